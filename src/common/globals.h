@@ -1,0 +1,63 @@
+#pragma once
+// The plain-value global objects of the player: names, paths, texts and the small lists and
+// maps that several subsystems share. All are defined, in their construction order, in
+// shell/global_objects.cpp; the values noted are those before the entry point runs.
+// Main thread only, unless a reader says otherwise.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+extern std::string DataFolderName;             // "Data/"; the command line may replace it
+extern std::string ArchiveExtension;           // ".ruvo"; handed to the archive layer without the dot
+extern std::string BasicDataFolderName;        // "BasicData/"; replaced by the chosen folder
+extern std::u16string BasicDataFolderNameW;    // the UTF-16 twin of BasicDataFolderName
+extern std::string GameFolder;                 // ""
+extern std::string DataFolderPath;             // ""
+extern std::vector<std::u16string> FontFiles;  // the game's private font files, in order added
+extern std::string CommandLine;                // ""
+extern std::string SystemLanguageName;         // ""
+extern std::vector<int32_t> PictureWatchList;  // picture numbers traced in test play
+extern std::vector<int32_t> ValWatchList;
+extern std::string StartClipboardText;         // the clipboard's text at start-up
+extern std::string Proxy;                      // Game.ini
+extern std::string ProxyPort;                  // Game.ini
+extern std::string GameClipboardText;          // what the game last wrote to the clipboard string
+extern std::string FreeSystemText;
+extern std::string NextBoot_BasicFolder;       // Game.ini
+extern std::string IconFolder;
+extern std::vector<std::u16string> BasicFolderCandidates;
+
+// The archives registered at start-up. A mounted image lies inside one of the buffers, which
+// own it; the buffers are freed only after every image was released.
+extern std::vector<std::string> PreloadedArchivePaths;    // UTF-8 paths
+extern std::vector<std::byte*> MountedArchiveImages;
+extern std::vector<std::vector<std::byte>> ArchiveImageBuffers;
+
+extern std::map<std::string, int32_t> CommonEventNameIndex;  // common-event name -> index
+extern std::map<std::string, int32_t> CommonFileIndex;       // ".common" file -> first index
+
+// The name index of one database: type name -> type number, and per type the data names and
+// the item names -> their numbers.
+struct DatabaseNames {
+    std::map<std::string, int32_t> types;
+    std::vector<std::map<std::string, int32_t>> dataNames;
+    std::vector<std::map<std::string, int32_t>> itemNames;
+};
+// By database: 0 the variable database, 1 the system database, 2 the user database.
+extern std::array<DatabaseNames, 3> DatabaseNameIndex;
+
+extern std::vector<std::vector<int32_t>> VariableDbItemKinds;     // per type, per item: 1 number, 2 string
+extern std::vector<std::vector<int32_t>> VariableDbItemDefaults;  // per type, per item
+extern std::u16string DebugLogText;
+
+// The locale strings of the code pages that data files may be written in, by code-page index;
+// the number after the "." is the Windows code page. Entries 7 to 9 are empty.
+extern const std::array<std::string, 10> LocaleNames;
+
+extern std::vector<int32_t> VariableDbRowCounts;  // per type, as loaded
+
+// Index into LocaleNames of the code page of legacy (non-UTF-8) strings: 1 until Game.dat sets it.
+extern int CodePageIndex;

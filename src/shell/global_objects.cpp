@@ -1,0 +1,91 @@
+// Every global object of the player is defined here, in one translation unit, because their
+// construction order is fixed: within one unit C++ builds them in the order written (and
+// destroys them in reverse), across units it gives no order at all. The order below is the
+// player's own; do not reorder. The unit sits above every subsystem so it can see all types.
+//
+// Each object's contract is in the header of the subsystem that owns it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalog/ui_language.h"
+#include "common/globals.h"
+#include "display/font_cache.h"
+#include "display/image_cache.h"
+#include "display/mask_state.h"
+#include "display/picture_list.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/game_info.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "shell/download_job.h"
+#include "shell/input_state.h"
+#include "shell/replay_record.h"
+#include "shell/run_state.h"
+#include "sound/sound_manager.h"
+#include "state/save_cache.h"
+#include "state/system_state.h"
+#include "state/variable_store.h"
+
+// Plain numbers: constant-initialised, so they hold their values before any object is built.
+int CodePageIndex = 1;  // the Japanese code page
+int UiLanguage = 1;     // English
+
+std::string DataFolderName = "Data/";
+std::string ArchiveExtension = ".ruvo";
+std::string BasicDataFolderName = "BasicData/";
+std::u16string BasicDataFolderNameW = u"BasicData/";
+std::string GameFolder;
+std::string DataFolderPath;
+std::vector<std::u16string> FontFiles;
+std::string CommandLine;
+std::string SystemLanguageName;
+std::vector<int32_t> PictureWatchList;
+std::vector<int32_t> ValWatchList;
+std::string StartClipboardText;
+std::string Proxy;
+std::string ProxyPort;
+std::string GameClipboardText;
+std::string FreeSystemText;
+std::string NextBoot_BasicFolder;
+std::string IconFolder;
+std::vector<std::u16string> BasicFolderCandidates;
+std::vector<std::string> PreloadedArchivePaths;
+std::vector<std::byte*> MountedArchiveImages;
+std::vector<std::vector<std::byte>> ArchiveImageBuffers;
+std::map<std::string, int32_t> CommonEventNameIndex;
+std::map<std::string, int32_t> CommonFileIndex;
+std::array<DatabaseNames, 3> DatabaseNameIndex;
+std::vector<std::vector<int32_t>> VariableDbItemKinds;
+std::vector<std::vector<int32_t>> VariableDbItemDefaults;
+std::u16string DebugLogText;
+ReplayRecord CurrentReplay;
+VariableStore GameVariables;
+const std::array<std::string, 10> LocaleNames = {
+    "jpn_jpn.932", "jpn_jpn.932", "KOR_KOR.949", "cht_hkg.950", "chs_chn.936",
+    "ENU_USA.1252", "DEU_DEU.1252", "", "", "",
+};
+ImageCache Images;
+GameInfo CurrentGameInfo;
+InputState CurrentInput;
+Database SystemDatabase;
+Database UserDatabase;
+Database VariableDatabase;
+std::vector<CommonEvent> CommonEvents(1);
+Game_Map CurrentMap;
+Game_Player Player;
+std::vector<int32_t> VariableDbRowCounts;
+SystemState CurrentSystemState;
+RunState CurrentRun;
+std::array<std::map<std::string, int>, 2> SoundFileNameMaps;
+sound::SoundManager SoundManager;
+FontCache Fonts;
+// The picture and text code's own lists and maps come here, before Masks, when that code exists.
+MaskState Masks;
+PictureList Pictures;
+DownloadJob CurrentDownload;
+SaveCache SaveSlots;

@@ -1,0 +1,5 @@
+#pragma once
+// Placeholder: `SaveCache` is filled in by its own module later.
+struct SaveCache {};
+
+extern SaveCache SaveSlots;  // per run
