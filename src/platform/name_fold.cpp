@@ -14,28 +14,9 @@ constexpr char32_t kRawByteBase = 0x110000;
 // Decodes one UTF-8 sequence at text[pos] and advances pos; a malformed sequence consumes
 // one byte and yields kRawByteBase + that byte.
 char32_t DecodeOne(std::string_view text, size_t& pos) {
-    const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byteAt(pos);
-    if (lead < 0x80) { ++pos; return lead; }
-    int extra = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; cp = lead & 0x1F; minimum = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; cp = lead & 0x0F; minimum = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; cp = lead & 0x07; minimum = 0x10000; }
-    else { ++pos; return kRawByteBase + lead; }
-    if (pos + extra >= text.size()) { ++pos; return kRawByteBase + lead; }
-    for (int i = 1; i <= extra; ++i) {
-        const unsigned char b = byteAt(pos + i);
-        if ((b & 0xC0) != 0x80) { ++pos; return kRawByteBase + lead; }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return kRawByteBase + lead;
-    }
-    pos += extra + 1;
-    return cp;
+    const size_t start = pos;
+    const std::optional<char32_t> cp = DecodeUtf8At(text, pos);
+    return cp ? *cp : kRawByteBase + static_cast<unsigned char>(text[start]);
 }
 
 // Whether c lies in a block of capital/small pairs running from first to last.

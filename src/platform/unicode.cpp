@@ -5,9 +5,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[pos]; advances pos past what was consumed.
-// A bad lead byte or a broken sequence consumes one byte and yields U+FFFD.
-char32_t DecodeUtf8(std::string_view text, size_t& pos) {
+}  // namespace
+
+std::optional<char32_t> DecodeUtf8At(std::string_view text, size_t& pos) {
     const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byteAt(pos);
     if (lead < 0x80) { ++pos; return lead; }
@@ -17,19 +17,17 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos) {
     if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; cp = lead & 0x1F; minimum = 0x80; }
     else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; cp = lead & 0x0F; minimum = 0x800; }
     else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; cp = lead & 0x07; minimum = 0x10000; }
-    else { ++pos; return kReplacement; }
-    if (pos + extra >= text.size()) { ++pos; return kReplacement; }
+    else { ++pos; return std::nullopt; }
+    if (pos + extra >= text.size()) { ++pos; return std::nullopt; }
     for (int i = 1; i <= extra; ++i) {
         const unsigned char b = byteAt(pos + i);
-        if ((b & 0xC0) != 0x80) { ++pos; return kReplacement; }
+        if ((b & 0xC0) != 0x80) { ++pos; return std::nullopt; }
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return kReplacement; }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return std::nullopt; }
     pos += extra + 1;
     return cp;
 }
-
-}  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
@@ -55,7 +53,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     out.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
-        const char32_t cp = DecodeUtf8(utf8, pos);
+        const char32_t cp = DecodeUtf8At(utf8, pos).value_or(kReplacement);
         if (cp >= 0x10000) {
             const char32_t v = cp - 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
