@@ -61,3 +61,14 @@ extern std::vector<int32_t> VariableDbRowCounts;  // per type, as loaded
 
 // Index into LocaleNames of the code page of legacy (non-UTF-8) strings: 1 until Game.dat sets it.
 extern int CodePageIndex;
+
+// The screen and frame settings that start-up fixes from Game.dat and Game.ini and everything
+// reads: the drawing size in pixels (the game screen times ScreenScale), the pixel scale (1 or
+// more), and the sixtieths of a second per game frame (1 at 60 frames a second).
+extern int ScreenWidth;    // 640 until start-up sets it
+extern int ScreenHeight;   // 480 until start-up sets it
+extern int ScreenScale;    // 1 until start-up sets it
+extern int TicksPerFrame;  // 1 until start-up sets it
+
+// 1 while the editor runs the game for test play ("Test_Of_Main" on the command line), else 0.
+extern int TestPlay;

@@ -34,6 +34,11 @@
 // Plain numbers: constant-initialised, so they hold their values before any object is built.
 int CodePageIndex = 1;  // the Japanese code page
 int UiLanguage = 1;     // English
+int ScreenWidth = 640;
+int ScreenHeight = 480;
+int ScreenScale = 1;
+int TicksPerFrame = 1;
+int TestPlay = 0;
 
 std::string DataFolderName = "Data/";
 std::string ArchiveExtension = ".ruvo";

@@ -1,0 +1,155 @@
+// Frames of the software renderer at 640 x 480 and 1280 x 720, one core: a full-screen opaque
+// copy, a map of three tile layers with alpha, and fifty large pictures (half of them turned
+// and scaled with bilinear sampling) in the alpha, add and subtract blends. The bound of
+// memory bandwidth is a plain memcpy of one frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/graph.h"
+#include "platform/image_codec.h"
+
+namespace {
+
+// A graph of the given pixels, through a PNG in memory (as files arrive).
+int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
+    kit::Image image{width, height, pixels, true};
+    std::vector<std::byte> png;
+    kit::EncodePng(image.View(), png, true);
+    return kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
+}
+
+// Pixels with a picture in them: a disc of opaque colour fading out over its rim, transparent
+// corners, like a sprite or a map chip.
+std::vector<uint32_t> SpritePixels(int size, uint32_t seed) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
+    const double centre = size / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
+            const int alpha = d < 0.8 ? 255 : (d < 1.0 ? static_cast<int>((1.0 - d) / 0.2 * 255) : 0);
+            const uint32_t r = (seed * 37 + static_cast<uint32_t>(x) * 5) & 0xFF;
+            const uint32_t g = (seed * 91 + static_cast<uint32_t>(y) * 3) & 0xFF;
+            const uint32_t b = (seed * 53 + static_cast<uint32_t>(x + y)) & 0xFF;
+            pixels[static_cast<size_t>(y) * size + x] =
+                (static_cast<uint32_t>(alpha) << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return pixels;
+}
+
+struct Scene {
+    int width = 0;
+    int height = 0;
+    int screen = -1;
+    int opaque = -1;               // a full-screen opaque graph
+    std::vector<int> tiles;        // 64 cells of 32 x 32 from one sheet
+    std::vector<int> pictures;     // 50 pictures of 256 x 256
+
+    explicit Scene(int w, int h) : width(w), height(h) {
+        kit::InitGraph();
+        screen = kit::MakeScreen(w, h);
+        std::vector<uint32_t> full(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < full.size(); ++i) full[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+        opaque = MakeGraphOf(w, h, full);
+        // A 256 x 256 tile sheet: each 32 x 32 cell a sprite.
+        std::vector<uint32_t> sheet(256 * 256);
+        for (int cell = 0; cell < 64; ++cell) {
+            const std::vector<uint32_t> chip = SpritePixels(32, static_cast<uint32_t>(cell));
+            const int cx = (cell % 8) * 32, cy = (cell / 8) * 32;
+            for (int y = 0; y < 32; ++y) {
+                std::memcpy(&sheet[static_cast<size_t>(cy + y) * 256 + cx], &chip[static_cast<size_t>(y) * 32], 32 * 4);
+            }
+        }
+        const int sheetGraph = MakeGraphOf(256, 256, sheet);
+        for (int cell = 0; cell < 64; ++cell) {
+            tiles.push_back(kit::DerivationGraph((cell % 8) * 32, (cell / 8) * 32, 32, 32, sheetGraph));
+        }
+        for (int i = 0; i < 50; ++i) pictures.push_back(MakeGraphOf(256, 256, SpritePixels(256, static_cast<uint32_t>(i))));
+        kit::SetDrawScreen(screen);
+    }
+    ~Scene() { kit::InitGraph(); }
+
+    void DrawMap() const {
+        kit::SetDrawMode(kit::kDrawModeNearest);
+        kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+        for (int layer = 0; layer < 3; ++layer) {
+            for (int y = 0; y < height; y += 32) {
+                for (int x = 0; x < width; x += 32) {
+                    kit::DrawGraph(x, y, tiles[static_cast<size_t>((x / 32 + y / 32 * 3 + layer * 7) % 64)], 1);
+                }
+            }
+        }
+    }
+
+    void DrawPictures() const {
+        static const int kModes[] = {kit::kBlendModeAlpha, kit::kBlendModeAdd, kit::kBlendModeSub};
+        for (int i = 0; i < 50; ++i) {
+            kit::SetDrawBlendMode(kModes[i % 3], 200);
+            const int x = (i * 97) % (width - 128);
+            const int y = (i * 61) % (height - 128);
+            if (i % 2 == 0) {
+                kit::SetDrawMode(kit::kDrawModeBilinear);
+                kit::DrawRotaGraph3F(static_cast<float>(x + 64), static_cast<float>(y + 64), 128, 128,
+                                     1.25, 0.9, 0.3 + i * 0.1, pictures[static_cast<size_t>(i)], 1);
+            } else {
+                kit::SetDrawMode(kit::kDrawModeNearest);
+                kit::DrawGraph(x - 64, y - 64, pictures[static_cast<size_t>(i)], 1);
+            }
+        }
+        kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+        kit::SetDrawMode(kit::kDrawModeNearest);
+    }
+};
+
+void SetLabel(benchmark::State& state) {
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
+void BM_FrameOpaqueCopy(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) kit::DrawGraph(0, 0, scene.opaque, 1);
+    SetLabel(state);
+}
+BENCHMARK(BM_FrameOpaqueCopy)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_FrameMemcpyBound(benchmark::State& state) {
+    const size_t pixels = static_cast<size_t>(state.range(0) * state.range(1));
+    std::vector<uint32_t> from(pixels, 0xFF102030u), to(pixels);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), pixels * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+BENCHMARK(BM_FrameMemcpyBound)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_FrameTileMap(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) scene.DrawMap();
+    SetLabel(state);
+}
+BENCHMARK(BM_FrameTileMap)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_FramePictures(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) scene.DrawPictures();
+    SetLabel(state);
+}
+BENCHMARK(BM_FramePictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_FrameMapAndPictures(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        scene.DrawMap();
+        scene.DrawPictures();
+    }
+    SetLabel(state);
+}
+BENCHMARK(BM_FrameMapAndPictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+}  // namespace

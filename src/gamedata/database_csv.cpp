@@ -1,0 +1,216 @@
+#include "gamedata/database_csv.h"
+
+#include <climits>
+#include <cstring>
+#include <span>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "common/paths.h"
+#include "common/report_error.h"
+#include "common/text.h"
+#include "gamedata/data_read_buffer.h"
+#include "platform/fs.h"
+#include "platform/path_resolver.h"
+
+namespace gamedata {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The value of a number field as the C library's atoi reads it: white space, an optional sign,
+// leading digits; no digits give 0. Values beyond 32 bits saturate, as the Windows run-time does.
+int32_t FieldNumber(std::string_view field) {
+    size_t pos = 0;
+    while (pos < field.size() && (field[pos] == ' ' || (field[pos] >= '\t' && field[pos] <= '\r'))) ++pos;
+    bool negative = false;
+    if (pos < field.size() && (field[pos] == '+' || field[pos] == '-')) negative = field[pos++] == '-';
+    int64_t value = 0;
+    for (; pos < field.size() && field[pos] >= '0' && field[pos] <= '9'; ++pos) {
+        value = value * 10 + (field[pos] - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) break;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+void AppendQuoted(std::string& out, std::string_view value) {
+    out += '"';
+    for (char c : value) {
+        if (c == '"') out += '"';  // doubled, so that the parser reads the value back
+        out += c;
+    }
+    out += "\",";
+}
+
+enum class FieldState { kStart, kQuoted, kUnquoted, kClosed };
+
+class CsvParser {
+public:
+    CsvParser(Database& db, int32_t type, int32_t firstData, bool store)
+        : db_(db), type_(type), row_(firstData), store_(store) {
+        if (type >= 0 && type < static_cast<int32_t>(db.Types.size())) {
+            for (int32_t code : db.Types[static_cast<size_t>(type)].ItemCodes) kinds_.push_back(code / 1000);
+        }
+    }
+
+    int32_t Parse(std::string_view text, int32_t rowCount) {
+        const size_t lineEnd = text.find('\n');
+        size_t pos = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        while (pos < text.size()) {
+            const char c = text[pos];
+            if (c == '\x01') {
+                // An internal text marker: L + 1 bytes from the 0x01 on, as far as the text goes.
+                const size_t length = pos + 1 < text.size() ? static_cast<uint8_t>(text[pos + 1]) + size_t{1} : 1;
+                const std::string_view marker = text.substr(pos, length);
+                if (state_ != FieldState::kClosed) {
+                    if (state_ == FieldState::kStart) state_ = FieldState::kUnquoted;
+                    field_ += marker;
+                }
+                pos += marker.size();
+                continue;
+            }
+            ++pos;
+            switch (c) {
+                case '\r':
+                    break;
+                case '"':
+                    if (state_ == FieldState::kStart) {
+                        state_ = FieldState::kQuoted;
+                    } else if (state_ == FieldState::kQuoted) {
+                        if (pos < text.size() && text[pos] == '"') {
+                            field_ += '"';
+                            ++pos;
+                        } else {
+                            StoreField();
+                            state_ = FieldState::kClosed;
+                        }
+                    }
+                    break;
+                case ',':
+                    if (state_ == FieldState::kQuoted) {
+                        field_ += ',';
+                        break;
+                    }
+                    if (state_ != FieldState::kClosed) StoreField();
+                    ++column_;
+                    state_ = FieldState::kStart;
+                    break;
+                case '\n':
+                    if (state_ == FieldState::kQuoted) {
+                        field_ += "\r\n";
+                        break;
+                    }
+                    if (state_ == FieldState::kUnquoted) StoreField();
+                    ++rowsEnded_;
+                    ++row_;
+                    column_ = 0;
+                    state_ = FieldState::kStart;
+                    if (rowsEnded_ >= rowCount) return rowsEnded_;
+                    break;
+                default:
+                    if (state_ == FieldState::kStart) state_ = FieldState::kUnquoted;
+                    if (state_ != FieldState::kClosed) field_ += c;
+                    break;
+            }
+        }
+        const bool begun = column_ != 0 || state_ != FieldState::kStart;
+        if (state_ == FieldState::kUnquoted) StoreField();
+        return rowsEnded_ + (begun ? 1 : 0);
+    }
+
+private:
+    void StoreField() {
+        if (store_ && column_ >= 0 && static_cast<size_t>(column_) < kinds_.size()) {
+            const int32_t kind = kinds_[static_cast<size_t>(column_)];
+            if (kind == 1) {
+                db_.SetNumber(type_, row_, column_, FieldNumber(field_));
+            } else if (kind == 2) {
+                db_.SetString(type_, row_, column_, ConvertDataString(field_));
+            }
+        }
+        field_.clear();
+    }
+
+    Database& db_;
+    int32_t type_;
+    int32_t row_;
+    bool store_;
+    std::vector<int32_t> kinds_;
+    std::string field_;
+    FieldState state_ = FieldState::kStart;
+    int32_t column_ = 0;
+    int32_t rowsEnded_ = 0;
+};
+
+}  // namespace
+
+std::string BuildDatabaseCsv(const Database& db, int32_t type, int32_t firstData, int32_t rowCount) {
+    std::string out(kUtf8Bom);
+    const int32_t itemCount = db.GetItemCount(type);
+    const std::vector<int32_t> noCodes;
+    const std::vector<int32_t>& codes = itemCount > 0 ? db.Types[static_cast<size_t>(type)].ItemCodes : noCodes;
+    for (int32_t item = 0; item < itemCount; ++item) {
+        std::string name;
+        // A definition that lacks the item's name gives an empty one.
+        if (type < static_cast<int32_t>(db.Definitions.size()) &&
+            item < static_cast<int32_t>(db.Definitions[static_cast<size_t>(type)].ItemNames.size())) {
+            name = db.Definitions[static_cast<size_t>(type)].ItemNames[static_cast<size_t>(item)];
+        }
+        AppendQuoted(out, name);
+    }
+    out += "\r\n";
+    for (int64_t data = firstData; data < static_cast<int64_t>(firstData) + rowCount; ++data) {
+        for (int32_t item = 0; item < itemCount; ++item) {
+            const int32_t kind = codes[static_cast<size_t>(item)] / 1000;
+            if (kind == 1) {
+                out += IntToText(db.GetNumber(type, static_cast<int32_t>(data), item));
+                out += ',';
+            } else if (kind == 2) {
+                std::string value;
+                db.GetString(value, type, static_cast<int32_t>(data), item);
+                AppendQuoted(out, value);
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+int32_t ParseDatabaseCsv(Database& db, std::string_view text, int32_t type, int32_t firstData, int32_t rowCount,
+                         bool store) {
+    text = text.substr(0, text.find('\0'));
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text.remove_prefix(kUtf8Bom.size());
+        DataStringsUtf8 = 1;
+    } else {
+        DataStringsUtf8 = IsValidUtf8(std::string(text).c_str()) ? 1 : 0;
+    }
+    if (rowCount < 1) return 0;
+    return CsvParser(db, type, firstData, store).Parse(text, rowCount);
+}
+
+}  // namespace gamedata
+
+void Database::ExportCsv(const std::string& path, int32_t type, int32_t firstData, int32_t rowCount) const {
+    const std::string text = gamedata::BuildDatabaseCsv(*this, type, firstData, rowCount);
+    const std::optional<std::string> hostPath = kit::ResolveDataPath(path);
+    // A file that cannot be made is left alone without a message.
+    if (hostPath) kit::WriteWholeFile(*hostPath, text);
+}
+
+int32_t Database::ImportCsv(const std::string& path, int32_t type, int32_t firstData, int32_t rowCount, bool store) {
+    ReportPathTooLong(path.c_str());
+    DataBuffer file;
+    if (!file.Load(path)) {
+        ReportError(true, TranslateText(u"読み込みエラー"),
+                    FormatText(TranslateText(u"データファイル %s がありません"), path), EventLocationText());
+        return 0;
+    }
+    const std::span<const uint8_t> bytes = file.Bytes();
+    return gamedata::ParseDatabaseCsv(
+        *this, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), type, firstData,
+        rowCount, store);
+}

@@ -1,0 +1,164 @@
+#include "gamedata/event_command.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "gamedata/data_read_buffer.h"
+#include "state/save_buffer.h"
+
+namespace {
+
+// The file stores the setting bytes in this order of their indexes.
+constexpr std::array<int, 6> kStoredSettingOrder = {1, 2, 3, 0, 4, 5};
+
+// Smallest stored sizes, for checking counts against the bytes that remain.
+constexpr size_t kMinMoveCommandBytes = 3;  // code, argument count, text length
+constexpr size_t kMinStringBytes = 5;       // length and at least the NUL
+
+// The text of a step: the bytes up to the first NUL, as they stand.
+std::string TextUpToNul(std::span<const uint8_t> bytes) {
+    const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+    const size_t length =
+        nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes.data()) : bytes.size();
+    return std::string(reinterpret_cast<const char*>(bytes.data()), length);
+}
+
+bool ReadRouteFromDataFile(MoveRoute& route) {
+    DataBuffer& in = DataReadBuffer;
+    for (const int index : kStoredSettingOrder) route.settings[index] = in.Byte();
+    const int32_t count = in.I32();
+    if (in.Failed()) return false;
+    // A count above the limit would leave the steps unread and every later field misread, so
+    // it is damaged data, as a negative count or one the bytes left cannot hold is.
+    if (count > MoveRoute::kMaxCommands || !in.CheckCount(count, kMinMoveCommandBytes)) {
+        in.Fail();
+        return false;
+    }
+    route.commands.resize(static_cast<size_t>(count));
+    for (MoveCommand& step : route.commands) {
+        step.code = in.Byte();
+        const uint8_t argCount = in.Byte();
+        step.args.resize(argCount);
+        for (int32_t& arg : step.args) arg = in.I32();
+        const uint8_t textBytes = in.Byte();
+        step.text = TextUpToNul(in.Take(textBytes));
+        if (in.Failed()) return false;
+    }
+    return true;
+}
+
+bool ReadRouteFromSave(MoveRoute& route) {
+    std::array<uint8_t, 6> stored{};
+    for (uint8_t& b : stored) {
+        if (!SaveBuffer::ReadU8(b)) return false;
+    }
+    for (size_t i = 0; i < stored.size(); ++i) route.settings[kStoredSettingOrder[i]] = stored[i];
+    int32_t count = 0;
+    if (!SaveBuffer::ReadI32(count)) return false;
+    const int64_t remaining = static_cast<int64_t>(SaveBuffer::size) - SaveBuffer::position;
+    if (count < 0 || count > MoveRoute::kMaxCommands ||
+        static_cast<int64_t>(count) * static_cast<int64_t>(kMinMoveCommandBytes) > remaining) {
+        // Damaged: the steps cannot be read, and nothing after them can either.
+        SaveReadError = 1;
+        return false;
+    }
+    route.commands.resize(static_cast<size_t>(count));
+    for (MoveCommand& step : route.commands) {
+        uint8_t argCount = 0;
+        if (!SaveBuffer::ReadU8(step.code) || !SaveBuffer::ReadU8(argCount)) return false;
+        step.args.resize(argCount);
+        for (int32_t& arg : step.args) {
+            if (!SaveBuffer::ReadI32(arg)) return false;
+        }
+        if (!SaveBuffer::ReadString8(step.text, SaveText::kRaw)) return false;
+    }
+    return true;
+}
+
+// The longest start of text that holds at most maxBytes bytes and does not end inside a UTF-8
+// sequence.
+std::string_view CutAtCharacter(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+bool MoveRoute::Read(bool fromSave) {
+    if (fromSave) return ReadRouteFromSave(*this);
+    return ReadRouteFromDataFile(*this);
+}
+
+void MoveRoute::WriteSave() const {
+    for (const int index : kStoredSettingOrder) SaveBuffer::WriteU8(settings[index]);
+    SaveBuffer::WriteI32(static_cast<int32_t>(commands.size()));
+    for (const MoveCommand& step : commands) {
+        SaveBuffer::WriteU8(step.code);
+        // The count is one byte; writing more arguments than it says would misplace every later
+        // field of the save.
+        const size_t argCount = std::min<size_t>(step.args.size(), 255);
+        SaveBuffer::WriteU8(static_cast<uint8_t>(argCount));
+        for (size_t i = 0; i < argCount; ++i) SaveBuffer::WriteI32(step.args[i]);
+        // The text's length prefix is one byte too; cut where a character ends so that what
+        // reads back is still UTF-8.
+        SaveBuffer::WriteString8(CutAtCharacter(step.text, kMaxSavedTextBytes));
+    }
+}
+
+bool EventCommand::Read() {
+    DataBuffer& in = DataReadBuffer;
+    const int8_t argCount = in.SignedByte();
+    if (argCount < 0 || !in.CheckCount(argCount, 4)) {
+        in.Fail();
+        return false;
+    }
+    // Element 0 is the code that every user of a command reads; a command stored without
+    // numeric arguments has none, and reads as code 0 (the code of an empty command).
+    intArgs.assign(argCount > 0 ? static_cast<size_t>(argCount) : 1, 0);
+    for (int i = 0; i < argCount; ++i) intArgs[static_cast<size_t>(i)] = in.I32();
+    indent = in.Byte();
+    const int8_t stringCount = in.SignedByte();
+    if (stringCount < 0 || !in.CheckCount(stringCount, kMinStringBytes)) {
+        in.Fail();
+        return false;
+    }
+    stringArgs.resize(static_cast<size_t>(stringCount));
+    for (std::string& text : stringArgs) text = in.String();
+    const int8_t routeFlag = in.SignedByte();
+    if (in.Failed()) return false;
+    if (routeFlag >= 1) {
+        moveRoute.resize(1);
+        if (!moveRoute[0].Read(false)) return false;
+    }
+    return !in.Failed();
+}
+
+namespace gamedata {
+
+bool ReadCommandList(int32_t count, std::vector<EventCommand>& commands) {
+    DataBuffer& in = DataReadBuffer;
+    if (count < 1 || !in.CheckCount(count, kMinCommandBytes)) {
+        in.Fail();
+        return false;
+    }
+    commands.clear();
+    commands.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        commands.emplace_back();
+        if (!commands.back().Read()) return false;
+    }
+    SetEndMarker(commands);
+    return true;
+}
+
+void SetEndMarker(std::vector<EventCommand>& commands) {
+    if (commands.empty()) return;
+    std::vector<int32_t>& args = commands.back().intArgs;
+    if (args.empty()) args.push_back(0);
+    args[0] = kEndMarker;
+}
+
+}  // namespace gamedata

@@ -1,0 +1,27 @@
+#pragma once
+// Face names: the Windows faces that games ask for and the installed Japanese faces that stand
+// in for them on this system.
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace kit {
+
+inline constexpr std::string_view kIpaGothic = "IPAGothic";      // fixed-pitch gothic
+inline constexpr std::string_view kIpaPGothic = "IPAPGothic";    // proportional gothic
+inline constexpr std::string_view kIpaMincho = "IPAMincho";      // fixed-pitch mincho
+inline constexpr std::string_view kIpaPMincho = "IPAPMincho";    // proportional mincho
+
+// Whether two face names name the same face: equal without regard to letter case (full-width
+// Latin letters included), as Windows compares face names.
+bool SameFaceName(std::string_view a, std::string_view b);
+
+// The installed family that stands in for a Windows face name ("ＭＳ ゴシック" -> IPAGothic,
+// "MS PGothic" -> IPAPGothic, "Meiryo" -> IPAPGothic, "ＭＳ 明朝" -> IPAMincho, ...); nullopt for
+// names that are not in the table.
+std::optional<std::string_view> StandInFace(std::string_view windowsName);
+
+// The families tried, in this order, for a character that the chosen face has no glyph for.
+std::span<const std::string_view> FallbackFamilies();
+
+}  // namespace kit
