@@ -30,7 +30,8 @@ std::vector<uint32_t> SpritePixels(int size, uint32_t seed) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
-            const int alpha = d < 0.8 ? 255 : (d < 1.0 ? static_cast<int>((1.0 - d) / 0.2 * 255) : 0);
+            const int alpha =
+                d < 0.8 ? 255 : (d < 1.0 ? static_cast<int>((1.0 - d) / 0.2 * 255) : 0);
             const uint32_t r = (seed * 37 + static_cast<uint32_t>(x) * 5) & 0xFF;
             const uint32_t g = (seed * 91 + static_cast<uint32_t>(y) * 3) & 0xFF;
             const uint32_t b = (seed * 53 + static_cast<uint32_t>(x + y)) & 0xFF;
@@ -45,15 +46,16 @@ struct Scene {
     int width = 0;
     int height = 0;
     int screen = -1;
-    int opaque = -1;               // a full-screen opaque graph
-    std::vector<int> tiles;        // 64 cells of 32 x 32 from one sheet
-    std::vector<int> pictures;     // 50 pictures of 256 x 256
+    int opaque = -1;            // a full-screen opaque graph
+    std::vector<int> tiles;     // 64 cells of 32 x 32 from one sheet
+    std::vector<int> pictures;  // 50 pictures of 256 x 256
 
     explicit Scene(int w, int h) : width(w), height(h) {
         kit::InitGraph();
         screen = kit::MakeScreen(w, h);
         std::vector<uint32_t> full(static_cast<size_t>(w) * h);
-        for (size_t i = 0; i < full.size(); ++i) full[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+        for (size_t i = 0; i < full.size(); ++i)
+            full[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
         opaque = MakeGraphOf(w, h, full);
         // A 256 x 256 tile sheet: each 32 x 32 cell a sprite.
         std::vector<uint32_t> sheet(256 * 256);
@@ -61,14 +63,17 @@ struct Scene {
             const std::vector<uint32_t> chip = SpritePixels(32, static_cast<uint32_t>(cell));
             const int cx = (cell % 8) * 32, cy = (cell / 8) * 32;
             for (int y = 0; y < 32; ++y) {
-                std::memcpy(&sheet[static_cast<size_t>(cy + y) * 256 + cx], &chip[static_cast<size_t>(y) * 32], 32 * 4);
+                std::memcpy(&sheet[static_cast<size_t>(cy + y) * 256 + cx],
+                            &chip[static_cast<size_t>(y) * 32], 32 * 4);
             }
         }
         const int sheetGraph = MakeGraphOf(256, 256, sheet);
         for (int cell = 0; cell < 64; ++cell) {
-            tiles.push_back(kit::DerivationGraph((cell % 8) * 32, (cell / 8) * 32, 32, 32, sheetGraph));
+            tiles.push_back(
+                kit::DerivationGraph((cell % 8) * 32, (cell / 8) * 32, 32, 32, sheetGraph));
         }
-        for (int i = 0; i < 50; ++i) pictures.push_back(MakeGraphOf(256, 256, SpritePixels(256, static_cast<uint32_t>(i))));
+        for (int i = 0; i < 50; ++i)
+            pictures.push_back(MakeGraphOf(256, 256, SpritePixels(256, static_cast<uint32_t>(i))));
         kit::SetDrawScreen(screen);
     }
     ~Scene() { kit::InitGraph(); }
@@ -79,7 +84,9 @@ struct Scene {
         for (int layer = 0; layer < 3; ++layer) {
             for (int y = 0; y < height; y += 32) {
                 for (int x = 0; x < width; x += 32) {
-                    kit::DrawGraph(x, y, tiles[static_cast<size_t>((x / 32 + y / 32 * 3 + layer * 7) % 64)], 1);
+                    kit::DrawGraph(
+                        x, y, tiles[static_cast<size_t>((x / 32 + y / 32 * 3 + layer * 7) % 64)],
+                        1);
                 }
             }
         }
@@ -93,8 +100,9 @@ struct Scene {
             const int y = (i * 61) % (height - 128);
             if (i % 2 == 0) {
                 kit::SetDrawMode(kit::kDrawModeBilinear);
-                kit::DrawRotaGraph3F(static_cast<float>(x + 64), static_cast<float>(y + 64), 128, 128,
-                                     1.25, 0.9, 0.3 + i * 0.1, pictures[static_cast<size_t>(i)], 1);
+                kit::DrawRotaGraph3F(static_cast<float>(x + 64), static_cast<float>(y + 64), 128,
+                                     128, 1.25, 0.9, 0.3 + i * 0.1,
+                                     pictures[static_cast<size_t>(i)], 1);
             } else {
                 kit::SetDrawMode(kit::kDrawModeNearest);
                 kit::DrawGraph(x - 64, y - 64, pictures[static_cast<size_t>(i)], 1);
@@ -150,6 +158,9 @@ void BM_FrameMapAndPictures(benchmark::State& state) {
     }
     SetLabel(state);
 }
-BENCHMARK(BM_FrameMapAndPictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMapAndPictures)
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

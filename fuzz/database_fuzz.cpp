@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/process_exit.h"
 #include "common/report_error.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
@@ -37,8 +38,8 @@ void InstallFakes() {
     static SilentMessageBoxes boxes;
     kit::InstallMessageBoxService(&boxes);
     SetErrorReporter(&IgnoreReport);
-    SetDamagedFileExitHook(&IgnoreExit);
-    SetDatabaseExitHook(&IgnoreExit);
+    SetProcessExitHook(&IgnoreExit);
+    SetProcessExitHook(&IgnoreExit);
 }
 
 // Reads the cells and names of the first types, rows and items (and one past each end), as the

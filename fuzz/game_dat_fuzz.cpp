@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/process_exit.h"
 #include "archive/protection_constants.h"
 #include "catalog/ui_language.h"
 #include "common/globals.h"
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = [] {
         kit::InstallMessageBoxService(&boxes);
         SetErrorReporter(&IgnoreError);
-        SetDamagedFileExitHook(&IgnoreExit);
+        SetProcessExitHook(&IgnoreExit);
         SetProtectionConstants(FuzzProtectionConstants());
         return true;
     }();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/process_exit.h"
 #include "common/report_error.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
@@ -30,7 +31,7 @@ bool InstallFakes() {
     static SilentMessageBoxes boxes;
     kit::InstallMessageBoxService(&boxes);
     SetErrorReporter(&IgnoreReport);
-    SetDamagedFileExitHook(&IgnoreExit);
+    SetProcessExitHook(&IgnoreExit);
     return true;
 }
 

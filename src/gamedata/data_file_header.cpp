@@ -12,16 +12,13 @@
 #include "catalog/format_text.h"
 #include "catalog/ui_language.h"
 #include "common/platform_rand.h"
+#include "common/process_exit.h"
 #include "common/report_error.h"
 #include "gamedata/data_read_buffer.h"
 #include "platform/fs.h"
 #include "platform/path_resolver.h"
 
 namespace {
-
-void ExitProcess(int exitCode) { std::exit(exitCode); }
-
-std::atomic<DamagedFileExitHook> gExitHook{&ExitProcess};
 
 constexpr size_t kPadBytes = 128;
 
@@ -61,7 +58,7 @@ void ReportTamperedFile(std::string_view fileName) {
         TranslateText(u"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
         std::string(fileName));
     ReportError(true, text, std::string(), std::string());
-    gExitHook.load()(1);
+    EndProcess(1);
 }
 
 // The catalogue has no text for data that needs the unpublished protection values, so this one
@@ -238,6 +235,3 @@ std::optional<std::string> RenameAsideNoReplace(std::string_view path, std::stri
     return target;
 }
 
-DamagedFileExitHook SetDamagedFileExitHook(DamagedFileExitHook hook) {
-    return gExitHook.exchange(hook == nullptr ? &ExitProcess : hook);
-}

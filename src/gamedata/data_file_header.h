@@ -109,7 +109,3 @@ DataFileUnwrap UnwrapDataFile(DataBuffer& buffer, DataFileLayout layout, char ki
 // rename fails for another reason.
 std::optional<std::string> RenameAsideNoReplace(std::string_view path, std::string_view suffix);
 
-// What ends the process after a failed sum check; the default calls std::exit. Tests and the
-// fuzzers install one that returns. Returns the hook installed before; nullptr restores the default.
-using DamagedFileExitHook = void (*)(int exitCode);
-DamagedFileExitHook SetDamagedFileExitHook(DamagedFileExitHook hook);

@@ -112,7 +112,7 @@ public:
 
     // Files (database_file.cpp). Reads the stem's ".dat" and ".project" (stem relative to the
     // data folder, such as BasicDataFolderName + "SysDataBase"). A file that cannot be opened
-    // shows the fatal box and ends the program (SetDatabaseExitHook); damaged contents show
+    // shows the fatal box and ends the program (EndProcess); damaged contents show
     // their box and leave what was read.
     void Load(std::string_view stem);
 

@@ -13,6 +13,7 @@
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/database_records.h"
 #include "platform/message_box.h"
+#include "common/process_exit.h"
 
 int32_t DatabaseFormatVersion = kDatabaseDefaultFormatVersion;
 int32_t DatabaseFileVariant = 0;
@@ -22,10 +23,6 @@ namespace {
 
 constexpr uint8_t kOldestFormatVersion = 0xC0;  // its .project records end after the memo
 constexpr uint8_t kNewestFormatVersion = 0xC3;
-
-void ExitProcess(int exitCode) { std::exit(exitCode); }
-
-DatabaseExitHook gExitHook = &ExitProcess;
 
 bool IsFormatVersion(uint8_t b) { return b >= kOldestFormatVersion && b <= kNewestFormatVersion; }
 
@@ -101,10 +98,6 @@ bool ReadDefinition(DataBuffer& in, DatabaseTypeDef& def) {
 
 }  // namespace
 
-DatabaseExitHook SetDatabaseExitHook(DatabaseExitHook hook) {
-    return std::exchange(gExitHook, hook == nullptr ? &ExitProcess : hook);
-}
-
 namespace gamedata {
 
 bool LoadDatabaseFile(const std::string& path) {
@@ -114,7 +107,7 @@ bool LoadDatabaseFile(const std::string& path) {
         FormatText(TranslateText(u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
                    path),
         TranslateText(u"読み込みエラー"));
-    gExitHook(1);
+    EndProcess(1);
     return false;
 }
 

@@ -44,12 +44,6 @@ void BuildDatabaseNameIndex();
 // An index or type without a map changes nothing.
 void ShiftDatabaseNameIndex(int32_t databaseIndex, int32_t type, int32_t position, int32_t count);
 
-// What ends the program when a database file cannot be opened (after the message box); the
-// default ends the process with the exit code. Tests and fuzzers install one that returns, and
-// the loader then returns with the database as far as it was read. Returns the hook installed
-// before; nullptr restores the default.
-using DatabaseExitHook = void (*)(int exitCode);
-DatabaseExitHook SetDatabaseExitHook(DatabaseExitHook hook);
 
 namespace gamedata {
 

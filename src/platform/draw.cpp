@@ -55,7 +55,8 @@ public:
         if (sampling == render::Sampling::kBilinear && !source_.opaque && !copied_ &&
             source_.pixels != nullptr) {
             const uint32_t* pm = render::PremultipliedPixels(*graph_->store);
-            source_.premultiplied = pm + static_cast<size_t>(rect_.y) * graph_->store->image.width + rect_.x;
+            source_.premultiplied =
+                pm + static_cast<size_t>(rect_.y) * graph_->store->image.width + rect_.x;
         }
         return source_;
     }
@@ -84,7 +85,9 @@ void End() {
     if (render::PixelStore* store = render::CurrentScreenStore()) store->Touch();
 }
 
-bool IsWhole(double value) { return std::isfinite(value) && std::floor(value) == value; }
+bool IsWhole(double value) {
+    return std::isfinite(value) && std::floor(value) == value;
+}
 
 // Draws the source with its corners (u, v) = (0, 0), (w, 0), (w, h), (0, h) at the screen
 // points `corners`, in that order. A placement that is a whole-pixel shift is copied pixel
@@ -116,9 +119,8 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
 
 // DrawRotaGraph3F's placement: the graph's point (cx, cy) (its centre when `centred`) at
 // (x, y), scaled and turned.
-int DrawTurned(double x, double y, double cx, double cy, bool centred, double scaleX,
-               double scaleY, double angle, int handle, int transFlag, bool reverseX,
-               bool reverseY) {
+int DrawTurned(double x, double y, double cx, double cy, bool centred, double scaleX, double scaleY,
+               double angle, int handle, int transFlag, bool reverseX, bool reverseY) {
     GraphSource graph;
     if (!graph.Open(handle, transFlag)) return -1;
     render::Target target;
@@ -252,15 +254,15 @@ int DrawExtendGraphF(float x1, float y1, float x2, float y2, int handle, int tra
 }
 
 int DrawRotaGraph(int x, int y, double extRate, double angle, int handle, int transFlag,
-                  int turnFlag) {
-    return DrawTurned(x, y, 0, 0, true, extRate, extRate, angle, handle, transFlag,
-                      turnFlag != 0, false);
+                  int reverseX, int reverseY) {
+    return DrawTurned(x, y, 0, 0, true, extRate, extRate, angle, handle, transFlag, reverseX != 0,
+                      reverseY != 0);
 }
 
 int DrawRotaGraphF(float x, float y, double extRate, double angle, int handle, int transFlag,
-                   int turnFlag) {
-    return DrawTurned(x, y, 0, 0, true, extRate, extRate, angle, handle, transFlag,
-                      turnFlag != 0, false);
+                   int reverseX, int reverseY) {
+    return DrawTurned(x, y, 0, 0, true, extRate, extRate, angle, handle, transFlag, reverseX != 0,
+                      reverseY != 0);
 }
 
 int DrawRotaGraph3(int x, int y, int cx, int cy, double extRateX, double extRateY, double angle,
@@ -275,8 +277,8 @@ int DrawRotaGraph3F(float x, float y, float cx, float cy, double extRateX, doubl
                       reverseX != 0, reverseY != 0);
 }
 
-int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                   float y4, int handle, int transFlag) {
+int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                   int handle, int transFlag) {
     GraphSource graph;
     if (!graph.Open(handle, transFlag)) return -1;
     render::Target target;
@@ -293,16 +295,16 @@ int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
     Region second = render::TriangleRegion(tr, br, bl);
     if (first.count == 3 && second.count == 3) {
         const render::HalfPlane& diagonal = first.planes[1];  // edge tr-bl
-        second.planes[2] = render::HalfPlane{-diagonal.a, -diagonal.b, -diagonal.c,
-                                             !diagonal.strict};
+        second.planes[2] =
+            render::HalfPlane{-diagonal.a, -diagonal.b, -diagonal.c, !diagonal.strict};
     }
     Affine map;
-    if (first.count == 3 && render::AffineFromTriangle(tl, tr, bl, Point{0, 0}, Point{w, 0},
-                                                       Point{0, h}, &map)) {
+    if (first.count == 3 &&
+        render::AffineFromTriangle(tl, tr, bl, Point{0, 0}, Point{w, 0}, Point{0, h}, &map)) {
         render::DrawMapped(target, paint, source, first, map, sampling, false);
     }
-    if (second.count == 3 && render::AffineFromTriangle(tr, br, bl, Point{w, 0}, Point{w, h},
-                                                        Point{0, h}, &map)) {
+    if (second.count == 3 &&
+        render::AffineFromTriangle(tr, br, bl, Point{w, 0}, Point{w, h}, Point{0, h}, &map)) {
         render::DrawMapped(target, paint, source, second, map, sampling, false);
     }
     End();
@@ -397,7 +399,8 @@ int DrawBlendGraph(int x, int y, int handle, int transFlag, int blendGraph, int 
         const uint32_t* row = levels.pixels.data() + static_cast<size_t>(by) * levels.width;
         for (int u = 0; u < w; ++u) {
             const uint32_t p = row[blendRect.x + static_cast<int>(int64_t{u} * blendRect.w / w)];
-            const int level = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+            const int level =
+                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
             factors[static_cast<size_t>(v) * w + u] =
                 static_cast<uint8_t>(std::clamp((level + range - border) * 255 / range, 0, 255));
         }

@@ -63,23 +63,22 @@ int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int heigh
 int DrawExtendGraph(int x1, int y1, int x2, int y2, int handle, int transFlag);
 int DrawExtendGraphF(float x1, float y1, float x2, float y2, int handle, int transFlag);
 // The graph's centre placed at (x, y), scaled by extRate and turned by angle about it;
-// turnFlag mirrors it horizontally.
+// reverseX / reverseY mirror the graph within its own area first.
 int DrawRotaGraph(int x, int y, double extRate, double angle, int handle, int transFlag,
-                  int turnFlag = 0);
+                  int reverseX = 0, int reverseY = 0);
 int DrawRotaGraphF(float x, float y, double extRate, double angle, int handle, int transFlag,
-                   int turnFlag = 0);
+                   int reverseX = 0, int reverseY = 0);
 // The graph's point (cx, cy) placed at (x, y), scaled by extRateX / extRateY and turned by
 // angle about it; reverseX / reverseY mirror the graph within its own area first.
 int DrawRotaGraph3(int x, int y, int cx, int cy, double extRateX, double extRateY, double angle,
                    int handle, int transFlag, int reverseX = 0, int reverseY = 0);
 int DrawRotaGraph3F(float x, float y, float cx, float cy, double extRateX, double extRateY,
-                    double angle, int handle, int transFlag, int reverseX = 0,
-                    int reverseY = 0);
+                    double angle, int handle, int transFlag, int reverseX = 0, int reverseY = 0);
 // The graph mapped onto the four corners top-left (x1, y1), top-right (x2, y2), bottom-right
 // (x3, y3), bottom-left (x4, y4): as two triangles, top-left / top-right / bottom-left and
 // top-right / bottom-right / bottom-left, each mapped linearly.
-int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                   float y4, int handle, int transFlag);
+int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                   int handle, int transFlag);
 // Fills the rectangle from (x1, y1) to (x2, y2) with copies of the graph, each scaled by
 // extRate and turned by angle; the graph's point (tx, ty) (taken modulo its size) lies at
 // (x1, y1), and the pattern turns about that corner.
@@ -100,8 +99,7 @@ int DrawLine(int x1, int y1, int x2, int y2, uint32_t color, int thickness = 1);
 // The ellipse of the pixels (x, y) with ((x - cx) / rx)^2 + ((y - cy) / ry)^2 <= 1, filled or
 // as its outline, lineThickness pixels wide inwards. A radius of 0 gives a line through the
 // centre; a negative radius draws nothing.
-int DrawOval(int cx, int cy, int rx, int ry, uint32_t color, int fillFlag,
-             int lineThickness = 1);
+int DrawOval(int cx, int cy, int rx, int ry, uint32_t color, int fillFlag, int lineThickness = 1);
 int DrawCircle(int cx, int cy, int r, uint32_t color, int fillFlag = 1, int lineThickness = 1);
 // A triangle with its corners on pixel corners: filled (the pixels whose centres lie inside),
 // or its outline as three lines.

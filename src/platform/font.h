@@ -26,8 +26,8 @@
 
 namespace kit {
 
-// Font types. Bit 0 adds an edge; a type with any other bit set is anti-aliased (256 levels of
-// coverage), otherwise glyphs are plain (every pixel fully drawn or not at all).
+// Font types, the only ones accepted. Bit 0 adds an edge; the types with another bit set are
+// anti-aliased (256 levels of coverage), the others plain (every pixel fully drawn or not).
 inline constexpr int kFontTypeNormal = 0;
 inline constexpr int kFontTypeEdge = 1;
 inline constexpr int kFontTypeAntialiasing = 2;

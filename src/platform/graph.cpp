@@ -85,7 +85,8 @@ std::optional<Image> CaptureScreen(int x1, int y1, int x2, int y2) {
     out.hasAlpha = render::CurrentScreenHasAlpha();
     out.pixels.resize(static_cast<size_t>(r.w) * r.h);
     for (int y = 0; y < r.h; ++y) {
-        const uint32_t* src = screen.pixels.data() + static_cast<size_t>(r.y + y) * screen.width + r.x;
+        const uint32_t* src =
+            screen.pixels.data() + static_cast<size_t>(r.y + y) * screen.width + r.x;
         std::copy(src, src + r.w, out.pixels.data() + static_cast<size_t>(y) * r.w);
     }
     return out;
@@ -167,6 +168,10 @@ int DeleteGraph(int handle) {
     return 0;
 }
 
+int DeleteDxHandle(int handle) {
+    return render::RemoveResource(handle) ? 0 : -1;
+}
+
 int InitGraph() {
     std::vector<int> graphs;
     render::Resources().ForEach([&](int handle, const render::Resource& r) {
@@ -176,7 +181,9 @@ int InitGraph() {
     return 0;
 }
 
-int GetGraphNum() { return render::GraphCount(); }
+int GetGraphNum() {
+    return render::GraphCount();
+}
 
 int GetGraphSize(int handle, int* width, int* height) {
     const GraphItem* graph = FindGraph(handle);
@@ -213,7 +220,9 @@ int SetDrawScreen(int screen) {
     return 0;
 }
 
-int GetDrawScreen() { return State().screen; }
+int GetDrawScreen() {
+    return State().screen;
+}
 
 int SetDrawArea(int x1, int y1, int x2, int y2) {
     render::DrawState& state = State();
@@ -238,7 +247,9 @@ int ClearDrawScreen() {
     return 0;
 }
 
-int ClsDrawScreen() { return ClearDrawScreen(); }
+int ClsDrawScreen() {
+    return ClearDrawScreen();
+}
 
 int ScreenFlip() {
     PresentFrame(render::BackScreen().image.View());

@@ -54,10 +54,13 @@ int MakeGraph(int width, int height);
 // graph stays usable after its parent is deleted.
 int DerivationGraph(int x, int y, int width, int height, int source);
 
-// Releases a graph (or screen, or soft image's graph). Mask handles are accepted too and
-// release the mask image, as mask.h's DeleteMask. 0, or -1 for an unknown handle. Deleting
+// Releases a graph or screen. Mask image handles are accepted too and release the mask image,
+// as mask.h's DeleteMask does. 0, or -1 for an unknown handle (soft images included). Deleting
 // the current draw screen sends drawing back to the back screen.
 int DeleteGraph(int handle);
+// Releases a graph, screen, mask image or soft image, whichever the handle names. 0, or -1 for
+// an unknown handle. (Handles of fonts and sounds are not this header's.)
+int DeleteDxHandle(int handle);
 // Releases every graph and screen (not soft images, not mask images). Drawing goes back to the
 // back screen. 0.
 int InitGraph();
@@ -108,8 +111,8 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int graph);
 // rectangle is empty or the file cannot be encoded or written.
 int SaveDrawScreenToPNG(int x1, int y1, int x2, int y2, std::string_view path,
                         int compressionLevel = -1);
-int SaveDrawScreenToJPEG(int x1, int y1, int x2, int y2, std::string_view path,
-                         int quality = 80, int sample2x1 = 1);
+int SaveDrawScreenToJPEG(int x1, int y1, int x2, int y2, std::string_view path, int quality = 80,
+                         int sample2x1 = 1);
 
 // The function the Windows design's kit calls after it rebuilt a lost graphics device. The
 // software renderer never loses its pixels, so the function is kept but never called. 0.

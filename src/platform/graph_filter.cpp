@@ -44,7 +44,8 @@ void Levels(render::GraphItem& graph, int inMin, int inMax, int gammaPercent, in
             t = std::clamp((c - inMin) / static_cast<double>(inMax - inMin), 0.0, 1.0);
         }
         t = std::pow(t, exponent);
-        table[c] = static_cast<uint8_t>(std::clamp(std::lround(outMin + t * (outMax - outMin)), 0L, 255L));
+        table[c] =
+            static_cast<uint8_t>(std::clamp(std::lround(outMin + t * (outMax - outMin)), 0L, 255L));
     }
     ForEachPixel(graph, [&](uint32_t& p) {
         p = (p & 0xFF000000u) | (uint32_t{table[(p >> 16) & 0xFF]} << 16) |
@@ -61,7 +62,8 @@ void Hsb(render::GraphItem& graph, int hueType, int hue, int saturation, int bri
     const bool changesColour = hueType != 0 || hue % 360 != 0 || saturation != 0;
     const double satFactor = std::max(0.0, (255.0 + saturation) / 255.0);
     ForEachPixel(graph, [&](uint32_t& p) {
-        double r = ((p >> 16) & 0xFF) / 255.0, g = ((p >> 8) & 0xFF) / 255.0, b = (p & 0xFF) / 255.0;
+        double r = ((p >> 16) & 0xFF) / 255.0, g = ((p >> 8) & 0xFF) / 255.0,
+               b = (p & 0xFF) / 255.0;
         if (changesColour) {
             // Hue and saturation in the HSL model, so that taking the saturation away leaves
             // the grey of the colour's lightness.
@@ -89,12 +91,30 @@ void Hsb(render::GraphItem& graph, int hueType, int hue, int saturation, int bri
             const double m = lightness - c / 2;
             double rr = 0, gg = 0, bb = 0;
             switch (static_cast<int>(h / 60) % 6) {
-                case 0: rr = c; gg = x; break;
-                case 1: rr = x; gg = c; break;
-                case 2: gg = c; bb = x; break;
-                case 3: gg = x; bb = c; break;
-                case 4: rr = x; bb = c; break;
-                default: rr = c; bb = x; break;
+                case 0:
+                    rr = c;
+                    gg = x;
+                    break;
+                case 1:
+                    rr = x;
+                    gg = c;
+                    break;
+                case 2:
+                    gg = c;
+                    bb = x;
+                    break;
+                case 3:
+                    gg = x;
+                    bb = c;
+                    break;
+                case 4:
+                    rr = x;
+                    bb = c;
+                    break;
+                default:
+                    rr = c;
+                    bb = x;
+                    break;
             }
             r = rr + m;
             g = gg + m;
@@ -111,7 +131,8 @@ void Hsb(render::GraphItem& graph, int hueType, int hue, int saturation, int bri
             g += (1 - g) * k;
             b += (1 - b) * k;
         }
-        p = (p & 0xFF000000u) | (Channel(r * 255) << 16) | (Channel(g * 255) << 8) | Channel(b * 255);
+        p = (p & 0xFF000000u) | (Channel(r * 255) << 16) | (Channel(g * 255) << 8) |
+            Channel(b * 255);
     });
 }
 
@@ -153,17 +174,20 @@ void Gauss(render::GraphItem& graph, int pixelWidth, int strength) {
     const double sigma = strength / 100.0;
     // Kernel weights in 65536ths summing to 65536; taps too small to count are dropped.
     std::vector<double> raw;
-    for (int i = -taps / 2; i <= taps / 2; ++i) raw.push_back(std::exp(-(i * i) / (2 * sigma * sigma)));
+    for (int i = -taps / 2; i <= taps / 2; ++i)
+        raw.push_back(std::exp(-(i * i) / (2 * sigma * sigma)));
     double total = 0;
     for (double v : raw) total += v;
     int radius = taps / 2;
-    while (radius > 0 && raw[static_cast<size_t>(taps / 2 + radius)] / total * 65536 < 0.5) --radius;
+    while (radius > 0 && raw[static_cast<size_t>(taps / 2 + radius)] / total * 65536 < 0.5)
+        --radius;
     std::vector<int> weights;
     double kept = 0;
     for (int i = -radius; i <= radius; ++i) kept += raw[static_cast<size_t>(taps / 2 + i)];
     int sum = 0;
     for (int i = -radius; i <= radius; ++i) {
-        const int weight = static_cast<int>(std::lround(raw[static_cast<size_t>(taps / 2 + i)] / kept * 65536));
+        const int weight =
+            static_cast<int>(std::lround(raw[static_cast<size_t>(taps / 2 + i)] / kept * 65536));
         weights.push_back(weight);
         sum += weight;
     }
@@ -176,8 +200,10 @@ void Gauss(render::GraphItem& graph, int pixelWidth, int strength) {
     std::vector<uint32_t> a(static_cast<size_t>(r.w) * r.h);
     std::vector<uint32_t> b(a.size());
     for (int y = 0; y < r.h; ++y) {
-        const uint32_t* row = image.pixels.data() + static_cast<size_t>(r.y + y) * image.width + r.x;
-        for (int x = 0; x < r.w; ++x) a[static_cast<size_t>(y) * r.w + x] = render::Premultiply(row[x]);
+        const uint32_t* row =
+            image.pixels.data() + static_cast<size_t>(r.y + y) * image.width + r.x;
+        for (int x = 0; x < r.w; ++x)
+            a[static_cast<size_t>(y) * r.w + x] = render::Premultiply(row[x]);
     }
     BlurPass(a, b, r.w, r.h, weights, true);
     BlurPass(b, a, r.w, r.h, weights, false);

@@ -41,7 +41,9 @@ int AddGraph(GraphItem item) {
     return Resources().Add(std::move(r));
 }
 
-int GraphCount() { return GraphCounter(); }
+int GraphCount() {
+    return GraphCounter();
+}
 
 bool RemoveResource(int handle) {
     const Resource* r = Resources().Find(handle);

@@ -21,7 +21,8 @@ struct PixelStore {
     // Counts changes of the pixels (or size), so that what is derived from them (the opaque
     // test, the premultiplied copy) is made again only when they changed.
     uint64_t version = 1;
-    std::vector<uint32_t> premultiplied;  // whole image; valid while premultipliedVersion == version
+    std::vector<uint32_t>
+        premultiplied;  // whole image; valid while premultipliedVersion == version
     uint64_t premultipliedVersion = 0;
 
     void Touch() { ++version; }
@@ -29,9 +30,9 @@ struct PixelStore {
 
 struct GraphItem {
     std::shared_ptr<PixelStore> store;
-    bool derived = false;   // a rectangle of another graph's pixels
-    Rect rect;              // derived graphs: the rectangle in the store
-    bool screen = false;    // made by MakeScreen: may be a draw screen
+    bool derived = false;  // a rectangle of another graph's pixels
+    Rect rect;             // derived graphs: the rectangle in the store
+    bool screen = false;   // made by MakeScreen: may be a draw screen
     bool screenAlpha = false;
     // Whether every pixel of the rectangle is opaque, as of store->version == opaqueVersion.
     uint64_t opaqueVersion = 0;
@@ -76,13 +77,13 @@ const uint32_t* PremultipliedPixels(PixelStore& store);
 
 // The draw state of draw.h, graph.h and mask.h.
 struct DrawState {
-    int screen = -2;          // kScreenBack or a screen handle
-    bool wholeArea = true;    // the draw area is the whole screen
-    Rect area;                // otherwise, in screen pixels (clipped when used)
+    int screen = -2;        // kScreenBack or a screen handle
+    bool wholeArea = true;  // the draw area is the whole screen
+    Rect area;              // otherwise, in screen pixels (clipped when used)
     int blendMode = kModeNoBlend;
     int blendParam = 255;
     int brightRed = 255, brightGreen = 255, brightBlue = 255;
-    int drawMode = 0;         // kDrawModeNearest
+    int drawMode = 0;  // kDrawModeNearest
     bool useMask = false;
     bool maskExists = false;
     int maskWidth = 0, maskHeight = 0;

@@ -43,7 +43,8 @@ RUVO_LANES_INLINE V WeightOf(V s, V param256) {
 }
 
 template <int Mode, bool SourceOpaque>
-RUVO_LANES_INLINE void RowOntoOpaque(uint32_t* dst, const uint32_t* src, int count, uint32_t param256) {
+RUVO_LANES_INLINE void RowOntoOpaque(uint32_t* dst, const uint32_t* src, int count,
+                                     uint32_t param256) {
     int i = 0;
     const Lanes p = Splat<Lanes>(param256);
     for (; i + kWidth <= count; i += kWidth) {
@@ -83,7 +84,8 @@ uint32_t BlendOntoAlphaPixel(uint32_t d, uint32_t s, uint32_t a) {
 }
 
 template <int Mode>
-RUVO_LANES_INLINE void RowOntoAlpha(uint32_t* dst, const uint32_t* src, int count, int param, bool sourceOpaque) {
+RUVO_LANES_INLINE void RowOntoAlpha(uint32_t* dst, const uint32_t* src, int count, int param,
+                                    bool sourceOpaque) {
     for (int i = 0; i < count; ++i) {
         const uint32_t s = src[i];
         const uint32_t sa = sourceOpaque ? 255u : (s >> 24);
@@ -95,8 +97,8 @@ RUVO_LANES_INLINE void RowOntoAlpha(uint32_t* dst, const uint32_t* src, int coun
 }
 
 template <int Mode>
-RUVO_LANES_INLINE void Row(uint32_t* dst, const uint32_t* src, int count, int param, bool sourceOpaque,
-         bool dstHasAlpha) {
+RUVO_LANES_INLINE void Row(uint32_t* dst, const uint32_t* src, int count, int param,
+                           bool sourceOpaque, bool dstHasAlpha) {
     if (dstHasAlpha) {
         RowOntoAlpha<Mode>(dst, src, count, param, sourceOpaque);
         return;
@@ -122,24 +124,26 @@ bool IsKnownBlendMode(int mode) {
         case kModeSub:
         case kModeMul:
         case kModeInvSrc:
-        case kModeMulA:
-            return true;
-        default:
-            return false;
+        case kModeMulA: return true;
+        default: return false;
     }
 }
 
 RUVO_RENDER_CLONES
-void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count,
-              bool sourceOpaque, bool dstHasAlpha) {
+void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count, bool sourceOpaque,
+              bool dstHasAlpha) {
     if (count <= 0) return;
     switch (mode) {
-        case kModeNoBlend: Row<kModeNoBlend>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        case kModeNoBlend:
+            Row<kModeNoBlend>(dst, src, count, param, sourceOpaque, dstHasAlpha);
+            break;
         case kModeAlpha: Row<kModeAlpha>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
         case kModeAdd: Row<kModeAdd>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
         case kModeSub: Row<kModeSub>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
         case kModeMul: Row<kModeMul>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
-        case kModeInvSrc: Row<kModeInvSrc>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        case kModeInvSrc:
+            Row<kModeInvSrc>(dst, src, count, param, sourceOpaque, dstHasAlpha);
+            break;
         case kModeMulA: Row<kModeMulA>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
         default: break;
     }

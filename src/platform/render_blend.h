@@ -44,15 +44,19 @@ inline constexpr int kModeMulA = 11;
 bool IsKnownBlendMode(int mode);
 
 // x / 255 rounded to nearest, for 0 <= x <= 255 x 255.
-inline constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+inline constexpr uint32_t Div255(uint32_t x) {
+    return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
 // A 0..255 weight as 256ths: 0 -> 0, 255 -> 256.
-inline constexpr uint32_t Weight256(uint32_t w) { return w + (w >> 7); }
+inline constexpr uint32_t Weight256(uint32_t w) {
+    return w + (w >> 7);
+}
 
 // Blends `count` source pixels onto the screen pixels `dst`, in place. With
 // sourceOpaque the source alphas are ignored (taken as 255); otherwise each pixel's own alpha
 // counts. dstHasAlpha selects the composition onto a screen with alpha (see above); otherwise
 // the results are opaque (alpha 255). `mode` must be a known mode; param is 0..255.
-void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count,
-              bool sourceOpaque, bool dstHasAlpha);
+void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count, bool sourceOpaque,
+              bool dstHasAlpha);
 
 }  // namespace kit::render

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <cstdio>
 #include <vector>
 
 #include "platform/render_lanes.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #endif
 
@@ -44,15 +43,16 @@ public:
         const uint32_t* s = src;
         uint32_t* buffer = nullptr;
         if (bright_) {
+            using namespace lanes;
             buffer = PaintBuffer(count);
-            const uint32_t br = static_cast<uint32_t>(paint_.brightRed);
-            const uint32_t bg = static_cast<uint32_t>(paint_.brightGreen);
-            const uint32_t bb = static_cast<uint32_t>(paint_.brightBlue);
-            for (int i = 0; i < count; ++i) {
-                const uint32_t p = s[i];
-                buffer[i] = (p & kOpaqueBits) | (Div255(((p >> 16) & 0xFF) * br) << 16) |
-                            (Div255(((p >> 8) & 0xFF) * bg) << 8) | Div255((p & 0xFF) * bb);
+            const uint32_t rb = (static_cast<uint32_t>(paint_.brightRed) << 16) |
+                                static_cast<uint32_t>(paint_.brightBlue);
+            const uint32_t g = static_cast<uint32_t>(paint_.brightGreen);
+            int i = 0;
+            for (; i + kWidth <= count; i += kWidth) {
+                Store(buffer + i, Brighten(Load(s + i), Splat<Lanes>(rb), Splat<Lanes>(g)));
             }
+            for (; i < count; ++i) buffer[i] = Brighten(s[i], rb, g);
             s = buffer;
         }
         if (target_.mask != nullptr && y < target_.maskHeight && x < target_.maskWidth) {
@@ -86,7 +86,9 @@ private:
     bool bright_;
 };
 
-bool IsFinite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool IsFinite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 bool IsFinite(const HalfPlane& h) {
     return std::isfinite(h.a) && std::isfinite(h.b) && std::isfinite(h.c);
@@ -130,8 +132,7 @@ bool PlanesFinite(const Region& r) {
 bool RowRange(const Region& r, const Rect& clip, int* y0, int* y1) {
     if (r.count == 0 || clip.Empty()) return false;
     const double top = std::max(std::floor(r.minY), static_cast<double>(clip.y));
-    const double bottom =
-        std::min(std::ceil(r.maxY) + 1, static_cast<double>(clip.y) + clip.h);
+    const double bottom = std::min(std::ceil(r.maxY) + 1, static_cast<double>(clip.y) + clip.h);
     if (!(top < bottom)) return false;
     *y0 = static_cast<int>(top);
     *y1 = static_cast<int>(bottom);
@@ -169,7 +170,9 @@ bool RowSpan(const Region& r, int y, int lo, int hi, int* x0, int* x1) {
 }
 
 // Fixed point with 32 fraction bits. Callers keep values within +-2^30.
-int64_t ToFixed(double value) { return static_cast<int64_t>(std::llround(value * 4294967296.0)); }
+int64_t ToFixed(double value) {
+    return static_cast<int64_t>(std::llround(value * 4294967296.0));
+}
 
 int ClampIndex(int64_t fixed, int size) {
     const int64_t i = fixed >> 32;
@@ -237,12 +240,20 @@ void SampleNearest(const Source& s, Walk w, int count, bool tile, uint32_t* out)
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The gathering path is GCC's: Clang refuses to inline the lane helpers (compiled without AVX)
+// into a function built for AVX2, so Clang builds keep the portable path.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define RUVO_RENDER_AVX2_GATHER 1
 
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+
+__attribute__((target("avx2"))) inline lanes::Lanes LanesOf(__m256i x) {
+    lanes::Lanes l;
+    std::memcpy(&l, &x, sizeof l);
+    return l;
 }
 
 // Four pixels' taps blended down the rows: each 64-bit gather fetches a tap and its right-hand
@@ -255,11 +266,7 @@ __attribute__((target("avx2"))) inline __m256i BlendedColumnsAvx2(const long lon
     using namespace lanes;
     const __m256i upper = _mm256_i32gather_epi64(wide, where, 4);
     const __m256i lower = _mm256_i32gather_epi64(wide, _mm_add_epi32(where, below), 4);
-    Lanes u, l, w;
-    std::memcpy(&u, &upper, sizeof u);
-    std::memcpy(&l, &lower, sizeof l);
-    std::memcpy(&w, &weights, sizeof w);
-    const Lanes blended = Lerp4(u, l, w);
+    const Lanes blended = Lerp4(LanesOf(upper), LanesOf(lower), LanesOf(weights));
     __m256i out;
     std::memcpy(&out, &blended, sizeof out);
     return _mm256_permutevar8x32_epi32(out, evensThenOdds);
@@ -271,13 +278,14 @@ __attribute__((target("avx2"))) inline __m256i BlendedColumnsAvx2(const long lon
 // fractions and advances with the pixels done; lastU and lastV bound it (exclusive).
 __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels, int pitch,
                                                          int64_t& u, int64_t& v, int64_t du,
-                                                         int64_t dv, int64_t lastU,
-                                                         int64_t lastV, int count, bool opaque,
-                                                         uint32_t* out) {
+                                                         int64_t dv, int64_t lastU, int64_t lastV,
+                                                         int count, bool opaque, uint32_t* out) {
     using namespace lanes;
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i stepU = _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
-    const __m256i stepV = _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
+    const __m256i stepU =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m256i stepV =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i below = _mm256_set1_epi32(pitch);
     const __m128i below4 = _mm_set1_epi32(pitch);
@@ -285,41 +293,35 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
     const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const long long* wide = reinterpret_cast<const long long*>(pixels);
-    const auto lanesOf = [](__m256i x) {
-        Lanes l;
-        std::memcpy(&l, &x, sizeof l);
-        return l;
-    };
     int done = 0;
     while (done + kWidth <= count) {
         // The lanes step in 16-bit fractions, which may stray up to 7 / 65536 of a pixel from
         // the exact positions; a margin of 1 / 256 keeps every lane's taps inside.
-        const int64_t margin = 0;
+        const int64_t margin = int64_t{1} << 24;
         const int64_t endU = u + 7 * du;
         const int64_t endV = v + 7 * dv;
         if (std::min(u, endU) < margin || std::max(u, endU) >= lastU - margin ||
             std::min(v, endV) < margin || std::max(v, endV) >= lastV - margin) {
             break;
         }
-        { static int hits = 0; const int32_t a7 = static_cast<int32_t>(u >> 16) + 7 * static_cast<int32_t>(du >> 16);
-          const int32_t b7 = static_cast<int32_t>(v >> 16) + 7 * static_cast<int32_t>(dv >> 16);
-          if ((a7 < 0 || b7 < 0) && hits++ < 5) fprintf(stderr, "neg lane u=%lld du=%lld v=%lld dv=%lld\n", (long long)u, (long long)du, (long long)v, (long long)dv); }
         // Within a run of eight the 16-bit fractions are exact enough (the run restarts from
         // the 32-bit position every eight pixels).
-        const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
-        const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
-        const __m256i at = _mm256_add_epi32(
-            _mm256_mullo_epi32(_mm256_srli_epi32(vs, 16), below), _mm256_srli_epi32(us, 16));
-        const Lanes fx = lanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i us =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
+        const __m256i vs =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vs, 16), below),
+                                            _mm256_srli_epi32(us, 16));
+        const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
-        const __m256i first = BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
-                                                 _mm256_permutevar8x32_epi32(fy, pairsLow),
-                                                 evensThenOdds);
-        const __m256i second = BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
-                                                  _mm256_permutevar8x32_epi32(fy, pairsHigh),
-                                                  evensThenOdds);
-        const Lanes lefts = lanesOf(_mm256_permute2x128_si256(first, second, 0x20));
-        const Lanes rights = lanesOf(_mm256_permute2x128_si256(first, second, 0x31));
+        const __m256i first =
+            BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+        const __m256i second =
+            BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
+        const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
         const Lanes p = Lerp4(lefts, rights, fx);
         // Inside a picture most pixels are opaque; they need no division.
         __m256i pv;
@@ -340,7 +342,6 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
 // would darken the edges of shapes toward their transparent surroundings). The taps of eight
 // pixels are gathered, then interpolated as lanes; where all of them lie inside the source
 // (the usual case away from its edges) AVX2 gathers them when the processor has it.
-RUVO_RENDER_CLONES
 void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, bool tile,
                     uint32_t* out) {
     using namespace lanes;
@@ -357,8 +358,8 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
     const int64_t lastU = (static_cast<int64_t>(s.width) - 1) << 32;  // x0 + 1 stays inside
     const int64_t lastV = (static_cast<int64_t>(s.height) - 1) << 32;
 #endif
-    alignas(32) uint32_t t00[kWidth], t10[kWidth], t01[kWidth], t11[kWidth];
-    alignas(32) uint32_t fx[kWidth], fy[kWidth], result[kWidth];
+    alignas(32) uint32_t t00[kWidth] = {}, t10[kWidth] = {}, t01[kWidth] = {}, t11[kWidth] = {};
+    alignas(32) uint32_t fx[kWidth] = {}, fy[kWidth] = {}, result[kWidth];
     for (int i = 0; i < count; i += kWidth) {
 #ifdef RUVO_RENDER_AVX2_GATHER
         if (gather) {
@@ -454,8 +455,7 @@ Region RectRegion(double x0, double y0, double x1, double y1) {
     return QuadRegion(corners);
 }
 
-bool AffineFromTriangle(Point p0, Point p1, Point p2, Point s0, Point s1, Point s2,
-                        Affine* out) {
+bool AffineFromTriangle(Point p0, Point p1, Point p2, Point s0, Point s1, Point s2, Affine* out) {
     // Screen = P0 + M (source - S0) with M from the two edges; invert M.
     const double ax = p1.x - p0.x, ay = p1.y - p0.y;
     const double bx = p2.x - p0.x, by = p2.y - p0.y;
@@ -491,8 +491,8 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
     if (x0 >= x1 || y0 >= y1) return;
     const RowWriter writer(target, paint);
     for (int64_t row = y0; row < y1; ++row) {
-        const uint32_t* src =
-            source.pixels + static_cast<size_t>(row - y) * source.pitch + static_cast<size_t>(x0 - x);
+        const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
+                              static_cast<size_t>(x0 - x);
         writer.Write(static_cast<int>(x0), static_cast<int>(row), src, static_cast<int>(x1 - x0),
                      source.opaque);
     }
@@ -526,9 +526,8 @@ void BlitWithFactors(const Target& target, const Paint& paint, const Source& sou
 void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                 const Region& region, const Affine& toSource, Sampling sampling, bool tile) {
     if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
-    if (!std::isfinite(toSource.ux) || !std::isfinite(toSource.uy) ||
-        !std::isfinite(toSource.u0) || !std::isfinite(toSource.vx) ||
-        !std::isfinite(toSource.vy) || !std::isfinite(toSource.v0)) {
+    if (!std::isfinite(toSource.ux) || !std::isfinite(toSource.uy) || !std::isfinite(toSource.u0) ||
+        !std::isfinite(toSource.vx) || !std::isfinite(toSource.vy) || !std::isfinite(toSource.v0)) {
         return;
     }
     int y0, y1;

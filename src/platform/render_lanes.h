@@ -14,7 +14,9 @@
 
 // The lane helpers are always inlined into their callers, so the calling convention of
 // 32-byte vectors (which GCC warns about without AVX) never applies.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -46,7 +48,9 @@ RUVO_LANES_INLINE Lanes Load(const uint32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-RUVO_LANES_INLINE void Store(uint32_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+RUVO_LANES_INLINE void Store(uint32_t* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // x in every lane.
 template <class V>
@@ -198,7 +202,8 @@ RUVO_LANES_INLINE Lanes Unpremultiply(Lanes p) {
     const Lanes a = p >> 24;
     const LanesF k = 255.0f / __builtin_convertvector(a | (MaskIfZero(a) & 1u), LanesF);
     const auto channel = [&](Lanes c) {
-        const Lanes v = __builtin_convertvector(__builtin_convertvector(c, LanesF) * k + 0.5f, Lanes);
+        const Lanes v =
+            __builtin_convertvector(__builtin_convertvector(c, LanesF) * k + 0.5f, Lanes);
         return Select(reinterpret_cast<Lanes>(v > 255u), Splat<Lanes>(255), v);
     };
     return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) |

@@ -10,10 +10,18 @@
 namespace kit::render {
 namespace {
 
-int64_t ClipTop(const Target& t) { return t.clip.y; }
-int64_t ClipBottom(const Target& t) { return int64_t{t.clip.y} + t.clip.h; }
-int64_t ClipLeft(const Target& t) { return t.clip.x; }
-int64_t ClipRight(const Target& t) { return int64_t{t.clip.x} + t.clip.w; }
+int64_t ClipTop(const Target& t) {
+    return t.clip.y;
+}
+int64_t ClipBottom(const Target& t) {
+    return int64_t{t.clip.y} + t.clip.h;
+}
+int64_t ClipLeft(const Target& t) {
+    return t.clip.x;
+}
+int64_t ClipRight(const Target& t) {
+    return int64_t{t.clip.x} + t.clip.w;
+}
 
 // floor(n / d) for d > 0.
 __int128 FloorDiv(__int128 n, __int128 d) {
@@ -97,8 +105,7 @@ void DrawLineShape(const Target& target, const Paint& paint, uint32_t rgb, int64
     }
     for (int64_t i = first; i < last; ++i) {
         const int64_t major = major0 + direction * i;
-        const __int128 offset =
-            FloorDiv(__int128{2} * i * minorDelta + steps, __int128{2} * steps);
+        const __int128 offset = FloorDiv(__int128{2} * i * minorDelta + steps, __int128{2} * steps);
         const int64_t minor = minor0 + static_cast<int64_t>(offset);
         if (alongX) {
             FillSpan(target, paint, rgb, minor, major, major + 1);

@@ -1,3 +1,4 @@
+#include "common/process_exit.h"
 #include "gamedata/common_event.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ protected:
     void SetUp() override {
         kit::SetGameFolder(game_.Path());
         gExitCodes.clear();
-        previousHook_ = SetDamagedFileExitHook(&RecordExit);
+        previousHook_ = SetProcessExitHook(&RecordExit);
         CommonEvents.assign(1, CommonEvent());
     }
     void TearDown() override {
-        SetDamagedFileExitHook(previousHook_);
+        SetProcessExitHook(previousHook_);
         CommonEvents.assign(1, CommonEvent());
         DataStringsUtf8 = 0;
     }
@@ -103,7 +104,7 @@ protected:
     ruvo_test::ScopedErrorRecorder errors_;
 
 private:
-    DamagedFileExitHook previousHook_ = nullptr;
+    ProcessExitHook previousHook_ = nullptr;
 };
 
 TEST_F(CommonEventTest, DefaultsAsTheListStartsWith) {

@@ -1,3 +1,4 @@
+#include "common/process_exit.h"
 #include "gamedata/data_file_header.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,17 @@ class DataFileHeaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gExitCodes.clear();
-        previousHook_ = SetDamagedFileExitHook(&RecordExit);
+        previousHook_ = SetProcessExitHook(&RecordExit);
     }
     void TearDown() override {
-        SetDamagedFileExitHook(previousHook_);
+        SetProcessExitHook(previousHook_);
         UiLanguage = 1;
         DataStringsUtf8 = 0;
     }
     ruvo_test::ScopedErrorRecorder errors_;
 
 private:
-    DamagedFileExitHook previousHook_ = nullptr;
+    ProcessExitHook previousHook_ = nullptr;
 };
 
 std::vector<uint8_t> Header(const char* letters) {

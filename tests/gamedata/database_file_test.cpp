@@ -1,4 +1,5 @@
 // Reading the database files (.dat and .project) and the name indexes.
+#include "common/process_exit.h"
 #include "gamedata/database_file.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,18 @@ using ruvo_test::MakeDbFiles;
 using ruvo_test::MakeDbType;
 using ruvo_test::WrapDataFile;
 
-std::vector<int> gDatabaseExits;
-std::vector<int> gDamagedExits;
-void RecordDatabaseExit(int code) { gDatabaseExits.push_back(code); }
-void RecordDamagedExit(int code) { gDamagedExits.push_back(code); }
+std::vector<int> gExits;
+void RecordExit(int code) { gExits.push_back(code); }
 
 class DatabaseFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UiLanguage = 0;
-        gDatabaseExits.clear();
-        gDamagedExits.clear();
-        previousDatabaseExit_ = SetDatabaseExitHook(&RecordDatabaseExit);
-        previousDamagedExit_ = SetDamagedFileExitHook(&RecordDamagedExit);
+        gExits.clear();
+        previousExit_ = SetProcessExitHook(&RecordExit);
     }
     void TearDown() override {
-        SetDatabaseExitHook(previousDatabaseExit_);
-        SetDamagedFileExitHook(previousDamagedExit_);
+        SetProcessExitHook(previousExit_);
         UiLanguage = 1;
         DataStringsUtf8 = 0;
         DataReadBuffer.Assign({});
@@ -68,8 +64,7 @@ protected:
     ruvo_test::ScopedErrorRecorder errors_;
 
 private:
-    DatabaseExitHook previousDatabaseExit_ = nullptr;
-    DamagedFileExitHook previousDamagedExit_ = nullptr;
+    ProcessExitHook previousExit_ = nullptr;
 };
 
 // Four types opening in the three forms: n = item count; -1; -2 and -7 with a data-name mode.
@@ -234,7 +229,7 @@ TEST_F(DatabaseFileTest, ProtectedFormsUnscrambleTheProjectWithTheirSeedByte) {
         EXPECT_EQ(db.Definitions[2].ItemDefaults, (std::vector<int32_t>{0, 12, 22}));
         EXPECT_EQ(db.GetNumber(1, 0, 0), 42);
     }
-    EXPECT_TRUE(gDamagedExits.empty());
+    EXPECT_TRUE(gExits.empty());
     EXPECT_TRUE(boxes_.shown().empty());
 
     // A body whose byte sum disagrees with the header was altered: the damaged-file exit.
@@ -244,7 +239,7 @@ TEST_F(DatabaseFileTest, ProtectedFormsUnscrambleTheProjectWithTheirSeedByte) {
     options.correctSum = false;
     Database db;
     EXPECT_FALSE(ReadPair(db, WrapDataFile(ruvo_test::DatabaseDatBody(FourFormsFiles()), options), {}));
-    EXPECT_EQ(gDamagedExits, (std::vector<int>{1}));
+    EXPECT_EQ(gExits, (std::vector<int>{1}));
 }
 
 TEST_F(DatabaseFileTest, HostileCountsNeverSizeAnythingBeyondTheFile) {
@@ -309,7 +304,7 @@ TEST_F(DatabaseFileTest, EveryTruncatedFileIsReadSafely) {
             EXPECT_FALSE(ReadPair(db, std::vector<uint8_t>(dat.begin(), dat.begin() + length), {}));
         }
     }
-    EXPECT_TRUE(gDamagedExits.empty());
+    EXPECT_TRUE(gExits.empty());
 
     // A .project that ends early keeps the definitions read in full before the end.
     const std::vector<uint8_t> project = ruvo_test::DatabaseProjectBytes(files);
@@ -422,7 +417,7 @@ TEST_F(DatabaseFolderTest, AMissingFileEndsTheProgram) {
               "データベースファイル読み込みに失敗、強制終了します。\n\r\n\r"
               "Data/BasicData/DataBase.dat\r\nのファイルがあるか確認してください");
     EXPECT_EQ(boxes_.shown()[0].caption, "読み込みエラー");
-    EXPECT_EQ(gDatabaseExits, (std::vector<int>{1}));
+    EXPECT_EQ(gExits, (std::vector<int>{1}));
 
     // The .dat alone: the .project is missing.
     const DbFiles files = MakeDbFiles({MakeDbType("t", {1}, 1)});
@@ -431,7 +426,7 @@ TEST_F(DatabaseFolderTest, AMissingFileEndsTheProgram) {
     UserDatabase.Load("BasicData/DataBase");
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_NE(boxes_.shown()[1].text.find("Data/BasicData/DataBase.project"), std::string::npos);
-    EXPECT_EQ(gDatabaseExits, (std::vector<int>{1, 1}));
+    EXPECT_EQ(gExits, (std::vector<int>{1, 1}));
 }
 
 }  // namespace

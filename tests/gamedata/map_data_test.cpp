@@ -1,3 +1,4 @@
+#include "common/process_exit.h"
 #include "gamedata/map_data.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,10 @@ protected:
         savedDataFolderPath_ = DataFolderPath;
         DataFolderPath = game_.Path() + "/Data/";
         gExitCodes.clear();
-        previousHook_ = SetDamagedFileExitHook(&RecordExit);
+        previousHook_ = SetProcessExitHook(&RecordExit);
     }
     void TearDown() override {
-        SetDamagedFileExitHook(previousHook_);
+        SetProcessExitHook(previousHook_);
         DataFolderPath = savedDataFolderPath_;
         DataStringsUtf8 = 0;
     }
@@ -87,7 +88,7 @@ protected:
 
 private:
     std::string savedDataFolderPath_;
-    DamagedFileExitHook previousHook_ = nullptr;
+    ProcessExitHook previousHook_ = nullptr;
 };
 
 TEST_F(MapDataTest, ReadsAHandMadeFile) {

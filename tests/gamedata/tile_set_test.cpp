@@ -1,4 +1,5 @@
 // TileSetData.dat and the upgrade of its older format levels.
+#include "common/process_exit.h"
 #include "gamedata/tile_set.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,10 @@ protected:
     void SetUp() override {
         UiLanguage = 0;
         gDamagedExits.clear();
-        previousExit_ = SetDamagedFileExitHook(&RecordDamagedExit);
+        previousExit_ = SetProcessExitHook(&RecordDamagedExit);
     }
     void TearDown() override {
-        SetDamagedFileExitHook(previousExit_);
+        SetProcessExitHook(previousExit_);
         UiLanguage = 1;
         DataStringsUtf8 = 0;
         DataReadBuffer.Assign({});
@@ -69,7 +70,7 @@ protected:
     ruvo_test::ScopedErrorRecorder errors_;
 
 private:
-    DamagedFileExitHook previousExit_ = nullptr;
+    ProcessExitHook previousExit_ = nullptr;
 };
 
 TEST_F(TileSetTest, OlderLevelsAreBroughtToTheCurrentLayout) {

@@ -39,18 +39,22 @@ TEST_F(RenderBlendTest, EveryModeMeetsItsFormula) {
     const Case cases[] = {
         {"no blend replaces", kSource, kit::kBlendModeNoBlend, 255, 1, 0xFFC08040, true},
         {"no blend ignores the parameter", kSource, kit::kBlendModeNoBlend, 0, 1, 0xFFC08040, true},
-        {"no blend follows source alpha", 0x80C08040, kit::kBlendModeNoBlend, 0, 1, 0xFF706050, false},
+        {"no blend follows source alpha", 0x80C08040, kit::kBlendModeNoBlend, 0, 1, 0xFF706050,
+         false},
         {"alpha at 255 replaces", kSource, kit::kBlendModeAlpha, 255, 1, 0xFFC08040, true},
         {"alpha at 128 halves", kSource, kit::kBlendModeAlpha, 128, 1, 0xFF706050, false},
         {"alpha at 0 keeps", kSource, kit::kBlendModeAlpha, 0, 1, kScreen, true},
-        {"alpha of a transparent pixel keeps", 0x00C08040, kit::kBlendModeAlpha, 255, 1, kScreen, true},
-        {"flag off ignores source alpha", 0x00C08040, kit::kBlendModeAlpha, 255, 0, 0xFFC08040, true},
+        {"alpha of a transparent pixel keeps", 0x00C08040, kit::kBlendModeAlpha, 255, 1, kScreen,
+         true},
+        {"flag off ignores source alpha", 0x00C08040, kit::kBlendModeAlpha, 255, 0, 0xFFC08040,
+         true},
         {"add", kSource, kit::kBlendModeAdd, 255, 1, 0xFFE0C0A0, true},
         {"add at 128", kSource, kit::kBlendModeAdd, 128, 1, 0xFF808080, false},
         {"subtract clamps at 0", kSource, kit::kBlendModeSub, 255, 1, 0xFF000020, true},
         {"multiply", kSource, kit::kBlendModeMul, 255, 1, 0xFF182018, true},
         {"multiply ignores the parameter", kSource, kit::kBlendModeMul, 0, 1, 0xFF182018, true},
-        {"multiply skips transparent pixels", 0x00C08040, kit::kBlendModeMul, 255, 1, kScreen, true},
+        {"multiply skips transparent pixels", 0x00C08040, kit::kBlendModeMul, 255, 1, kScreen,
+         true},
         {"inverted source", kSource, kit::kBlendModeInvSrc, 255, 1, 0xFF3F7FBF, true},
         {"multiply with alpha at 255", kSource, kit::kBlendModeMulA, 255, 1, 0xFF182018, true},
         {"multiply with alpha at 128", kSource, kit::kBlendModeMulA, 128, 1, 0xFF1C303C, false},
@@ -96,8 +100,8 @@ TEST_F(RenderBlendTest, ScreensWithAlphaComposeOverTheirAlpha) {
     EXPECT_EQ(Blend(0x00000000, 0x80C08040, kit::kBlendModeNoBlend, 255, 1, true), 0x80C08040u);
     EXPECT_EQ(Blend(0x00000000, 0x00C08040, kit::kBlendModeNoBlend, 255, 1, true), 0x00000000u);
     // Half over half: alpha 128 + 128 x 127 / 255 = 192.
-    EXPECT_TRUE(Near(Blend(0x80204060, 0x80C08040, kit::kBlendModeAlpha, 255, 1, true),
-                     0xC08B6B4B));
+    EXPECT_TRUE(
+        Near(Blend(0x80204060, 0x80C08040, kit::kBlendModeAlpha, 255, 1, true), 0xC08B6B4B));
     // Additive changes the colour and keeps the screen's alpha.
     EXPECT_EQ(Blend(0x80204060, 0xFFC08040, kit::kBlendModeAdd, 255, 1, true), 0x80E0C0A0u);
     // An opaque screen stays opaque whatever is drawn.
@@ -111,14 +115,18 @@ TEST_F(RenderBlendTest, ColourOnAnOpaqueScreenIsTheSameAcrossRowPaths) {
     const int modes[] = {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
                          kit::kBlendModeSub,     kit::kBlendModeMul,   kit::kBlendModeInvSrc,
                          kit::kBlendModeMulA};
-    for (int mode : modes) {
-        for (uint32_t source : sources) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex << source);
-            const uint32_t single = Blend(0xFF204060, source, mode, 200);
-            const int screen = Screen(37, 1, 0xFF204060);
-            const int row = Solid(37, 1, source);
-            kit::DrawGraph(0, 0, row, 1);
-            for (int x = 0; x < 37; ++x) ASSERT_EQ(At(screen, x, 0), single);
+    for (bool bright : {false, true}) {
+        kit::SetDrawBright(bright ? 200 : 255, bright ? 90 : 255, 255);
+        for (int mode : modes) {
+            for (uint32_t source : sources) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
+                                                << source << " bright " << bright);
+                const uint32_t single = Blend(0xFF204060, source, mode, 200);
+                const int screen = Screen(37, 1, 0xFF204060);
+                const int row = Solid(37, 1, source);
+                kit::DrawGraph(0, 0, row, 1);
+                for (int x = 0; x < 37; ++x) ASSERT_EQ(At(screen, x, 0), single);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/draw.h"
+#include "platform/draw_coverage.h"
 #include "platform/graph.h"
 #include "render_test_util.h"
 
@@ -139,8 +140,8 @@ TEST_F(RenderDrawTest, SamplingNeverReadsBeyondADerivedGraph) {
         const float edge = 25.0f + static_cast<float>(i) * 0.0001f;
         kit::DrawExtendGraphF(edge, 0.0f, 0.0f, 8.0f, cell, 1);
         kit::DrawExtendGraphF(0.0f, edge, 8.0f, 0.0f, cell, 1);
+        for (uint32_t p : Pixels(strip)) ASSERT_EQ(p & 0x00FF0000, 0u) << std::hex << p << " " << i;
     }
-    for (uint32_t p : Pixels(strip)) ASSERT_EQ(p & 0x00FF0000, 0u) << std::hex << p;
 }
 
 TEST_F(RenderDrawTest, TurnedGraphsTurnClockwiseAboutTheirPivot) {
@@ -279,6 +280,33 @@ TEST_F(RenderDrawTest, ShapesDrawEachPixelOnceUnderAlpha) {
     }
 }
 
+TEST_F(RenderDrawTest, CoverageBitmapsDrawInOneColour) {
+    const int screen = Screen(4, 2);
+    // Two rows of four, five bytes apart; the colour's top byte plays no part.
+    const uint8_t coverage[10] = {0, 128, 255, 64, 9, 255, 255, 255, 255, 9};
+    kit::DrawCoverage(0, 0, coverage, 4, 2, 5, 0x12FF8000);
+    EXPECT_EQ(At(screen, 0, 0), kBlack);
+    EXPECT_TRUE(Near(At(screen, 1, 0), 0xFF804000)) << std::hex << At(screen, 1, 0);
+    EXPECT_EQ(At(screen, 2, 0), 0xFFFF8000u);
+    EXPECT_EQ(At(screen, 3, 1), 0xFFFF8000u);
+    // Through the blend parameter and brightness, and clipped at the screen's corner.
+    const int other = Screen(4, 2);
+    kit::SetDrawBlendMode(kit::kBlendModeAlpha, 128);
+    kit::SetDrawBright(255, 0, 255);
+    kit::DrawCoverage(-2, -1, coverage, 4, 2, 5, 0xFFFFFF);
+    EXPECT_TRUE(Near(At(other, 0, 0), 0xFF800080)) << std::hex << At(other, 0, 0);
+    EXPECT_EQ(At(other, 2, 0), kBlack);
+    EXPECT_EQ(At(other, 0, 1), kBlack);
+    // Nothing for a missing bitmap, an empty one, a short pitch or far-off places.
+    const std::string before = Picture(other);
+    kit::DrawCoverage(0, 0, nullptr, 4, 2, 5, 0xFFFFFF);
+    kit::DrawCoverage(0, 0, coverage, 0, 2, 5, 0xFFFFFF);
+    kit::DrawCoverage(0, 0, coverage, 4, 2, 3, 0xFFFFFF);
+    kit::DrawCoverage(INT_MAX, INT_MIN, coverage, 4, 2, 5, 0xFFFFFF);
+    kit::DrawCoverage(INT_MIN, INT_MAX - 1, coverage, 4, 2, 5, 0xFFFFFF);
+    EXPECT_EQ(Picture(other), before);
+}
+
 TEST_F(RenderDrawTest, DrawAreaLimitsDrawingUntilTheScreenChanges) {
     const int screen = Screen(4, 4);
     const int white = Solid(4, 4, kWhite);
@@ -306,9 +334,13 @@ TEST_F(RenderDrawTest, FarOffAndBrokenGeometryIsSafe) {
         EXPECT_EQ(kit::DrawRotaGraphF(4, 4, 0.0, 0.5, graph, 1), 0);
         EXPECT_EQ(kit::DrawRotaGraph3F(bigF, -bigF, 2, 2, 1e300, 1e-300, 1.0, graph, 1), 0);
         EXPECT_EQ(kit::DrawModiGraphF(-bigF, -bigF, bigF, -bigF, 3, 3, -bigF, bigF, graph, 1), 0);
-        EXPECT_EQ(kit::DrawModiGraphF(std::numeric_limits<float>::quiet_NaN(), 0, 4, 0, 4, 4, 0, 4, graph, 1), 0);
+        EXPECT_EQ(kit::DrawModiGraphF(std::numeric_limits<float>::quiet_NaN(), 0, 4, 0, 4, 4, 0, 4,
+                                      graph, 1),
+                  0);
         EXPECT_EQ(kit::DrawExtendGraphF(-bigF, 2, 1e38f, 3, graph, 1), 0);
-        EXPECT_EQ(kit::DrawTile(INT_MIN, INT_MIN, INT_MAX, 1, INT_MAX, INT_MIN, 1e-300, 1.0, graph, 1), 0);
+        EXPECT_EQ(
+            kit::DrawTile(INT_MIN, INT_MIN, INT_MAX, 1, INT_MAX, INT_MIN, 1e-300, 1.0, graph, 1),
+            0);
         EXPECT_EQ(kit::DrawTile(0, 0, 8, 8, 0, 0, 1.0, nan, graph, 1), 0);
     }
     const uint32_t colour = kit::GetColor(255, 255, 255);

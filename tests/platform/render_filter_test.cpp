@@ -37,19 +37,26 @@ TEST_F(RenderFilterTest, PointFiltersMapEachPixel) {
     };
     const Case cases[] = {
         {"invert keeps alpha", 0x80102030, kit::kGraphFilterInvert, 0, 0, 0, 0, 0, 0x80EFDFCF},
-        {"levels: below the input minimum", 0xFF323232, kit::kGraphFilterLevel, 50, 200, 100, 0, 255, 0xFF000000},
-        {"levels: the middle", 0xFF7D7D7D, kit::kGraphFilterLevel, 50, 200, 100, 0, 255, 0xFF808080},
-        {"levels: at the input maximum", 0xFFC8C8C8, kit::kGraphFilterLevel, 50, 200, 100, 0, 255, 0xFFFFFFFF},
-        {"levels: output range", 0xFFFF0000, kit::kGraphFilterLevel, 0, 255, 100, 10, 20, 0xFF140A0A},
-        {"levels: out-of-range values clamp", 0xFFFF0000, kit::kGraphFilterLevel, -10, 300, 100, -10, 300, 0xFFFF0000},
+        {"levels: below the input minimum", 0xFF323232, kit::kGraphFilterLevel, 50, 200, 100, 0,
+         255, 0xFF000000},
+        {"levels: the middle", 0xFF7D7D7D, kit::kGraphFilterLevel, 50, 200, 100, 0, 255,
+         0xFF808080},
+        {"levels: at the input maximum", 0xFFC8C8C8, kit::kGraphFilterLevel, 50, 200, 100, 0, 255,
+         0xFFFFFFFF},
+        {"levels: output range", 0xFFFF0000, kit::kGraphFilterLevel, 0, 255, 100, 10, 20,
+         0xFF140A0A},
+        {"levels: out-of-range values clamp", 0xFFFF0000, kit::kGraphFilterLevel, -10, 300, 100,
+         -10, 300, 0xFFFF0000},
         {"levels: gamma 2", 0xFF404040, kit::kGraphFilterLevel, 0, 255, 200, 0, 255, 0xFF808080},
         {"hue +120 turns red green", kRed, kit::kGraphFilterHsb, 0, 120, 0, 0, 0, 0xFF00FF00},
         {"hue -120 turns red blue", kRed, kit::kGraphFilterHsb, 0, -120, 0, 0, 0, 0xFF0000FF},
-        {"a whole turn changes nothing", 0xFF336699, kit::kGraphFilterHsb, 0, 360, 0, 0, 0, 0xFF336699},
+        {"a whole turn changes nothing", 0xFF336699, kit::kGraphFilterHsb, 0, 360, 0, 0, 0,
+         0xFF336699},
         {"absolute hue 240", kRed, kit::kGraphFilterHsb, 1, 240, 0, 0, 0, 0xFF0000FF},
         {"saturation -255 leaves grey", kRed, kit::kGraphFilterHsb, 0, 0, -255, 0, 0, 0xFF808080},
         {"brightness up moves to white", kBlack, kit::kGraphFilterHsb, 0, 0, 0, 128, 0, 0xFF808080},
-        {"brightness down moves to black", kWhite, kit::kGraphFilterHsb, 0, 0, 0, -128, 0, 0xFF7F7F7F},
+        {"brightness down moves to black", kWhite, kit::kGraphFilterHsb, 0, 0, 0, -128, 0,
+         0xFF7F7F7F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +110,8 @@ TEST_F(RenderFilterTest, FiltersWorkOnTheGraphsOwnRectangle) {
     EXPECT_EQ(Pixels(parent), (std::vector<uint32_t>{kBlack, kBlack, kWhite, kWhite}));
     EXPECT_EQ(kit::GraphFilter(parent, 2), -1);
     EXPECT_EQ(kit::GraphFilter(parent, 99), -1);
-    for (int stale : {0, -1, 555555}) EXPECT_EQ(kit::GraphFilter(stale, kit::kGraphFilterInvert), -1);
+    for (int stale : {0, -1, 555555})
+        EXPECT_EQ(kit::GraphFilter(stale, kit::kGraphFilterInvert), -1);
     // A drawn graph shows its filtered pixels (caches follow the change).
     kit::SetDrawMode(kit::kDrawModeBilinear);
     const int screen = Screen(8, 1);

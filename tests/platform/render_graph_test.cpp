@@ -38,7 +38,8 @@ protected:
     static std::optional<kit::Image> ReadImageFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return std::nullopt;
-        std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<char> chars((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         std::vector<std::byte> bytes(chars.size());
         std::memcpy(bytes.data(), chars.data(), chars.size());
         return kit::DecodeImage(bytes);
@@ -96,7 +97,8 @@ TEST_F(RenderGraphTest, ReCreatingASmallerImageClipsItsCells) {
     const int parent = Solid(4, 4, kRed);
     const int cell = kit::DerivationGraph(2, 2, 2, 2, parent);
     const std::vector<std::byte> small = Png(3, 3, std::vector<uint32_t>(9, kGreen), true);
-    ASSERT_EQ(kit::ReCreateGraphFromMem(small.data(), static_cast<int64_t>(small.size()), parent), 0);
+    ASSERT_EQ(kit::ReCreateGraphFromMem(small.data(), static_cast<int64_t>(small.size()), parent),
+              0);
     const int screen = Screen(3, 3);
     EXPECT_EQ(kit::DrawGraph(0, 0, cell, 1), 0);
     EXPECT_EQ(Picture(screen), Rows({"#..", "...", "..."}));
@@ -115,6 +117,9 @@ TEST_F(RenderGraphTest, CountsLiveGraphsAndIgnoresStaleHandles) {
     EXPECT_EQ(kit::DeleteGraph(b), 0);
     EXPECT_EQ(kit::DeleteGraph(b), -1);
     EXPECT_EQ(kit::DeleteGraph(soft), -1);  // another kind
+    const int screenToDrop = kit::MakeScreen(2, 2);
+    EXPECT_EQ(kit::DeleteDxHandle(screenToDrop), 0);
+    EXPECT_EQ(kit::DeleteDxHandle(screenToDrop), -1);
     EXPECT_EQ(kit::GetGraphNum(), before + 3);
     // Handles are never reused.
     const int c = Solid(1, 1, kRed);
@@ -160,8 +165,10 @@ TEST_F(RenderGraphTest, LoadsAndReloadsThroughTheFileFunctions) {
     kit::SetGameFolder(game.Path());
     const std::vector<std::byte> red = Png(2, 1, {kRed, kRed}, true);
     const std::vector<std::byte> green = Png(1, 1, {kGreen}, true);
-    game.Put("Data/Picture/a.png", std::string(reinterpret_cast<const char*>(red.data()), red.size()));
-    game.Put("Data/Picture/b.png", std::string(reinterpret_cast<const char*>(green.data()), green.size()));
+    game.Put("Data/Picture/a.png",
+             std::string(reinterpret_cast<const char*>(red.data()), red.size()));
+    game.Put("Data/Picture/b.png",
+             std::string(reinterpret_cast<const char*>(green.data()), green.size()));
     const int graph = kit::LoadGraph("Data\\Picture\\A.PNG");
     ASSERT_GT(graph, 0);
     int w = 0, h = 0;

@@ -50,7 +50,8 @@ protected:
     }
     // A graph of one colour.
     static int Solid(int width, int height, uint32_t argb) {
-        return Graph(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
+        return Graph(width, height,
+                     std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
     }
 
     // A screen of width x height filled with `fill`, made the draw screen.
@@ -77,7 +78,8 @@ protected:
         std::string out;
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
-                out += image.pixels[static_cast<size_t>(y) * image.width + x] == background ? '.' : '#';
+                out += image.pixels[static_cast<size_t>(y) * image.width + x] == background ? '.'
+                                                                                            : '#';
             }
             out += '\n';
         }

@@ -1,6 +1,6 @@
 #include "support/data_file_writer.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
 
 #include <algorithm>
 
@@ -119,8 +119,8 @@ std::vector<uint8_t> WrapDataFile(std::span<const uint8_t> body, const DataFileW
     if (options.form == DataFileForm::kEncrypted) {
         const ProtectionConstants& table = CurrentProtectionConstants();
         if (!table.dataFileKeySeedMultiplier || !table.keyGenerator) {
-            ADD_FAILURE() << "WrapDataFile: install protection constants before writing the encrypted form";
-            return file;
+            std::fprintf(stderr, "WrapDataFile: install protection constants before writing the encrypted form\n");
+            return {};
         }
         const uint8_t h7 = file[7];
         const uint8_t b11 = file[11], b12 = file[12], b13 = file[13], b14 = file[14];

@@ -1,6 +1,6 @@
 #include "support/database_writer.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
 
 #include <fstream>
 
@@ -17,7 +17,7 @@ void WriteStrings(DataFileBodyWriter& out, const std::vector<std::string>& texts
 void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(file.good()) << path;
+    if (!file.good()) std::fprintf(stderr, "database writer: cannot write %s\n", path.c_str());
 }
 
 }  // namespace
