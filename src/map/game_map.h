@@ -1,5 +1,56 @@
 #pragma once
-// Placeholder: `Game_Map` is filled in by its own module later.
-struct Game_Map {};
+// Placeholder: `Game_Map` is filled in by its own module later. Until then it carries the
+// fields that the shell reads.
+#include <cstdint>
+#include <vector>
+
+#include "common/frame_call_log.h"
+#include "gamedata/tile_set.h"
+#include "interpreter/event_interpreter.h"
+#include "map/game_character.h"
+#include "shell/run_state.h"
+
+struct Game_Map {
+    int32_t MapId = -1;   // -1: no map loaded
+    int32_t Width = 0;    // tiles
+    int32_t Height = 0;   // tiles
+    int32_t ScrollX = 0;  // quarter pixels
+    int32_t ScrollY = 0;  // quarter pixels
+    uint8_t LoopsHorizontally = 0;  // the map wraps left to right
+    uint8_t LoopsVertically = 0;    // the map wraps top to bottom
+    std::vector<Game_Event> Events;  // in the map file's order
+
+    // Stand-ins of the map's operations that the run loop and the frame call; they log their
+    // name and keep the frame running.
+    // One frame of the map and of its events.
+    void Update() { LogFrameCall("Game_Map::Update"); }
+    // Loads map `mapId`; a map that cannot be loaded sets RunMode to -1. The stand-in loads
+    // every map id of 0 or more.
+    void Load(int32_t mapId) {
+        LogFrameCall("Game_Map::Load");
+        if (mapId < 0) {
+            CurrentRun.RunMode = -1;
+            return;
+        }
+        MapId = mapId;
+    }
+    void PlayMapSound() { LogFrameCall("Game_Map::PlayMapSound"); }
+    void ReloadTiles(int32_t mapId) {
+        (void)mapId;
+        LogFrameCall("Game_Map::ReloadTiles");
+    }
+
+    uint8_t EventRefreshRequested = 0;
+    uint8_t MapReloadFlag = 0;  // set around the reload's page refresh
+    std::vector<ParallelCommonSlot> ParallelCommonSlots;
+    TileSetList TileSets;  // loaded at every run start
+};
 
 extern Game_Map CurrentMap;  // per run
+
+// Centres the view on a cell (half tiles).
+inline void CenterMapOn(int32_t x, int32_t y) {
+    (void)x;
+    (void)y;
+    LogFrameCall("CenterMapOn");
+}

@@ -1,5 +1,24 @@
 #pragma once
-// Placeholder: `Game_Player` is filled in by its own module later.
-struct Game_Player {};
+// Placeholder: `Game_Player` is filled in by its own module later. Until then it is the hero's
+// character with its five followers.
+#include <array>
+
+#include "common/frame_call_log.h"
+#include "map/game_character.h"
+
+class Game_Player : public Game_Character {
+public:
+    static constexpr int kFollowerCount = 5;
+    std::array<Game_Character, kFollowerCount> Followers;
+
+    // Stand-ins of the hero's operations that the frame and the map transfer call.
+    // The input phase (steps from the keys, the confirm test) and the follow phase.
+    void UpdateFrame(bool inputPhase, bool followPhase) {
+        LogFrameCall(inputPhase && followPhase ? "Game_Player::UpdateFrame(input,follow)"
+                     : inputPhase              ? "Game_Player::UpdateFrame(input)"
+                                               : "Game_Player::UpdateFrame(follow)");
+    }
+    void GatherParty() { LogFrameCall("Game_Player::GatherParty"); }
+};
 
 extern Game_Player Player;  // per run

@@ -1,4 +1,15 @@
 #pragma once
-// The player's entry: reads the command line, fixes the game folder and the interface language,
-// finds the game data and runs the game. Returns the process's exit status.
+// The player's entry: fixes the game folder from the command line, runs start-up, the game's
+// runs and shutdown. Returns the process's exit status when shutdown returns (a test's process
+// exit hook is installed); otherwise shutdown ends the process.
+//
+// Exit status: 0 after a game that ran; 1 after a refused start (a folder path too long, no
+// game data, archives of mixed or unknown kinds, no readable Game.dat, a kit that cannot
+// start), so that the refusal is not reported as success.
+#include <string>
+#include <vector>
+
 int PlayerMain(int argc, char** argv);
+
+// PlayerMain with the arguments after the program name.
+int RunPlayer(const std::vector<std::string>& arguments);

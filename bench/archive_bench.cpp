@@ -1,0 +1,177 @@
+// Reading every file of a 50 MB game tree through the kit's file functions: as plain files, and
+// from the same tree packed into an archive (LZ-coded and stored files), held in memory after
+// PreloadArchive or left on disk. Also the archive reader alone (Archive::ReadEntry).
+// The goal: archived reading at least half as fast as plain files.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archive_layer.h"
+#include "platform/file_read.h"
+#include "platform/game_folder.h"
+#include "support/archive_writer.h"
+
+namespace {
+
+constexpr std::string_view kKeyString = "bench key";
+
+// Bytes like map and database files (repetitive records: LZ-coded) or like pictures and sounds
+// (already compressed: stored as they are).
+std::vector<uint8_t> FileContent(size_t size, unsigned seed, bool compressible) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = seed * 2654435761u + 12345u;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        if (!compressible) {
+            bytes[i] = static_cast<uint8_t>(state >> 23);
+        } else {
+            // Records of 16 bytes, mostly small numbers, some of them random.
+            bytes[i] = (i % 16 < 4) ? static_cast<uint8_t>(i / 16) : ((state >> 28) == 0 ? static_cast<uint8_t>(state >> 20) : 0);
+        }
+    }
+    return bytes;
+}
+
+// The game folder: Plain/ holds the tree as files, Data.ruvo the same tree packed.
+class GameTree {
+public:
+    GameTree() {
+        char pattern[] = "/tmp/ruvo-archive-bench-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        ruvo_test::ArchiveWriter writer({.keyString = std::string(kKeyString)});
+        size_t total = 0;
+        for (unsigned i = 0; total < (50u << 20); ++i) {
+            const bool compressible = i % 2 == 0;
+            const size_t size = 4096 + (i * 7919u) % (256u << 10);
+            const std::string path = std::string(i % 3 == 0 ? "BasicData/" : i % 3 == 1 ? "Picture/Chara/" : "Sound/") +
+                                     "File" + std::to_string(i) + (compressible ? ".dat" : ".png");
+            const std::vector<uint8_t> bytes = FileContent(size, i, compressible);
+            std::filesystem::create_directories(std::filesystem::path(root_ + "/Plain/" + path).parent_path());
+            ruvo_test::WriteBytesToFile(root_ + "/Plain/" + path, bytes);
+            writer.AddFile(path, bytes, compressible ? ruvo_test::ArchiveCoding::kLz : ruvo_test::ArchiveCoding::kPlain);
+            paths_.push_back(path);
+            total += size;
+        }
+        totalBytes_ = total;
+        const std::vector<uint8_t> archive = writer.Build();
+        archiveBytes_ = archive.size();
+        ruvo_test::WriteBytesToFile(root_ + "/Data.ruvo", archive);
+    }
+    ~GameTree() {
+        CloseArchiveLayer();
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    const std::string& Root() const { return root_; }
+    const std::vector<std::string>& Paths() const { return paths_; }
+    size_t TotalBytes() const { return totalBytes_; }
+    size_t ArchiveBytes() const { return archiveBytes_; }
+
+private:
+    std::string root_;
+    std::vector<std::string> paths_;
+    size_t totalBytes_ = 0;
+    size_t archiveBytes_ = 0;
+};
+
+GameTree& Tree() {
+    static GameTree tree;
+    kit::SetGameFolder(tree.Root());
+    return tree;
+}
+
+// Reads every file under `folder` through FileRead_*; false when one fails.
+bool ReadAll(const GameTree& tree, const std::string& folder, std::vector<uint8_t>& buffer) {
+    for (const std::string& path : tree.Paths()) {
+        const int handle = kit::FileRead_open(folder + path);
+        if (handle == -1) return false;
+        const int64_t size = kit::FileRead_size_handle(handle);
+        buffer.resize(static_cast<size_t>(size));
+        const int64_t read = kit::FileRead_read(buffer.data(), size, handle);
+        kit::FileRead_close(handle);
+        if (read != size) return false;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    return true;
+}
+
+void BM_ReadPlainFiles(benchmark::State& state) {
+    GameTree& tree = Tree();
+    SetUseDXArchiveFlag(false);
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        if (!ReadAll(tree, "Plain/", buffer)) state.SkipWithError("a plain file could not be read");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.TotalBytes()));
+}
+BENCHMARK(BM_ReadPlainFiles)->Unit(benchmark::kMillisecond);
+
+// With `preload` the archive is read into memory once (PreloadArchive, as start-up does);
+// otherwise the layer opens it with its data left on disk.
+void ReadArchived(benchmark::State& state, bool preload) {
+    GameTree& tree = Tree();
+    CloseArchiveLayer();
+    SetDXArchiveExtension("ruvo");
+    SetDXArchiveKeyString(kKeyString);
+    if (preload && PreloadArchive("Data.ruvo") != 0) {
+        state.SkipWithError("the archive could not be preloaded");
+        return;
+    }
+    SetUseDXArchiveFlag(true);
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        if (!ReadAll(tree, "Data/", buffer)) state.SkipWithError("an archived file could not be read");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.TotalBytes()));
+    state.counters["archive_MB"] = static_cast<double>(tree.ArchiveBytes()) / (1 << 20);
+    CloseArchiveLayer();
+}
+
+void BM_ReadArchivePreloaded(benchmark::State& state) { ReadArchived(state, true); }
+BENCHMARK(BM_ReadArchivePreloaded)->Unit(benchmark::kMillisecond);
+
+void BM_ReadArchiveOnDisk(benchmark::State& state) { ReadArchived(state, false); }
+BENCHMARK(BM_ReadArchiveOnDisk)->Unit(benchmark::kMillisecond);
+
+// The archive reader without the kit's stream layer: look up and decode every file.
+void BM_ArchiveReadEntry(benchmark::State& state) {
+    GameTree& tree = Tree();
+    const std::optional<Archive> archive =
+        Archive::OpenFile(tree.Root() + "/Data.ruvo", true, {.keyString = kKeyString});
+    if (!archive) {
+        state.SkipWithError("the archive could not be opened");
+        return;
+    }
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        for (const std::string& path : tree.Paths()) {
+            const std::optional<ArchiveEntry> entry = archive->FindEntry(path);
+            buffer.resize(entry ? entry->DataSize() : 0);
+            if (!entry || !archive->ReadEntry(*entry, buffer)) state.SkipWithError("an entry could not be read");
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.TotalBytes()));
+}
+BENCHMARK(BM_ArchiveReadEntry)->Unit(benchmark::kMillisecond);
+
+// Opening the 50 MB archive: reading it whole, decoding the table block, checking every entry
+// and converting the stored bytes in place.
+void BM_ArchiveOpenWhole(benchmark::State& state) {
+    GameTree& tree = Tree();
+    for (auto _ : state) {
+        const std::optional<Archive> archive =
+            Archive::OpenFile(tree.Root() + "/Data.ruvo", true, {.keyString = kKeyString});
+        if (!archive) state.SkipWithError("the archive could not be opened");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.ArchiveBytes()));
+}
+BENCHMARK(BM_ArchiveOpenWhole)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "archive/archive_lz.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t U32At(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+std::optional<uint32_t> LzDecodedSize(std::span<const uint8_t> source) {
+    if (source.size() < archive::kLzHeadBytes) return std::nullopt;
+    return U32At(source.data());
+}
+
+std::optional<uint32_t> LzEncodedSize(std::span<const uint8_t> source) {
+    if (source.size() < archive::kLzHeadBytes) return std::nullopt;
+    return U32At(source.data() + 4);
+}
+
+std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint8_t> destination) {
+    if (source.size() < archive::kLzHeadBytes) return std::nullopt;
+    const uint32_t decodedSize = U32At(source.data());
+    const uint32_t encodedSize = U32At(source.data() + 4);
+    if (encodedSize < archive::kLzHeadBytes || encodedSize > source.size()) return std::nullopt;
+    if (destination.size() != decodedSize) return std::nullopt;
+
+    const uint8_t keyCode = source[8];
+    const uint8_t* in = source.data() + archive::kLzHeadBytes;
+    const uint8_t* const inEnd = source.data() + encodedSize;
+    uint8_t* const outStart = destination.data();
+    uint8_t* out = outStart;
+    uint8_t* const outEnd = outStart + decodedSize;
+
+    // Eight bytes at a time where both sides have room for them: literals are copied eight at
+    // once up to the next key code, and back references of distance 8 or more in chunks of eight.
+    // A chunk may write up to seven bytes past what it produces, never past the destination;
+    // later bytes overwrite them.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t keyPattern = keyCode * kOnes;
+    while (in < inEnd) {
+        while (inEnd - in >= 8 && outEnd - out >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            std::memcpy(out, in, 8);
+            const uint64_t x = word ^ keyPattern;
+            const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
+            if (keyBytes == 0) {
+                in += 8;
+                out += 8;
+                continue;
+            }
+            const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
+            in += literals;
+            out += literals;
+            break;
+        }
+        while (in < inEnd && *in != keyCode) {
+            if (out == outEnd) return std::nullopt;
+            *out++ = *in++;
+        }
+        if (in == inEnd) break;
+
+        ++in;  // the key code
+        if (in == inEnd) return std::nullopt;
+        const uint8_t x = *in++;
+        if (x == keyCode) {
+            if (out == outEnd) return std::nullopt;
+            *out++ = keyCode;
+            continue;
+        }
+        // The byte after the key code skips the key code's own value, so that K, K can stand
+        // for a literal K.
+        const unsigned code = x > keyCode ? x - 1u : x;
+        size_t length = code >> 3;
+        if ((code & 4) != 0) {
+            if (in == inEnd) return std::nullopt;
+            length += static_cast<size_t>(*in++) << 5;
+        }
+        length += 4;
+        const unsigned distanceBytes = (code & 3) + 1;
+        if (distanceBytes > 3 || static_cast<size_t>(inEnd - in) < distanceBytes) return std::nullopt;
+        size_t distance = 0;
+        for (unsigned i = 0; i < distanceBytes; ++i) distance |= static_cast<size_t>(in[i]) << (8 * i);
+        in += distanceBytes;
+        distance += 1;
+
+        if (distance > static_cast<size_t>(out - outStart)) return std::nullopt;
+        if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
+        // Copied as if byte by byte, so a distance shorter than the length repeats the recent
+        // bytes.
+        const uint8_t* from = out - distance;
+        uint8_t* const end = out + length;
+        if (static_cast<size_t>(outEnd - out) >= length + 7 && length >= 8) {
+            if (distance < 8) {
+                // Eight bytes one by one; from then on the bytes repeat with a period of a
+                // multiple of the distance that is at least 8, so chunks of eight can follow.
+                for (int i = 0; i < 8; ++i) out[i] = from[i];
+                out += 8;
+                from = out - distance * ((8 + distance - 1) / distance);
+            }
+            while (out < end) {
+                std::memcpy(out, from, 8);
+                out += 8;
+                from += 8;
+            }
+        } else {
+            for (size_t i = 0; i < length; ++i) out[i] = from[i];
+        }
+        out = end;
+    }
+    if (out != outEnd) return std::nullopt;
+    return decodedSize;
+}

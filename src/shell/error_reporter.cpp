@@ -1,0 +1,180 @@
+#include "shell/error_reporter.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "common/globals.h"
+#include "common/paths.h"
+#include "common/report_error.h"
+#include "common/text.h"
+#include "display/mask_state.h"
+#include "display/text_codes.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/clock.h"
+#include "platform/draw.h"
+#include "platform/event_pump.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "platform/mask.h"
+#include "platform/window.h"
+#include "shell/input_state.h"
+#include "shell/run_state.h"
+#include "shell/test_play_tools.h"
+#include "state/save_cache.h"
+#include "state/system_state.h"
+
+namespace {
+
+// The per-frame command cap: setting the counter to it stops every interpreter for the frame.
+constexpr int32_t kCommandCap = 5000000;
+constexpr std::string_view kLogSeparator = "--------------------";
+// Screens wider than this scale the box's text by the window's extend rate.
+constexpr int kScaledScreenWidth = 1280;
+constexpr int kScaleStepWidth = 480;
+// A line drawn wider than the screen is cut after this many half-width columns.
+constexpr int kSplitColumns = 100;
+// Polls with confirm or the left button held that dismiss the box.
+constexpr int kHeldPollLimit = 10;
+constexpr int kPollWaitMs = 16;
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string AsciiUpper(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return AsciiUpper(c); });
+    return upper;
+}
+
+// The closing exit of the box: the game stops at once.
+void StopTheGame() {
+    CurrentRun.CommandsThisFrame = kCommandCap;
+    CurrentRun.RunMode = -1;
+}
+
+// Two message pumps; false (the window is closing) when the second reports so.
+bool PumpTwice() {
+    kit::ProcessMessage();
+    return kit::ProcessMessage() == 0;
+}
+
+// One line of the box at x: one row at y when it fits the screen, else its first 100 columns
+// at y and the rest at ySecond.
+void DrawBoxLine(const std::string& line, int x, int y, int ySecond, uint32_t colour) {
+    if (kit::GetDrawStringWidth(line) < ScreenWidth) {
+        kit::DrawString(x, y, line, colour, 0);
+        return;
+    }
+    const std::string first = WrapTextToWidth(line, 0, kSplitColumns, false);
+    kit::DrawString(x, y, first, colour, 0);
+    kit::DrawString(x, ySecond, line.substr(first.size()), colour, 0);
+}
+
+void AppendDebugLogLine(const std::string& utf8) {
+    DebugLogText += Utf8ToWide(utf8.c_str());
+    DebugLogText += u"\r\n";
+}
+
+// Waits for confirm or a click; false when the window closed meanwhile.
+bool WaitForDismissal() {
+    if (!PumpTwice()) return false;
+    int heldPolls = 0;
+    for (;;) {
+        CurrentInput.UpdateInput();
+        const InputState& input = CurrentInput;
+        if (input.F12 != 0 || input.F11 != 0) {
+            HandleHotKeys(true);
+            return true;
+        }
+        if (input.ConfirmPressed != 0 || input.MouseLeftPressed != 0) return true;
+        if (input.Confirm != 0 || input.MouseLeft != 0) {
+            if (++heldPolls > kHeldPollLimit) return true;
+        } else {
+            heldPolls = 0;
+        }
+        kit::WaitTimer(kPollWaitMs);
+        if (!PumpTwice()) return false;
+    }
+}
+
+}  // namespace
+
+std::string StripGameFolder(const std::string& line, const std::string& gameFolder) {
+    if (gameFolder.empty()) return line;
+    const size_t at = AsciiUpper(line).find(AsciiUpper(gameFolder));
+    if (at == std::string::npos) return line;
+    return line.substr(at + gameFolder.size());
+}
+
+void SetUpErrorFont(double k) {
+    kit::ChangeFont(TranslateText(u"Meiryo"), kit::kCharSetDefault);
+    kit::SetFontSize(static_cast<int>(11 * k));
+    kit::ChangeFontType(kit::kFontTypeAntialiasing);
+    kit::SetFontThickness(k == 1.0 ? 5 : 8);
+}
+
+void ShowErrorReport(bool flushSaveSlots, const std::string& line1In, const std::string& line2In,
+                     const std::string& line3In) {
+    if (CurrentRun.ReloadRequest != 0 || CurrentRun.RunMode <= 0) return;
+    if (Masks.MaskScreenInUse == 1) kit::SetUseMaskScreenFlag(0);
+    if (flushSaveSlots) FlushSaveSlotWrites();
+
+    const std::string line1 = StripGameFolder(line1In, GameFolder);
+    const std::string line2 = StripGameFolder(line2In, GameFolder);
+    const std::string line3 = StripGameFolder(line3In, GameFolder);
+    AppendErrorLog(line1.c_str());
+    AppendErrorLog(line2.c_str());
+    AppendErrorLog(line3.c_str());
+    AppendErrorLog(std::string(kLogSeparator).c_str());
+
+    if (kit::GetWindowCloseFlag() != 0 || CurrentRun.RunMode == -1) {
+        StopTheGame();
+        return;
+    }
+
+    double kx = 1.0;
+    double ky = 1.0;
+    if (ScreenWidth > kScaledScreenWidth) {
+        double ex = 1.0;
+        double ey = 1.0;
+        kit::GetWindowSizeExtendRate(&ex, &ey);
+        const double most = ScreenWidth / kScaleStepWidth;
+        kx = std::min(std::max(1.0, 1.0 / ex), most);
+        ky = std::min(std::max(1.0, 1.0 / ey), most);
+    }
+    SetUpErrorFont(kx);
+
+    const int scale = std::max(1, ScreenScale);
+    const int boxWidth = ScreenWidth / scale * scale;
+    kit::SetDrawBlendMode(kit::kBlendModeAlpha, 240);
+    kit::DrawBox(0, static_cast<int>(ky * 192), static_cast<int>(boxWidth * kx), static_cast<int>(ky * 288),
+                 kit::GetColor(0, 50, 0), 1);
+    kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+    kit::SetDrawBright(255, 255, 255);
+
+    const uint32_t white = kit::GetColor(255, 255, 255);
+    const int x = static_cast<int>(kx * 10);
+    DrawBoxLine(line1, x, static_cast<int>(ky * 200), static_cast<int>(ky * 210), white);
+    DrawBoxLine(line2, x, static_cast<int>(ky * 234), static_cast<int>(ky * 244), white);
+    kit::DrawString(x, static_cast<int>(ky * 260), line3, white, 0);
+    kit::ScreenFlip();
+
+    for (const std::string* line : {&line1, &line2, &line3}) AppendDebugLogLine(RestoreBackslashes(*line));
+    CurrentRun.LastErrorText = line1 + "\n" + line2 + "\n" + line3;
+
+    std::string location = " -->[";
+    if (CurrentEventId != -1) location += FormatText("MapEv %d/", CurrentEventId);
+    if (CurrentCommonId != -1) location += FormatText(TranslateText(u"ｺﾓﾝ%d/"), CurrentCommonId);
+    location += FormatText(TranslateText(u"%d行]"), CurrentLine);
+    AppendDebugLogLine(location);
+    RefreshDebugWindow();
+
+    if (!WaitForDismissal()) {
+        StopTheGame();
+        return;
+    }
+    kit::SetFontSize(CurrentSystemState.BaseFontSize);
+}
+
+void InstallErrorReporter() { SetErrorReporter(&ShowErrorReport); }

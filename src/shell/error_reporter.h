@@ -1,0 +1,27 @@
+#pragma once
+// The error reporter of play: the real `ReportError` (common/report_error.h), installed with
+// InstallErrorReporter at start-up. A report, unless the game is between runs (`RunMode` 0 or
+// below) or a reload is pending, strips the game folder from its three lines, appends them with
+// a separator line to the error log, draws them in a box over the game screen, adds them with
+// the running event's location to the debug log, keeps them as `LastErrorText` and waits for
+// the confirm key or a click in its own poll loop. A window that is closing stops the game
+// instead (`RunMode` -1).
+//
+// Main thread only. A report may come again from inside the wait (the function keys).
+#include <string>
+
+// Sets the kit's default font for the error box and the test-play tools at scale k: the
+// catalogue's face for "Meiryo", size 11 x k (cut), anti-aliased, thickness 5 at k 1.0, else 8.
+void SetUpErrorFont(double k);
+
+// The reporter itself, as installed behind ReportError.
+void ShowErrorReport(bool flushSaveSlots, const std::string& line1, const std::string& line2,
+                     const std::string& line3);
+
+// Installs ShowErrorReport behind ReportError.
+void InstallErrorReporter();
+
+// The line with everything up to and including the first occurrence of the game folder
+// removed, compared without regard to ASCII letter case; unchanged without it (or with an
+// empty folder).
+std::string StripGameFolder(const std::string& line, const std::string& gameFolder);

@@ -1,0 +1,168 @@
+#include "shell/game_ini.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "common/globals.h"
+#include "common/paths.h"
+#include "platform/file_read.h"
+#include "platform/fs.h"
+#include "platform/message_box.h"
+
+int SoftModeFlag = -1;
+int WindowModeFlag = 1;
+int SeAndBgmMode = 3;
+int FrameSkip = 0;
+int ScreenShotFlag = 1;
+int F12_Reset = 1;
+int Display_Number = 0;
+int Old_DirectX_Use = 0;
+int ClipBoard_Use = 1;
+int MainText_to_ClipBoard = 0;
+int SelectedText_to_ClipBoard_F2 = 0;
+int DebugWindow_Width = -1;
+int DebugWindow_Height = -1;
+int StartWindowScale = -1;
+
+namespace {
+
+// The value after the first "key=" anywhere in the text; nullopt-like empty flag when absent.
+bool FindValue(std::string_view text, std::string_view key, std::string_view& value) {
+    const std::string needle = std::string(key) + "=";
+    const size_t at = text.find(needle);
+    if (at == std::string_view::npos) return false;
+    value = text.substr(at + needle.size());
+    return true;
+}
+
+// The decimal number at the start of the value: blanks, one sign, digits. A value never spans
+// lines, so line ends are not skipped as blanks. Saturates instead of overflowing.
+int ParseNumber(std::string_view value) {
+    size_t i = 0;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    int64_t number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        number = number * 10 + (value[i] - '0');
+        if (number > INT32_MAX) number = static_cast<int64_t>(INT32_MAX) + 1;
+    }
+    if (negative) number = -number;
+    if (number > INT32_MAX) number = INT32_MAX;
+    if (number < INT32_MIN) number = INT32_MIN;
+    return static_cast<int>(number);
+}
+
+// The number read from exactly the first `width` characters ("10" in a one-character key is 1).
+int ParseNarrow(std::string_view value, size_t width) { return ParseNumber(value.substr(0, width)); }
+
+// The rest of the line; a carriage return just before the line feed is dropped, nothing else.
+std::string ParseString(std::string_view value) {
+    const size_t lineFeed = value.find('\n');
+    if (lineFeed == std::string_view::npos) return std::string(value);
+    std::string_view line = value.substr(0, lineFeed);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return std::string(line);
+}
+
+void ReadNumber(std::string_view text, std::string_view key, int& out, int fallback) {
+    std::string_view value;
+    out = FindValue(text, key, value) ? ParseNumber(value) : fallback;
+}
+
+void ReadNarrow(std::string_view text, std::string_view key, size_t width, int& out, int fallback) {
+    std::string_view value;
+    out = FindValue(text, key, value) ? ParseNarrow(value, width) : fallback;
+}
+
+void ReadString(std::string_view text, std::string_view key, std::string& out) {
+    std::string_view value;
+    out = FindValue(text, key, value) ? ParseString(value) : std::string();
+}
+
+// Text-mode writing of the Windows design: every line feed becomes CR LF, also one that a CR
+// already precedes (so "[DEFAULT]\r\n" is written "[DEFAULT]\r\r\n", as existing files have it).
+std::string TextModeLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 32);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string GameIniPath() { return GetExeFolder() + "Game.ini"; }
+
+void ParseGameIniText(std::string_view text, int* start, int* softMode, int* windowMode, int* seAndBgm,
+                      int* frameSkip) {
+    if (start != nullptr) ReadNumber(text, "Start", *start, 0);
+    if (softMode != nullptr) ReadNarrow(text, "SoftModeFlag", 1, *softMode, 0);
+    if (windowMode != nullptr) {
+        ReadNarrow(text, "WindowModeFlag", 2, *windowMode, 1);
+        if (seAndBgm != nullptr) ReadNarrow(text, "SEandBGM", 1, *seAndBgm, 3);
+    }
+    if (frameSkip != nullptr) ReadNarrow(text, "FrameSkip", 1, *frameSkip, 0);
+    ReadString(text, "Proxy", Proxy);
+    ReadString(text, "ProxyPort", ProxyPort);
+    ReadNarrow(text, "ScreenShotFlag", 1, ScreenShotFlag, 1);
+    ReadNarrow(text, "F12_Reset", 1, F12_Reset, 1);
+    ReadNarrow(text, "Display_Number", 1, Display_Number, 0);
+    ReadNarrow(text, "Old_DirectX_Use", 1, Old_DirectX_Use, 0);
+    ReadNarrow(text, "ClipBoard_Use", 1, ClipBoard_Use, 1);
+    ReadNarrow(text, "MainText_to_ClipBoard", 1, MainText_to_ClipBoard, 0);
+    ReadNarrow(text, "SelectedText_to_ClipBoard_F2", 1, SelectedText_to_ClipBoard_F2, 0);
+    ReadNumber(text, "DebugWindow_Width", DebugWindow_Width, -1);
+    ReadNumber(text, "DebugWindow_Height", DebugWindow_Height, -1);
+    ReadNumber(text, "Start_Window_Scale[x0.1]", StartWindowScale, -1);
+    ReadString(text, "NextBoot_BasicFolder", NextBoot_BasicFolder);
+}
+
+void ReadGameIni(int* start, int* softMode, int* windowMode, int* seAndBgm, int* frameSkip) {
+    std::string text;
+    const int handle = kit::FileRead_open(GameIniPath());
+    if (handle != -1) {
+        const int64_t size = kit::FileRead_size_handle(handle);
+        if (size > 0) {
+            text.resize(static_cast<size_t>(size));
+            const int64_t got = kit::FileRead_read(text.data(), size, handle);
+            text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        }
+        kit::FileRead_close(handle);
+    }
+    ParseGameIniText(text, start, softMode, windowMode, seAndBgm, frameSkip);
+}
+
+std::string FormatGameIniText(int start, int frameSkip) {
+    std::string text = FormatText(
+        TranslateText(u"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\nDisplay_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n"),
+        start, SoftModeFlag, WindowModeFlag, SeAndBgmMode, frameSkip, Proxy, ProxyPort, ScreenShotFlag,
+        F12_Reset, Display_Number, Old_DirectX_Use, ClipBoard_Use, MainText_to_ClipBoard,
+        SelectedText_to_ClipBoard_F2);
+    if (DebugWindow_Width != -1 && DebugWindow_Height != -1) {
+        text += FormatText("DebugWindow_Width=%d\r\nDebugWindow_Height=%d\r\n", DebugWindow_Width,
+                           DebugWindow_Height);
+    }
+    text += FormatText(TranslateText(u"Start_Window_Scale[x0.1%]=%d\n"), StartWindowScale);
+    text += FormatText(TranslateText(u"NextBoot_BasicFolder=%s\n"), NextBoot_BasicFolder);
+    return TextModeLineEnds(text);
+}
+
+bool WriteGameIni(int start, int frameSkip) {
+    if (SoftModeFlag == -1) ReadGameIni(nullptr, &SoftModeFlag, nullptr, nullptr, nullptr);
+    const std::string text = FormatGameIniText(start, frameSkip);
+    if (!kit::WriteWholeFile(GameIniPath(), text)) {
+        kit::ShowMessageBox(TranslateText(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
+                            TranslateText(u"書き込みエラー"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// `Game.ini`: the player's machine settings in the game folder (drawing and window mode, sound
+// on or off, frame skip, the download proxy, the screenshot and reset keys, the monitor, the
+// clipboard permissions, the debug window's size, the starting window scale and a BasicData
+// folder for the next start). One process-wide variable per key, named after it.
+//
+// The `Start` key is a crash marker: start-up writes 1 just before the kit starts and 0 once it
+// runs, so a 1 found at the next start means that the previous start failed.
+//
+// The file is outside input: a key is found at its first "key=" anywhere in the text, a number
+// is read from the start of the value (no digits give 0), and a value never reaches past the end
+// of its line. Main thread only.
+#include <string>
+#include <string_view>
+
+// The settings (their values before the file is read). Proxy, ProxyPort and NextBoot_BasicFolder
+// are in common/globals.h.
+extern int SoftModeFlag;                  // -1 (unset) until read; 1 draws in software
+extern int WindowModeFlag;                // 1 windowed, 0 full screen
+extern int SeAndBgmMode;                  // key SEandBGM: 0 none, 1 sound effects, 2 music, 3 both
+extern int FrameSkip;                     // 0..2
+extern int ScreenShotFlag;                // 1
+extern int F12_Reset;                     // 1
+extern int Display_Number;                // 0: the display under the mouse; n: display n
+extern int Old_DirectX_Use;               // 0
+extern int ClipBoard_Use;                 // 1
+extern int MainText_to_ClipBoard;         // 0
+extern int SelectedText_to_ClipBoard_F2;  // 0
+extern int DebugWindow_Width;             // -1
+extern int DebugWindow_Height;            // -1
+extern int StartWindowScale;              // key Start_Window_Scale[x0.1]: thousandths; 0 or less: none
+
+// The file's path: the game folder + "Game.ini".
+std::string GameIniPath();
+
+// Reads the settings from the text of a Game.ini. The five outputs may be null: `Start`,
+// `SoftModeFlag`, `WindowModeFlag` (and with it `SEandBGM`) and `FrameSkip` are read only into
+// the outputs given; every other key always updates its setting. A key that is absent gives its
+// default.
+void ParseGameIniText(std::string_view text, int* start, int* softMode, int* windowMode,
+                      int* seAndBgm, int* frameSkip);
+
+// `ReadGameIni`: ParseGameIniText of the file, read through the kit's file functions; a file
+// that cannot be read counts as empty.
+void ReadGameIni(int* start, int* softMode, int* windowMode, int* seAndBgm, int* frameSkip);
+
+// The whole text that WriteGameIni writes, with every line feed already written as CR LF.
+std::string FormatGameIniText(int start, int frameSkip);
+
+// `WriteGameIni`: writes the whole file with `start` and `frameSkip` as given and every other
+// value from its setting. An unset SoftModeFlag is first read from the old file. The file is
+// written to a temporary file and renamed over the old one, so a failed write never leaves it
+// half written. On failure shows the "cannot write" box and returns false.
+bool WriteGameIni(int start, int frameSkip);

@@ -1,0 +1,263 @@
+#include "shell/run_loop.h"
+
+#include <array>
+
+#include "catalog/ui_language.h"
+#include "common/globals.h"
+#include "common/process_exit.h"
+#include "common/text.h"
+#include "display/font_cache.h"
+#include "display/image_cache.h"
+#include "display/mask_state.h"
+#include "display/picture_list.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/database_file.h"
+#include "gamedata/game_info.h"
+#include "interpreter/event_interpreter.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "platform/mask.h"
+#include "platform/window.h"
+#include "archive/archive_layer.h"
+#include "shell/download_job.h"
+#include "shell/frame_stats.h"
+#include "shell/game_ini.h"
+#include "shell/input_state.h"
+#include "shell/loading_screen.h"
+#include "shell/random.h"
+#include "shell/replay_record.h"
+#include "shell/run_state.h"
+#include "shell/start_up.h"
+#include "shell/test_play_tools.h"
+#include "sound/midi_player.h"
+#include "sound/sound_manager.h"
+#include "state/save_cache.h"
+#include "state/system_state.h"
+#include "state/variable_store.h"
+
+int SmoothDrawing = 0;
+int RunInBackground = 0;
+int ShuttingDown = 0;
+
+namespace {
+
+constexpr int kStepWaitMs = 16;       // between two pictures of a loading-screen fade
+constexpr int kShutDownPauseMs = 100;  // after stopping MIDI and after writing Game.ini
+// Each sound list of the system database ends in this many temporary rows.
+constexpr int32_t kTemporarySoundRows = 10;
+
+bool ShutDownStarted = false;
+
+void ShowLoadingSteps(std::initializer_list<int> steps) {
+    for (int step : steps) {
+        ShowLoadingScreen(step);
+        kit::WaitTimer(kStepWaitMs);
+    }
+}
+
+void RebuildCommonEventNameIndex() {
+    CommonEventNameIndex.clear();
+    for (size_t i = 0; i < CommonEvents.size(); ++i) {
+        const std::string& name = CommonEvents[i].name;
+        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int32_t>(i);  // a later one wins
+    }
+}
+
+void ResetSound() {
+    for (int kind = 0; kind < 3; ++kind) SoundManager.Play(kind, -1, 0, 0, -1);
+    for (int i = 0; i < 3; ++i) SoundManager.Update();
+    ShowLoadingScreen(45);
+    SoundManager = sound::SoundManager{};
+    SoundManager.ResizeTables();
+    SoundManager.Update();
+}
+
+}  // namespace
+
+void LinkDatabases() {
+    for (Database* db : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
+        db->SystemDb = &SystemDatabase;
+        db->UserDb = &UserDatabase;
+        db->VariableDb = &VariableDatabase;
+    }
+}
+
+bool StartRun(FrameScene& scene, bool firstRun) {
+    // A download of the run before must not deliver into this one.
+    AbortDownload();
+    kit::SetDrawScreen(kit::kScreenBack);
+    if (!firstRun) ShowLoadingScreen(-999);
+    ClearImageCache();
+    kit::InitGraph();
+    kit::InitSoftImage();
+    // The masks' own graphs went with InitGraph; a mask screen in use starts the run empty.
+    if (Masks.MaskScreenInUse != 0) kit::FillMaskScreen(0);
+
+    ShowLoadingScreen(-1000);
+    if (!firstRun) ShowLoadingSteps({-100, -67, -34, -1});
+    ShowLoadingScreen(20);
+
+    CurrentRun.CreateScreenBuffers();
+    Pictures.Clear(1);
+    PictureDrawOrderActive = 0;
+    scene.ResetWindows();
+
+    if (CurrentGameInfo.Load(DataFolderName + BasicDataFolderName + "Game.dat", false) == 0) {
+        CurrentGameInfo.Load("Game.dat", true);  // the fallback beside the data folder
+    }
+    if (!SystemLanguageName.empty() && SystemLanguageName != "Japanese") UiLanguage = 1;
+
+    SmoothDrawing = CurrentGameInfo.SettingByte(18);
+    ShowLoadingScreen(30);
+    RunInBackground = CurrentGameInfo.SettingByte(19);
+    kit::SetAlwaysRunFlag(RunInBackground);
+    kit::SetMouseDispFlag(CurrentSystemState.MouseCursorVisible);
+
+    CommonFileIndex.clear();
+    CommonEventNameIndex.clear();
+    CommonEvents.clear();
+    ResizeCommonEvents(1);
+    ShowLoadingScreen(33);
+    if (!LoadCommonEvents(BasicDataFolderName + "CommonEvent.dat")) {
+        ShutDown();  // the loader has shown its message
+        return false;
+    }
+    ShowLoadingScreen(37);
+    RebuildCommonEventNameIndex();
+    ShowLoadingScreen(40);
+    UpdateWindowTitle(2);
+
+    ResetSound();
+    ShowLoadingScreen(50);
+
+    StopEventsThisFrame = 0;
+    if (ReplayPlayback != 0) {
+        if (!CurrentReplay.Values.empty()) Random(kRandomSetSeed, static_cast<uint32_t>(CurrentReplay.Values[0]));
+    } else {
+        CurrentReplay = ReplayRecord{};
+    }
+
+    // Start-up has just loaded the databases for the first run, except in test play.
+    if (!firstRun || TestPlay != 0) LoadDatabases(false);
+    ShowLoadingScreen(55);
+
+    Fonts.SetUpFonts();
+    ShowLoadingScreen(63);
+    Fonts.LoadIconImages();
+    CurrentRun.CreateScreenBuffers();
+    ShowLoadingScreen(67);
+
+    CurrentRun = RunState{};
+    for (int kind = 0; kind < 3; ++kind) {
+        const int32_t rows = SystemDatabase.GetDataCount(kind);
+        CurrentRun.SoundSlotBase[kind] = rows < 0 ? -11 : rows + 1 - kTemporarySoundRows;
+        CurrentRun.TempSlotCounter[kind] = 0;
+    }
+    ShowLoadingScreen(71);
+
+    VariableDatabase = Database{};
+    VariableDatabase.Load(BasicDataFolderName + "CDataBase");
+
+    GameVariables = VariableStore{};
+    CurrentSystemState = SystemState{};
+    Player = Game_Player{};
+    Player.SetGraphic(CurrentGameInfo.SettingString(7));
+    CurrentMap = Game_Map{};
+    Pictures = PictureList{};
+    Pictures.Clear(1);
+    CurrentInput.Reset();
+
+    ShowLoadingScreen(77);
+    Player.ApplyGameSettings();
+    CurrentSystemState.FrameSkipLevel = FrameSkip;
+    SetFrameSkip(FrameSkip);
+    ShowLoadingScreen(80);
+
+    SaveSlots = SaveCache{};
+
+    CurrentRun.RunMode = 1;
+    CurrentMap.MapId = -1;
+    CurrentRun.TransferPending = 0;
+    CurrentRun.TransferMapId = SystemDatabase.GetNumber(7, 0, 0);
+    CurrentRun.TransferX = 2 * SystemDatabase.GetNumber(7, 0, 1);
+    CurrentRun.TransferY = 2 * SystemDatabase.GetNumber(7, 0, 2);
+    CurrentRun.CreateScreenBuffers();
+
+    CurrentMap.TileSets.Load(BasicDataFolderName + "TileSetData.dat");
+    ShowLoadingScreen(85);
+
+    if (TestPlay != 0) {
+        BuildDatabaseNameIndex();
+        CurrentRun.InfoDisplayMode = 1;
+    } else {
+        CurrentRun.InfoDisplayMode = -10;
+    }
+    UpdateWindowTitle(3);
+    ShowLoadingScreen(90);
+
+    OptimizeCommonEvents();
+    ShowLoadingScreen(100);
+    UpdateWindowTitle(4);
+
+    MainInterpreter.Reset(true);
+    LinkDatabases();
+
+    ShowLoadingSteps({100, 130, 160, 190});
+    ShowLoadingScreen(-999);
+    return true;
+}
+
+void RunGame(FrameScene& scene) {
+    if (!StartRun(scene, true)) return;
+    while (kit::ProcessMessage() == 0) {
+        if (CurrentRun.RunMode == 1) scene.PlayMode();  // entry 0 of the mode table does nothing
+        if (CurrentRun.RunMode == 0) {
+            CurrentRun.ReloadRequest = 1;
+            if (!StartRun(scene, false)) return;
+        } else if (CurrentRun.RunMode == -1) {
+            break;
+        }
+    }
+    FlushSaveSlotWrites();
+}
+
+void ShutDown() {
+    if (ShutDownStarted) return;
+    ShutDownStarted = true;
+
+    FlushSaveSlotWrites();
+    if (UseDebugWindow != 0) DestroyDebugWindow();
+    if (MidiEnabled == 1) {
+        MidiPlayer::Instance().Stop();
+        MidiPlayer::Instance().ClearList();
+        kit::WaitTimer(kShutDownPauseMs);
+    }
+    AbortDownload();
+    for (const std::string& path : PreloadedArchivePaths) ReleaseArchive(path);
+    for (std::byte* image : MountedArchiveImages) ReleaseArchiveImage(image);
+
+    kit::DeleteMaskScreen();
+    kit::InitGraph();
+    kit::InitSoftImage();
+    kit::InitFontToHandle();
+
+    WriteGameIni(0, CurrentSystemState.FrameSkipLevel);
+    kit::WaitTimer(kShutDownPauseMs);
+
+    for (const std::u16string& file : FontFiles) kit::RemoveFontResourceEx(std::string(WideToUtf8(file.c_str())));
+
+    ShuttingDown = 1;
+    kit::DxLib_End();
+    ArchiveImageBuffers.clear();
+    EndProcess(0);
+}
+
+void ResetShutDownForTest() {
+    ShutDownStarted = false;
+    ShuttingDown = 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The run loop: the game runs in runs, each one life of the game from its title. A run start
+// replaces every per-run object by a fresh one and reads again the game data that may have
+// changed (Game.dat, CommonEvent.dat, the databases, TileSetData.dat); then the scene's mode
+// table is driven while `RunMode` (of `CurrentRun`) is 1. `RunMode` 0 starts the next run, -1
+// quits; a window that is gone (closed, SIGINT, SIGTERM) quits too.
+//
+// `ShutDown` releases everything in a fixed order, writes Game.ini and ends the process with
+// exit status 0 through EndProcess (common/process_exit.h); with a test's exit hook installed
+// it returns instead. It runs once: a second call (from a path reached while shutting down)
+// returns at once.
+//
+// Main thread only.
+#include <cstdint>
+
+#include "shell/frame_scene.h"
+
+// Settings byte 18 of Game.dat: 1 draws scaled pictures with bilinear smoothing.
+extern int SmoothDrawing;
+// Settings byte 19 of Game.dat: the game goes on while its window is inactive.
+extern int RunInBackground;
+// 1 once ShutDown has begun; the main window's hook then ignores the close request.
+extern int ShuttingDown;
+
+// Runs the game in runs, starting with the first, until it quits or the window is gone; then
+// flushes pending save writes. Shuts down itself (and returns) when CommonEvent.dat cannot be
+// loaded at a run start.
+void RunGame(FrameScene& scene);
+
+// One run start. firstRun: the run that follows start-up (the loading screen is already in,
+// the databases already loaded outside test play). False when the run could not start
+// (CommonEvent.dat failed; ShutDown has run).
+bool StartRun(FrameScene& scene, bool firstRun);
+
+// Points each of the three databases at all three.
+void LinkDatabases();
+
+void ShutDown();
+
+// Lets ShutDown run again, as in a fresh process. For tests.
+void ResetShutDownForTest();

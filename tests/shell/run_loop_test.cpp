@@ -1,0 +1,237 @@
+#include "shell/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/frame_call_log.h"
+#include "common/globals.h"
+#include "common/process_exit.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/game_info.h"
+#include "map/game_map.h"
+#include "platform/clock.h"
+#include "platform/game_folder.h"
+#include "platform/input_source.h"
+#include "shell/frame_stats.h"
+#include "shell/game_ini.h"
+#include "shell/run_state.h"
+#include "state/system_state.h"
+#include "support/error_recorder.h"
+#include "support/fake_clock.h"
+#include "support/fake_input.h"
+#include "support/sample_game_writer.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+// A scene that logs the calls of the run loop and lets a test end runs from inside a frame.
+class ScriptedScene final : public FrameScene {
+public:
+    void RebuildSprites() override {}
+    void ResetWindows() override { LogFrameCall("MapScene::ResetWindows"); }
+    void DrawMap() override {}
+    void UpdateBackground() override {
+        ++frames;
+        if (onFrame) onFrame(frames);
+    }
+    void UpdateFog() override {}
+    void ReloadEventChips() override {}
+    void UpdateChipPriorities() override {}
+    void LoadTileSetImages() override {}
+    void UpdateMessageWindow() override {}
+    void UpdateChoiceWindow() override {}
+    void CloseMessageWindow() override {}
+    void CloseChoiceWindow() override {}
+    void DrawMessageWindow() override {}
+    void DrawChoiceWindow() override {}
+    void LoadMessageWindowImages() override {}
+    void LoadChoiceWindowImages() override {}
+
+    std::function<void(int)> onFrame;
+    int frames = 0;
+};
+
+int ExitCalls = 0;
+int LastExitCode = -1;
+void RecordExit(int code) {
+    ++ExitCalls;
+    LastExitCode = code;
+}
+
+class RunLoopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ruvo_test::WriteSampleGame(folder_.Path()));
+        kit::SetGameFolder(folder_.Path());
+        GameFolder = kit::GameFolder();
+        DataFolderPath = GameFolder + DataFolderName;
+        TestPlay = 0;
+        ResetFrameStatsForTest();
+        SystemDatabase = Database{};
+        UserDatabase = Database{};
+        CurrentRun = RunState{};
+        CurrentMap = Game_Map{};
+        FrameSkip = 2;
+        previousExit_ = SetProcessExitHook(&RecordExit);
+        ExitCalls = 0;
+        ResetShutDownForTest();
+    }
+    void TearDown() override {
+        FrameCallLog = nullptr;
+        SetProcessExitHook(previousExit_);
+        ResetShutDownForTest();
+        TestPlay = 0;
+        FrameSkip = 0;
+        CurrentRun = RunState{};
+        CurrentMap = Game_Map{};
+        CurrentGameInfo = GameInfo{};
+        SystemDatabase = Database{};
+        UserDatabase = Database{};
+        VariableDatabase = Database{};
+        ResizeCommonEvents(1);
+    }
+
+    ruvo_test::ScratchFolder folder_;
+    FakeClock clock_{10'000'000};
+    kit::ScopedClock installClock_{clock_};
+    FakeInput input_;
+    kit::ScopedInputSource installInput_{input_};
+    ruvo_test::ScopedErrorRecorder errors_;
+    ProcessExitHook previousExit_ = nullptr;
+    ScriptedScene scene_;
+};
+
+TEST_F(RunLoopTest, RunStartReadsTheGameDataAndReplacesThePerRunState) {
+    CurrentRun.ExtraWaitMs = 77;  // left over from a run before
+    TestPlay = 1;                 // test play loads the databases in the first run as well
+    ASSERT_TRUE(StartRun(scene_, true));
+    EXPECT_EQ(CurrentRun.RunMode, 1);
+    EXPECT_EQ(CurrentRun.ExtraWaitMs, 0);
+    EXPECT_EQ(CurrentMap.MapId, -1);
+    EXPECT_EQ(CurrentRun.TransferPending, 0);
+    // The start position of the system database, in half tiles.
+    EXPECT_EQ(CurrentRun.TransferMapId, 0);
+    EXPECT_EQ(CurrentRun.TransferX, 20);
+    EXPECT_EQ(CurrentRun.TransferY, 14);
+    EXPECT_EQ(CurrentRun.InfoDisplayMode, 1);
+    // The sound lists end in ten temporary rows each.
+    for (int kind = 0; kind < 3; ++kind) {
+        const int32_t rows = SystemDatabase.GetDataCount(kind);
+        EXPECT_EQ(CurrentRun.SoundSlotBase[kind], rows < 0 ? -11 : rows + 1 - 10) << kind;
+    }
+    ASSERT_EQ(CommonEvents.size(), 2u);
+    EXPECT_EQ(CommonEventNameIndex.at("Greeting"), 1);
+    EXPECT_EQ(CurrentSystemState.FrameSkipLevel, 2);
+    EXPECT_EQ(CurrentSystemState.DrawRateFactor, 0.25f);
+    EXPECT_FALSE(CurrentMap.TileSets.TileSets.empty());
+}
+
+TEST_F(RunLoopTest, LaterRunsFadeTheLoadingScreenInAndReloadTheDatabases) {
+    // Outside test play start-up has loaded the databases for the first run: it does not.
+    int64_t slept = clock_.SleptMs();
+    ASSERT_TRUE(StartRun(scene_, true));
+    const int64_t firstWaits = clock_.SleptMs() - slept;
+    EXPECT_EQ(SystemDatabase.GetDataCount(7), -1);
+    EXPECT_EQ(CurrentRun.InfoDisplayMode, -10);
+
+    slept = clock_.SleptMs();
+    ASSERT_TRUE(StartRun(scene_, false));
+    const int64_t laterWaits = clock_.SleptMs() - slept;
+    EXPECT_GT(SystemDatabase.GetDataCount(7), 0);
+    EXPECT_EQ(CurrentRun.TransferX, 20);
+    // Four more pictures of 16 ms each: the fade-in.
+    EXPECT_EQ(laterWaits - firstWaits, 4 * 16);
+}
+
+TEST_F(RunLoopTest, ModeLoopStartsANewRunOnResetAndLeavesOnQuit) {
+    std::vector<std::string> log;
+    FrameCallLog = &log;
+    int run = 1;
+    scene_.onFrame = [&run](int frames) {
+        if (frames == 3 && run == 1) {
+            CurrentRun.RunMode = 0;  // reset: back to the title
+            run = 2;
+        } else if (frames == 6) {
+            CurrentRun.RunMode = -1;  // quit
+        }
+    };
+    RunGame(scene_);
+    FrameCallLog = nullptr;
+    EXPECT_EQ(scene_.frames, 6);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "MapScene::ResetWindows"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "AbortDownload"), 2);  // every run start
+    EXPECT_EQ(log.back(), "FlushSaveSlotWrites");
+    EXPECT_EQ(CurrentRun.RunMode, -1);
+    EXPECT_EQ(ExitCalls, 0);  // leaving the loop is not shutting down
+}
+
+TEST_F(RunLoopTest, ShutDownWritesGameIniAndExitsWithStatusZeroOnce) {
+    CurrentSystemState.FrameSkipLevel = 1;
+    std::vector<std::string> log;
+    FrameCallLog = &log;
+    ShutDown();
+    ASSERT_EQ(ExitCalls, 1);
+    EXPECT_EQ(LastExitCode, 0);
+    EXPECT_EQ(ShuttingDown, 1);
+    const std::filesystem::path ini = std::filesystem::path(folder_.Path()) / "Game.ini";
+    ASSERT_TRUE(std::filesystem::exists(ini));
+    std::stringstream text;
+    text << std::ifstream(ini).rdbuf();
+    EXPECT_NE(text.str().find("FrameSkip=1"), std::string::npos);
+    EXPECT_NE(text.str().find("Start=0"), std::string::npos);
+    // Flushing the saves comes first and the download is stopped before the archives go.
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "FlushSaveSlotWrites");
+    EXPECT_NE(std::find(log.begin(), log.end(), "AbortDownload"), log.end());
+
+    // A second call, from a path reached while shutting down, does nothing.
+    std::filesystem::remove(ini);
+    ShutDown();
+    EXPECT_EQ(ExitCalls, 1);
+    EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+TEST_F(RunLoopTest, MissingCommonEventsEndTheProgramAtRunStart) {
+    std::filesystem::remove(std::filesystem::path(folder_.Path()) / "Data/BasicData/CommonEvent.dat");
+    EXPECT_FALSE(StartRun(scene_, true));
+    EXPECT_EQ(ExitCalls, 1);
+    EXPECT_EQ(LastExitCode, 0);
+}
+
+using RunLoopDeathTest = RunLoopTest;
+
+// The exit of the child process: status 4 unless Game.ini was written; the scratch folder goes.
+std::string ChildGameFolder;
+void ExitAfterCheckingGameIni(int code) {
+    const bool written = std::filesystem::exists(ChildGameFolder + "/Game.ini");
+    std::error_code ignored;
+    std::filesystem::remove_all(ChildGameFolder, ignored);
+    std::exit(written ? code : 4);
+}
+
+TEST_F(RunLoopDeathTest, TerminationSignalClosesThePlayerLikeItsWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ChildGameFolder = folder_.Path();
+            SetProcessExitHook(&ExitAfterCheckingGameIni);
+            scene_.onFrame = [](int frames) {
+                if (frames == 2) std::raise(SIGTERM);
+            };
+            RunGame(scene_);
+            ShutDown();
+            std::_Exit(3);  // not reached: ShutDown ends the process
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

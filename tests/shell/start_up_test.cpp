@@ -1,0 +1,357 @@
+#include "shell/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/ui_language.h"
+#include "common/globals.h"
+#include "archive/archive_layer.h"
+#include "common/process_exit.h"
+#include "gamedata/game_info.h"
+#include "platform/game_folder.h"
+#include "platform/window.h"
+#include "shell/entry_point.h"
+#include "shell/game_ini.h"
+#include "shell/loading_screen.h"
+#include "shell/run_loop.h"
+#include "common/frame_call_log.h"
+#include "platform/event_pump.h"
+#include "support/common_event_writer.h"
+#include "support/fake_message_box.h"
+#include "support/game_dat_writer.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The 64-byte header of an archive of the given format version.
+std::string ArchiveHeader(uint16_t formatVersion) {
+    std::string header(64, '\0');
+    header[0] = 'D';
+    header[1] = 'X';
+    header[2] = 8;
+    header[46] = static_cast<char>(formatVersion & 0xFF);
+    header[47] = static_cast<char>(formatVersion >> 8);
+    return header;
+}
+
+std::vector<int> ExitCodes;
+void RecordExit(int code) { ExitCodes.push_back(code); }
+
+// Start-up on a scratch game folder, with the message boxes recorded and the process exits
+// returning, every global that start-up sets put back afterwards.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ExitCodes.clear();
+        previousHook_ = SetProcessExitHook(&RecordExit);
+        // Start-up takes the interface language from the locale: Japanese here.
+        const char* locale = std::getenv("LC_ALL");
+        previousLocale_ = locale == nullptr ? std::nullopt : std::optional<std::string>(locale);
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        UiLanguage = 0;
+        ResetShutDownForTest();
+    }
+    void TearDown() override {
+        kit::DxLib_End();
+        CloseArchiveLayer();  // start-up switched archive use on
+        SetProcessExitHook(previousHook_);
+        ResetShutDownForTest();
+        DataFolderName = "Data/";
+        BasicDataFolderName = "BasicData/";
+        BasicDataFolderNameW = u"BasicData/";
+        ArchiveExtension = ".ruvo";
+        ArchiveMode = -1;
+        ArchivesReady = 0;
+        TestPlay = 0;
+        CurrentGameInfo.SetDefaults();
+        SoftModeFlag = -1;
+        WindowModeFlag = 1;
+        UiLanguage = 1;
+        if (previousLocale_) {
+            setenv("LC_ALL", previousLocale_->c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+    }
+
+    void PutGameDat(const std::string& basicFolder = "Data/BasicData/") {
+        folder_.Put(basicFolder + "Game.dat", AsText(ruvo_test::WriteGameDat(ruvo_test::DefaultGameDatContent())));
+    }
+    std::vector<FakeMessageBox::Shown> BoxesCaptioned(std::string_view caption) const {
+        std::vector<FakeMessageBox::Shown> found;
+        for (const auto& box : boxes_.shown()) {
+            if (box.caption == caption) found.push_back(box);
+        }
+        return found;
+    }
+
+    ruvo_test::ScratchFolder folder_;
+    FakeMessageBox boxes_;
+    kit::ScopedMessageBoxService boxService_{boxes_};
+    ProcessExitHook previousHook_ = nullptr;
+    std::optional<std::string> previousLocale_;
+};
+
+TEST(CommandLine, TakesThePlayersOptionsAndTheGameFolder) {
+    const CommandLineOptions options = ParseCommandLine(
+        {"Test_Of_Main", "/games/one", "-f", "MyData", "-basic", "Basic Data 2", "", "extra", "-basic2"});
+    EXPECT_EQ(options.testPlay, 1);
+    EXPECT_EQ(options.useDebugWindow, 0);
+    EXPECT_EQ(options.gameFolder, "/games/one");
+    EXPECT_EQ(options.dataFolder, "MyData/");
+    EXPECT_EQ(options.basic, "Basic Data 2/");  // one argument, spaces and all
+    EXPECT_FALSE(options.basic2);                // an option without its value is ignored
+    EXPECT_EQ(options.commandLine, "Test_Of_Main -f MyData -basic \"Basic Data 2\" extra");
+}
+
+TEST(ScreenSettings, HoldGameDatValuesToWorkingRanges) {
+    struct Case {
+        int8_t tileByte, customScreen, scaleByte, rateByte;
+        int16_t width, height;
+        int tileSize, scale, drawWidth, drawHeight, ticks;
+    };
+    const Case kCases[] = {
+        {16, 1, 3, 60, 320, 240, 16, 2, 640, 480, 1},   // 320 x 240 custom: scale 2
+        {16, 0, 3, 30, 320, 240, 16, 3, 960, 720, 2},   // otherwise the scale byte
+        {32, 1, 1, 0, 800, 600, 32, 1, 800, 600, 60},   // a rate of 0 counts as 1
+        {33, 1, 0, 25, 640, 480, 32, 1, 640, 480, 2},   // odd tile size: 32; scale 0: 1
+        {48, 1, -4, 90, 640, 480, 48, 1, 640, 480, 1},  // a rate above 60 still gives 1 tick
+        {32, 1, 100, 45, 1920, 1440, 32, 8, 15360, 11520, 1},  // the scale shrinks to fit
+        {-8, 0, 1, 60, -160, -120, 32, 1, 640, 480, 1},  // a broken screen size is replaced
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << int(c.tileByte) << " " << c.width << "x" << c.height);
+        GameInfo& info = CurrentGameInfo;
+        info.SetDefaults();
+        info.SettingByte(0) = c.tileByte;
+        info.SettingByte(GameInfo::kCustomScreenSizeByte) = c.customScreen;
+        info.SettingByte(32) = c.scaleByte;
+        info.SettingByte(4) = c.rateByte;
+        info.GameScreenWidth() = c.width;
+        info.GameScreenHeight() = c.height;
+        const ScreenSettings screen = ScreenSettingsFromGameInfo();
+        EXPECT_EQ(screen.tileSize, c.tileSize);
+        EXPECT_EQ(screen.scale, c.scale);
+        EXPECT_EQ(screen.width, c.drawWidth);
+        EXPECT_EQ(screen.height, c.drawHeight);
+        EXPECT_EQ(screen.ticksPerFrame, c.ticks);
+    }
+    CurrentGameInfo.SetDefaults();
+}
+
+TEST(ScreenSettings, WindowRateComesFromGameIniThenGameDatAndFitsTheDesktop) {
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    CurrentGameInfo.SettingShort(22) = 2000;
+    StartWindowScale = 1500;
+    EXPECT_FLOAT_EQ(StartWindowExtendRate(4000, 4000), 1.5f);
+    StartWindowScale = -1;
+    EXPECT_FLOAT_EQ(StartWindowExtendRate(4000, 4000), 2.0f);
+    CurrentGameInfo.SettingShort(22) = 0;
+    EXPECT_FLOAT_EQ(StartWindowExtendRate(4000, 4000), 1.0f);
+    CurrentGameInfo.SettingShort(22) = 3000;
+    EXPECT_FLOAT_EQ(StartWindowExtendRate(1600, 960), 2.0f);  // lowered to the largest that fits
+    CurrentGameInfo.SetDefaults();
+}
+
+TEST(LoadingScreen, RandomTagsPickOneOfN) {
+    struct Case {
+        const char* name;
+        uint32_t value;
+        const char* expanded;
+    };
+    const Case kCases[] = {
+        {"Load<RAND3>.png", 0, "Load1.png"},  // no value drawn yet
+        {"Load<RAND3>.png", 5, "Load3.png"},
+        {"a<RAND2>b<RAND4>c", 7, "a2b4c"},
+        {"Load<RAND0>.png", 5, "Load1.png"},  // a number below 1 counts as 1
+        {"Load<RAND>.png", 5, "Load1.png"},
+        {"Load<RAND3.png", 5, "Load<RAND3.png"},  // no closing ">": no tag
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExpandRandomTags(c.name, c.value), c.expanded);
+    }
+}
+
+TEST(WindowTitle, FollowsTheGamesTemplatesAndTheGauge) {
+    UiLanguage = 0;
+    SoftModeFlag = 1;
+    CurrentGameInfo.SetDefaults();
+    CurrentGameInfo.Utf8Data = 1;
+    CurrentGameInfo.SettingString(0) = "Quest";
+    CurrentGameInfo.SettingString(8) = " II";
+    EXPECT_EQ(WindowTitleText(-1), "Quest II　 　 F4:画面変更 / F8:情報変更");
+    EXPECT_EQ(WindowTitleText(1), "起動中です、初期化処理を行っています ■ □ □ □   【ソフトウェアモード】");
+    CurrentGameInfo.SettingString(11) = "<TITLE> <GUAGE>";
+    EXPECT_EQ(WindowTitleText(3), "Quest ■ ■ ■ □ ");
+    CurrentGameInfo.SettingString(11) = "<TITLE><SOFT>";
+    EXPECT_EQ(WindowTitleText(3), "Quest【ソフトウェアモード】");
+    CurrentGameInfo.Utf8Data = 0;  // the templates of legacy data are not used
+    EXPECT_EQ(WindowTitleText(-1), "Quest II　 　 F4:画面変更 / F8:情報変更");
+    CurrentGameInfo.SetDefaults();
+    SoftModeFlag = -1;
+    UiLanguage = 1;
+}
+
+TEST_F(StartUpTest, DataFolderOptionNamesTheDataFolder) {
+    PutGameDat("MyData/BasicData/");
+    const CommandLineOptions options = ParseCommandLine({folder_.Path(), "-f", "MyData"});
+    kit::SetGameFolder(folder_.Path());
+    ASSERT_EQ(StartUpGameData(options), 0);
+    EXPECT_EQ(DataFolderName, "MyData/");
+    EXPECT_EQ(DataFolderPath, folder_.Path() + "/MyData/");
+    EXPECT_EQ(CurrentGameInfo.GameTitle(), "Test Game");
+}
+
+TEST_F(StartUpTest, FirstCandidateWithAGameDatBecomesTheBasicFolder) {
+    PutGameDat();
+    PutGameDat("Data/Second/");
+    kit::SetGameFolder(folder_.Path());
+    folder_.Put("Game.ini", "NextBoot_BasicFolder=Second\r\n");
+    ASSERT_EQ(StartUpGameData(ParseCommandLine({"-basic", "Missing"})), 0);
+    EXPECT_EQ(BasicDataFolderName, "Second/");
+    EXPECT_EQ(IconFolder, "Second/");
+    ASSERT_EQ(BasicFolderCandidates.size(), 3u);
+    EXPECT_EQ(BasicFolderCandidates[0], u"Missing/");
+    EXPECT_EQ(BasicFolderCandidates[2], u"BasicData/");
+}
+
+TEST_F(StartUpTest, RefusedStartsShowTheirMessageAndEndWithAFailureStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extraArguments;
+        bool gameDat;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string caption;
+        std::vector<std::string> textParts;
+    };
+    const Case kCases[] = {
+        {"parent folder in -basic", {"-basic", "../x"}, true, {}, "Error!",
+         {"に「..」や「:」の文字は使用できません", "[ ../x ]", "-basic / -basic2"}},
+        {"no data folder", {}, false, {}, "Error!", {"以下のゲームデータのフォルダが見つかりませんでした"}},
+        {"no Game.dat anywhere", {}, false, {{"Data/readme.txt", "x"}}, "読み込みエラー",
+         {"Data/BasicData/Game.dat"}},
+        {"archives of two kinds",
+         {},
+         true,
+         {{"Data/a.ruvo", ArchiveHeader(0)}, {"Data/b.ruvo", ArchiveHeader(1000)}, {"Data/a0.ruvo", "not one"}},
+         "Error!",
+         {"以下の2つの暗号化データの種類が異なります", " a.ruvo", " b.ruvo"}},
+        {"unknown archive format", {}, true, {{"Data/a.ruvo", ArchiveHeader(77)}}, "Error!",
+         {"未知のバージョン", " a.ruvo"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ruvo_test::ScratchFolder game;
+        if (c.gameDat) {
+            game.Put("Data/BasicData/Game.dat", AsText(ruvo_test::WriteGameDat(ruvo_test::DefaultGameDatContent())));
+        }
+        for (const auto& [path, content] : c.files) game.Put(path, content);
+        FakeMessageBox boxes;
+        kit::ScopedMessageBoxService service(boxes);
+        std::vector<std::string> arguments{game.Path()};
+        arguments.insert(arguments.end(), c.extraArguments.begin(), c.extraArguments.end());
+        EXPECT_EQ(RunPlayer(arguments), 1);
+        bool found = false;
+        for (const auto& box : boxes.shown()) {
+            if (box.caption != c.caption) continue;
+            found = true;
+            for (const std::string& part : c.textParts) EXPECT_NE(box.text.find(part), std::string::npos) << box.text;
+        }
+        EXPECT_TRUE(found);
+        // Never reported as success.
+        EXPECT_EQ(ExitCodes.empty() ? -1 : ExitCodes.back(), 1);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StartUpTest, AGameFolderOf210UnitsIsRefusedAnd209Starts) {
+    for (const size_t length : {kMaxGameFolderUnits, kMaxGameFolderUnits - 1}) {
+        SCOPED_TRACE(length);
+        const std::string base = folder_.Path() + "/";
+        const std::string name = "g" + std::string(length - base.size() - 2, 'x');
+        folder_.MakeFolder(name);
+        kit::SetGameFolder(base + name);
+        ASSERT_EQ(kit::GameFolder().size(), length);
+        ExitCodes.clear();
+        const FakeMessageBox::Shown* tooLong = nullptr;
+        const size_t shownBefore = boxes_.shown().size();
+        const int result = StartUpGameData(ParseCommandLine({}));
+        for (size_t i = shownBefore; i < boxes_.shown().size(); ++i) {
+            if (boxes_.shown()[i].text.find("パスが長すぎて") != std::string::npos) tooLong = &boxes_.shown()[i];
+        }
+        if (length == kMaxGameFolderUnits) {
+            EXPECT_EQ(result, kStartUpEnded);
+            ASSERT_NE(tooLong, nullptr);
+            EXPECT_EQ(tooLong->caption, "エラー");
+            EXPECT_EQ(ExitCodes, std::vector<int>{1});
+        } else {
+            EXPECT_EQ(result, -1);  // it goes on, and finds no game data there
+            EXPECT_EQ(tooLong, nullptr);
+        }
+    }
+}
+
+TEST_F(StartUpTest, AFailedStartBeforeStartsWindowedWithOneNotice) {
+    PutGameDat();
+    folder_.Put("Game.ini", "[DEFAULT]\r\r\nStart=1\r\nSoftModeFlag=0\r\nWindowModeFlag=0\r\n");
+    kit::SetGameFolder(folder_.Path());
+    ASSERT_EQ(StartUpGameData(ParseCommandLine({folder_.Path()})), 0);
+    ASSERT_EQ(StartUpWindow(), 0);
+    EXPECT_EQ(BoxesCaptioned("起動中です、初期化処理を行っています").size(), 1u);
+    EXPECT_EQ(kit::GetWindowModeFlag(), 1);
+    const std::string ini = folder_.Read("Game.ini");
+    EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("WindowModeFlag=1\r\n"), std::string::npos);
+    EXPECT_EQ(kit::GetGraphModeSize().width, 640);
+    EXPECT_EQ(ArchivesReady, 1);
+}
+
+// A whole start of a good game, run in a child process because the quit that ends its run loop
+// stays for the rest of the process. The loading screen fades in once during start-up (eleven
+// steps) and the first run goes on without a second fade-in.
+TEST(StartUpDeathTest, AGoodGameStartsRunsAndEndsWithSuccess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ruvo_test::ScratchFolder game;
+    game.Put("Data/BasicData/Game.dat", AsText(ruvo_test::WriteGameDat(ruvo_test::DefaultGameDatContent())));
+    game.Put("Data/BasicData/CommonEvent.dat",
+             AsText(ruvo_test::WriteCommonEventDat({ruvo_test::MakeCommonEvent(0, "first")})));
+    const auto run = [&game] {
+        FakeMessageBox boxes;
+        kit::ScopedMessageBoxService service(boxes);
+        std::vector<std::string> log;
+        FrameCallLog = &log;
+        SetProcessExitHook(&RecordExit);
+        kit::PostQuitEvent();  // the run loop ends at its first look at the window
+        const int status = RunPlayer({game.Path()});
+        FrameCallLog = nullptr;
+        std::vector<std::string> steps;
+        for (const std::string& entry : log) {
+            if (entry.rfind("ShowLoadingScreen ", 0) == 0) steps.push_back(entry.substr(18));
+        }
+        const std::vector<std::string> expected = {
+            "-1000", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "0", "7",
+            "12", "17", "-1000", "20", "30", "33", "37", "40", "45", "50", "55", "63", "67", "71",
+            "77", "80", "85", "90", "100", "100", "130", "160", "190", "-999"};
+        std::string seen;
+        for (const std::string& step : steps) seen += step + " ";
+        // The databases this game lacks are reported on their own; shutdown's exit comes last.
+        const bool ok = status == 0 && steps == expected && !ExitCodes.empty() && ExitCodes.back() == 0 &&
+                        game.Read("Game.ini").find("Start=0\r\n") != std::string::npos;
+        if (!ok) std::fprintf(stderr, "status %d, exits %zu, steps %s\n", status, ExitCodes.size(), seen.c_str());
+        std::exit(ok ? 0 : 3);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
