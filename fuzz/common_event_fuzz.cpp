@@ -1,4 +1,6 @@
 // Feeds bytes to the CommonEvent.dat reader as the file's contents, then walks what was loaded.
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,32 +16,11 @@
 
 namespace {
 
-// Boxes answer at once; reports and the exit after a failed sum check do nothing, so one input
-// never stops the run.
-class SilentMessageBoxes final : public kit::MessageBoxService {
-public:
-    kit::MessageBoxAnswer Show(std::string_view, std::string_view, kit::MessageBoxButtons,
-                               kit::MessageBoxAnswer defaultAnswer) override {
-        return defaultAnswer;
-    }
-};
-
-void IgnoreReport(bool, const std::string&, const std::string&, const std::string&) {}
-void IgnoreExit(int) {}
-
-bool InstallFakes() {
-    static SilentMessageBoxes boxes;
-    kit::InstallMessageBoxService(&boxes);
-    SetErrorReporter(&IgnoreReport);
-    SetProcessExitHook(&IgnoreExit);
-    return true;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = InstallFakes();
-    (void)installed;
+    ruvo_fuzz::InstallQuietServices();
     CommonEvents.assign(1, CommonEvent());
     DataReadBuffer.Assign(std::vector<uint8_t>(data, data + size));
     // A name that no file has, so that a failed sum check renames nothing.

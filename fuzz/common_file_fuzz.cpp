@@ -1,6 +1,8 @@
 // Feeds bytes to the ".common" file reader as the file's contents, inserting at index 2 of a list
 // of three common events, then walks what was loaded.
 #include <algorithm>
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,29 +16,11 @@
 
 namespace {
 
-// Boxes answer at once and reports do nothing, so one input never stops the run.
-class SilentMessageBoxes final : public kit::MessageBoxService {
-public:
-    kit::MessageBoxAnswer Show(std::string_view, std::string_view, kit::MessageBoxButtons,
-                               kit::MessageBoxAnswer defaultAnswer) override {
-        return defaultAnswer;
-    }
-};
-
-void IgnoreReport(bool, const std::string&, const std::string&, const std::string&) {}
-
-bool InstallFakes() {
-    static SilentMessageBoxes boxes;
-    kit::InstallMessageBoxService(&boxes);
-    SetErrorReporter(&IgnoreReport);
-    return true;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = InstallFakes();
-    (void)installed;
+    ruvo_fuzz::InstallQuietServices();
     CommonEvents.clear();
     ResizeCommonEvents(3);
     DataReadBuffer.Assign(std::vector<uint8_t>(data, data + size));

@@ -3,6 +3,8 @@
 // readers (bit 0 the save section, bit 1 the CSV parser, bit 2 the UTF-8 flag of legacy text),
 // bytes 1-2 the length of the .dat (little-endian), then the .dat and the .project.
 #include <algorithm>
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,26 +23,6 @@
 
 namespace {
 
-// Boxes answer at once; reports and the program's exits do nothing, so one input never stops
-// the run.
-class SilentMessageBoxes final : public kit::MessageBoxService {
-public:
-    kit::MessageBoxAnswer Show(std::string_view, std::string_view, kit::MessageBoxButtons,
-                               kit::MessageBoxAnswer defaultAnswer) override {
-        return defaultAnswer;
-    }
-};
-
-void IgnoreReport(bool, const std::string&, const std::string&, const std::string&) {}
-void IgnoreExit(int) {}
-
-void InstallFakes() {
-    static SilentMessageBoxes boxes;
-    kit::InstallMessageBoxService(&boxes);
-    SetErrorReporter(&IgnoreReport);
-    SetProcessExitHook(&IgnoreExit);
-    SetProcessExitHook(&IgnoreExit);
-}
 
 // Reads the cells and names of the first types, rows and items (and one past each end), as the
 // interpreter and the name index would; the bound keeps one input fast.
@@ -69,8 +51,7 @@ void ReadEverything(Database& db) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (InstallFakes(), true);
-    (void)installed;
+    ruvo_fuzz::InstallQuietServices();
     if (size < 3) return 0;
     const uint8_t flags = data[0];
     const size_t datLength = std::min<size_t>(size - 3, static_cast<size_t>(data[1] | (data[2] << 8)));

@@ -1,4 +1,6 @@
 // Feeds bytes to the map reader as the contents of an ".mps" file, then walks what was loaded.
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,26 +16,6 @@
 
 namespace {
 
-// Boxes answer at once; reports and the exit after a failed sum check do nothing, so one input
-// never stops the run.
-class SilentMessageBoxes final : public kit::MessageBoxService {
-public:
-    kit::MessageBoxAnswer Show(std::string_view, std::string_view, kit::MessageBoxButtons,
-                               kit::MessageBoxAnswer defaultAnswer) override {
-        return defaultAnswer;
-    }
-};
-
-void IgnoreReport(bool, const std::string&, const std::string&, const std::string&) {}
-void IgnoreExit(int) {}
-
-bool InstallFakes() {
-    static SilentMessageBoxes boxes;
-    kit::InstallMessageBoxService(&boxes);
-    SetErrorReporter(&IgnoreReport);
-    SetProcessExitHook(&IgnoreExit);
-    return true;
-}
 
 // Touches every cell and command, as the renderer and the interpreter would.
 int64_t Walk(const MapData& map) {
@@ -55,8 +37,7 @@ int64_t Walk(const MapData& map) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = InstallFakes();
-    (void)installed;
+    ruvo_fuzz::InstallQuietServices();
     DataReadBuffer.Assign(std::vector<uint8_t>(data, data + size));
     MapData map;
     // A name that no file has, so that a failed sum check renames nothing.
