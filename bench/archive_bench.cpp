@@ -1,6 +1,7 @@
 // Reading every file of a 50 MB game tree through the kit's file functions: as plain files, and
 // from the same tree packed into an archive (LZ-coded and stored files), held in memory after
-// PreloadArchive or left on disk. Also the archive reader alone (Archive::ReadEntry).
+// PreloadArchive or left on disk. Also the archive reader alone (Archive::ReadEntry), opening the
+// archive, and the LZ decoder by kind of content.
 // The goal: archived reading at least half as fast as plain files.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_layer.h"
+#include "archive/archive_lz.h"
 #include "platform/file_read.h"
 #include "platform/game_folder.h"
 #include "support/archive_writer.h"
@@ -20,18 +22,35 @@ namespace {
 
 constexpr std::string_view kKeyString = "bench key";
 
-// Bytes like map and database files (repetitive records: LZ-coded) or like pictures and sounds
-// (already compressed: stored as they are).
-std::vector<uint8_t> FileContent(size_t size, unsigned seed, bool compressible) {
+// The content of a file of the tree, of one of three kinds:
+//  - map-like (LZ-coded): layers of 32-bit tile numbers in runs of 3 to 32 equal tiles, four in
+//    ten of them empty (0), the rest one of a few hundred tile numbers;
+//  - record-like (LZ-coded): 16-byte records of a counter and small numbers, one byte in
+//    sixteen random (compresses about 2.5 to 1, with short back references);
+//  - media-like (stored): random bytes, as pictures and sounds are already compressed.
+enum class ContentKind { kMap, kRecords, kMedia };
+
+std::vector<uint8_t> FileContent(size_t size, unsigned seed, ContentKind kind) {
     std::vector<uint8_t> bytes(size);
     uint32_t state = seed * 2654435761u + 12345u;
+    uint32_t tile = 0;
+    size_t runEnd = 0;
     for (size_t i = 0; i < size; ++i) {
         state = state * 1103515245u + 12345u;
-        if (!compressible) {
-            bytes[i] = static_cast<uint8_t>(state >> 23);
-        } else {
-            // Records of 16 bytes, mostly small numbers, some of them random.
-            bytes[i] = (i % 16 < 4) ? static_cast<uint8_t>(i / 16) : ((state >> 28) == 0 ? static_cast<uint8_t>(state >> 20) : 0);
+        switch (kind) {
+            case ContentKind::kMap:
+                if (i % 4 == 0 && i >= runEnd) {
+                    const uint32_t r = state >> 8;
+                    tile = (r % 10) < 4 ? 0 : 100000 + (r / 10) % 40 * 10000 + (r / 400) % 48;
+                    runEnd = i + 4 * (3 + (r / 20000) % 30);
+                }
+                bytes[i] = static_cast<uint8_t>(tile >> (8 * (i % 4)));
+                break;
+            case ContentKind::kRecords:
+                bytes[i] = (i % 16 < 4) ? static_cast<uint8_t>(i / 16)
+                                        : ((state >> 28) == 0 ? static_cast<uint8_t>(state >> 20) : 0);
+                break;
+            case ContentKind::kMedia: bytes[i] = static_cast<uint8_t>(state >> 23); break;
         }
     }
     return bytes;
@@ -45,12 +64,16 @@ public:
         root_ = ::mkdtemp(pattern);
         ruvo_test::ArchiveWriter writer({.keyString = std::string(kKeyString)});
         size_t total = 0;
+        // Half of the bytes LZ-coded (maps and records alternately), half stored.
         for (unsigned i = 0; total < (50u << 20); ++i) {
             const bool compressible = i % 2 == 0;
+            const ContentKind kind = !compressible ? ContentKind::kMedia
+                                     : i % 4 == 0  ? ContentKind::kMap
+                                                   : ContentKind::kRecords;
             const size_t size = 4096 + (i * 7919u) % (256u << 10);
             const std::string path = std::string(i % 3 == 0 ? "BasicData/" : i % 3 == 1 ? "Picture/Chara/" : "Sound/") +
                                      "File" + std::to_string(i) + (compressible ? ".dat" : ".png");
-            const std::vector<uint8_t> bytes = FileContent(size, i, compressible);
+            const std::vector<uint8_t> bytes = FileContent(size, i, kind);
             std::filesystem::create_directories(std::filesystem::path(root_ + "/Plain/" + path).parent_path());
             ruvo_test::WriteBytesToFile(root_ + "/Plain/" + path, bytes);
             writer.AddFile(path, bytes, compressible ? ruvo_test::ArchiveCoding::kLz : ruvo_test::ArchiveCoding::kPlain);
@@ -173,5 +196,28 @@ void BM_ArchiveOpenWhole(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.ArchiveBytes()));
 }
 BENCHMARK(BM_ArchiveOpenWhole)->Unit(benchmark::kMillisecond);
+
+// The LZ decoder alone over 8 MB of one kind of content (0 map-like, 1 record-like), in files
+// of 64 KB to 256 KB.
+void BM_DecodeLz(benchmark::State& state) {
+    const auto kind = static_cast<ContentKind>(state.range(0));
+    std::vector<std::vector<uint8_t>> codes;
+    size_t total = 0;
+    for (unsigned i = 0; total < (8u << 20); ++i) {
+        const std::vector<uint8_t> bytes = FileContent((64u << 10) + (i * 7919u) % (192u << 10), i, kind);
+        codes.push_back(ruvo_test::EncodeLz(bytes));
+        total += bytes.size();
+    }
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        for (const std::vector<uint8_t>& code : codes) {
+            out.resize(LzDecodedSize(code).value_or(0));
+            if (!DecodeLz(code, out)) state.SkipWithError("the code did not decode");
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+}
+BENCHMARK(BM_DecodeLz)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

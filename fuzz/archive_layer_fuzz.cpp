@@ -2,11 +2,16 @@
 // whole into memory, and mounted as an image, each time walked through the kit's file functions
 // as a game reads its data (folder searches with patterns, opens, reads, seeks near the end).
 // Stand-ins for the unpublished values make the protected formats reachable too.
+#include "fuzz_support.h"
+
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,38 +19,13 @@
 #include "archive/protection_constants.h"
 #include "platform/file_read.h"
 #include "platform/game_folder.h"
+#include "support/data_file_writer.h"
+#include "support/protected_archive_writer.h"
 
 namespace {
 
 constexpr int kMaxDepth = 6;
 constexpr int kMaxEntriesPerFolder = 64;
-
-uint32_t InnerCount(uint8_t r11) { return r11 % 7u + 3u; }
-uint32_t OuterCount(uint8_t r8) { return r8 % 5u + 2u; }
-
-// The stand-ins of the tests' protected-archive writer, so that its archives seed the corpus.
-ProtectionConstants FuzzProtectionConstants() {
-    ProtectionConstants table;
-    ArchiveKeyTableConstants inner;
-    inner.cacheKeyReplacement = 0x5C;
-    inner.innerMixCount = &InnerCount;
-    table.archiveKeyTables = inner;
-    ArchiveImageConstants image;
-    image.outerMixCount = &OuterCount;
-    image.selectorModulus = 9;
-    for (uint32_t i = 0; i < 5; ++i) image.divisor[i] = i + 3;
-    image.smallModulus = 13;
-    image.selectRestore = 1;
-    image.selectComplement = 2;
-    image.selectXorE2 = 3;
-    image.selectAddE1 = 4;
-    image.selectXorV = 5;
-    image.selectComplementFF = 6;
-    image.fillThreshold = 0x6000;
-    image.disguiseSum = 0xC3;
-    table.archiveImage = image;
-    return table;
-}
 
 const std::string& GameFolder() {
     static const std::string folder = [] {
@@ -53,7 +33,13 @@ const std::string& GameFolder() {
         const char* made = ::mkdtemp(pattern);
         if (made == nullptr) abort();
         kit::SetGameFolder(made);
-        SetProtectionConstants(FuzzProtectionConstants());
+        // The pattern buffer outlives every static object, so the exit handler can still read it.
+        static char removeAtExit[sizeof pattern];
+        std::copy(std::begin(pattern), std::end(pattern), removeAtExit);
+        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
+        ProtectionConstants table = ruvo_test::StandInProtectionConstants();
+        ruvo_test::AddArchiveStandIns(table);  // the protected writer's, so that its archives seed the corpus
+        SetProtectionConstants(table);
         SetUseDXArchiveFlag(true);
         SetDXArchiveExtension("ruvo");
         SetDXArchiveKeyString("fuzz");
@@ -98,6 +84,7 @@ void Walk(const std::string& folder, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ruvo_fuzz::InstallQuietServices();
     const std::string& folder = GameFolder();
     FILE* f = std::fopen((folder + "/Data.ruvo").c_str(), "wb");
     if (f == nullptr) abort();

@@ -2,64 +2,26 @@
 // key file it may point to), in both search modes, with stand-ins for the unpublished values so
 // that the scrambled, encrypted and legacy forms are all read. The files lie in a scratch game
 // folder made once per run.
+#include "fuzz_support.h"
+
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "archive/archive_detection.h"
 #include "archive/archive_key_file.h"
 #include "archive/protection_constants.h"
 #include "platform/game_folder.h"
+#include "support/data_file_writer.h"
+#include "support/key_file_writer.h"
 
 namespace {
-
-ProtectionConstants FuzzProtectionConstants() {
-    KeyGeneratorConstants k;
-    k.stepAMultiplier = 1103515245u;
-    k.stepAIncrement = 12345u;
-    k.stepAModulus = 0xFFFFFFFBu;
-    k.stepAZeroReplacement = 0x2545F491u;
-    k.stepALow16Mask = 0x9E3779B9u;
-    k.stepBMultiplier = 69069u;
-    k.stepBSecondMultiplier = 0x2C1B3C6Du;
-    k.stepBMask30 = 0x2AAAAAAAu;
-    k.stepBLow16Mask = 0x85EBCA6Bu;
-    k.stepBLow20Addend = 7u;
-    const uint8_t moduli[8] = {3, 5, 7, 11, 13, 17, 19, 23};
-    for (int i = 0; i < 8; ++i) k.rowModulus[i] = moduli[i];
-    for (uint32_t i = 0; i < 4; ++i) k.rowAddend[i] = i + 1;
-    k.rowMultiplier = 3;
-    k.rowLow16Value = 0x1234;
-    k.selectorModulus = 16;
-    k.refillAddend = 5;
-    k.selectRefill = 0;
-    k.selectXorB = 1;
-    k.selectXorOutWithB20 = 2;
-    k.selectAddB[0] = 3;
-    k.selectAddB[1] = 4;
-    k.selectXorOutWithC = 5;
-    k.selectExtraPass = 6;
-    k.selectXorOutWithA16 = 7;
-    ProtectionConstants table;
-    table.keyGenerator = k;
-    // The stand-ins of the tests' key-file writer, so that its files seed the corpus.
-    table.legacyKeyStride = 17000;
-    table.scrambledKeyStride = 23000;
-    KeyFileConstants f;
-    f.sizeDivisor = 7;
-    f.sizeAddend1 = 0x1234;
-    f.sizeModulus = 251;
-    f.sizeAddend2 = 0x55;
-    f.sizeMask = 0xA5A5A5A5u;
-    f.sizeMultiplier = 2654435761u;
-    f.sizeAddend4 = 0x77;
-    f.stepMask = 0x3FF;
-    table.keyFile = f;
-    return table;
-}
 
 std::string& GameFolder() {
     static std::string folder = [] {
@@ -67,9 +29,15 @@ std::string& GameFolder() {
         const char* made = ::mkdtemp(pattern);
         if (made == nullptr) abort();
         const std::string path = made;
-        if (std::system(("mkdir -p '" + path + "/Data'").c_str()) != 0) abort();
+        std::filesystem::create_directory(path + "/Data");
+        // The pattern buffer outlives every static object, so the exit handler can still read it.
+        static char removeAtExit[sizeof pattern];
+        std::copy(std::begin(pattern), std::end(pattern), removeAtExit);
+        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
         kit::SetGameFolder(path);
-        SetProtectionConstants(FuzzProtectionConstants());
+        ProtectionConstants table = ruvo_test::StandInProtectionConstants();
+        ruvo_test::AddKeyFileStandIns(table);  // the key-file writer's, so that its files seed the corpus
+        SetProtectionConstants(table);
         return path;
     }();
     return folder;
@@ -85,6 +53,7 @@ void Put(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ruvo_fuzz::InstallQuietServices();
     const std::string& folder = GameFolder();
     Put(folder + "/Game.ruvo", data, size);
     Put(folder + "/Data/Game.ruvo", data, size);

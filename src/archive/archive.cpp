@@ -168,20 +168,31 @@ ArchiveOpenError Archive::CheckTree() {
     }
     if (!DirectoryAt(0)) return ArchiveOpenError::kDamagedDirectory;
 
-    // In memory, encrypted files are converted once the whole archive has passed.
+    // In memory, encrypted files are converted once the whole archive has passed. A file's key
+    // needs the upper-case names of its folders: each folder met keeps its name and a link to
+    // the nearest folder above it with a name that is not empty, so that collecting a key string
+    // takes at most as many steps as the key string has bytes.
     const bool convertInPlace = !image_.empty() && header_.Encrypted();
+    const bool makeKeys = convertInPlace && !conversion_;
     std::vector<PendingConversion> conversions;
+    struct KeyFolder {
+        std::string_view upper;
+        int64_t named;  // this folder when its name is not empty, else the nearest such above; -1: none
+    };
+    std::vector<KeyFolder> keyFolders;
+    const auto namedFrom = [&](int64_t keyFolder) { return keyFolder < 0 ? -1 : keyFolders[keyFolder].named; };
+    std::vector<int64_t> keyParent;  // the KeyFolder of each KeyFolder's parent folder
 
     struct Pending {
         uint64_t offset;
-        std::string keySuffix;  // the upper-case names of the folder and its parents, innermost first
+        int64_t keyFolder;  // -1 for the root
     };
-    std::vector<Pending> pending{{0, {}}};
+    std::vector<Pending> pending{{0, -1}};
     std::unordered_set<uint64_t> seen{0};
     std::map<uint64_t, uint64_t> claimed;  // entry ranges of the file-entry table: start -> end
 
     while (!pending.empty()) {
-        const Pending folder = std::move(pending.back());
+        const Pending folder = pending.back();
         pending.pop_back();
         const std::optional<ArchiveDirectory> directory = DirectoryAt(folder.offset);
         if (!directory) return ArchiveOpenError::kDamagedDirectory;
@@ -217,12 +228,13 @@ ArchiveOpenError Archive::CheckTree() {
                     childDirectory->ownEntryOffset != entryOffset || !seen.insert(child).second) {
                     return ArchiveOpenError::kDamagedDirectory;
                 }
-                std::string suffix;
-                if (convertInPlace && !conversion_) {
-                    suffix.assign(upper);
-                    suffix.append(folder.keySuffix, 0, archive::kFileKeyStringMaxBytes);
+                int64_t keyFolder = -1;
+                if (makeKeys) {
+                    keyFolder = static_cast<int64_t>(keyFolders.size());
+                    keyFolders.push_back({upper, upper.empty() ? namedFrom(folder.keyFolder) : keyFolder});
+                    keyParent.push_back(folder.keyFolder);
                 }
-                pending.push_back({child, std::move(suffix)});
+                pending.push_back({child, keyFolder});
                 continue;
             }
 
@@ -231,8 +243,14 @@ ArchiveOpenError Archive::CheckTree() {
             if (!StoredRange(*entry, storedOffset, storedSize)) return ArchiveOpenError::kDamagedFileData;
             if (convertInPlace && storedSize > 0) {
                 ArchiveKey fileKey{};
-                if (!conversion_) {
-                    const std::string_view names[] = {upper, folder.keySuffix};
+                if (makeKeys) {
+                    std::vector<std::string_view> names{upper};
+                    size_t bytes = upper.size();
+                    for (int64_t k = namedFrom(folder.keyFolder); k >= 0 && bytes < archive::kFileKeyStringMaxBytes;
+                         k = namedFrom(keyParent[k])) {
+                        names.push_back(keyFolders[k].upper);
+                        bytes += keyFolders[k].upper.size();
+                    }
                     fileKey = MakeFileKey(keyString_, names);
                 }
                 conversions.push_back({storedOffset, storedSize, entry->dataSize, fileKey});
@@ -339,9 +357,11 @@ ArchiveKey Archive::FileKeyOf(const ArchiveEntry& entry, std::span<const uint8_t
     std::vector<std::string_view> names{archive::NameUpToZero(AsText(upperName), codePage_)};
     size_t bytes = names.back().size();
     uint64_t folder = entry.folderOffset;
-    // Up the parent links to the root; the open checked that they form a tree, and the walk
-    // stops once the key string is full in any case.
-    while (folder != 0 && bytes < archive::kFileKeyStringMaxBytes) {
+    // Up the parent links to the root. The open checked that the links of every folder it can
+    // reach form a tree; a folder given from elsewhere is held to as many steps as the table
+    // has folders.
+    for (uint64_t steps = table_.size() / archive::kDirectoryBytes;
+         folder != 0 && bytes < archive::kFileKeyStringMaxBytes && steps > 0; --steps) {
         const std::optional<ArchiveDirectory> directory = DirectoryAt(folder);
         const std::optional<ArchiveFileEntry> own = directory ? FileEntryAt(directory->ownEntryOffset) : std::nullopt;
         const std::optional<Name> name = own ? NameAt(own->nameOffset) : std::nullopt;

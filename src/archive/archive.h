@@ -151,7 +151,8 @@ private:
     Archive();
 
     static std::optional<Archive> Open(Archive archive, const ArchiveOpenOptions& options, ArchiveOpenError* error);
-    ArchiveOpenError OpenTables(const ArchiveOpenOptions& options, std::span<const uint8_t, archive::kHeaderBytes> headerBytes);
+    ArchiveOpenError OpenTables(const ArchiveOpenOptions& options,
+                                std::span<const uint8_t, archive::kHeaderBytes> headerBytes);
     ArchiveOpenError LoadTableBlock();
     ArchiveOpenError CheckTree();
 

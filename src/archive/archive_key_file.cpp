@@ -196,6 +196,7 @@ ArchiveKeyFileResult ReadLegacyKeyFile() {
 ArchiveKeyFileResult ReadArchiveKeyFile(int mode, std::string_view folder, std::string& extension,
                                         ArchiveKeyMaterial* keyMaterial) {
     std::string base(folder);
+    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
     if (mode == 0) {
         std::string_view dataFolder = DataFolderName;
         if (!dataFolder.empty() && (dataFolder.back() == '/' || dataFolder.back() == '\\')) {

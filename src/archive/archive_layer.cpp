@@ -115,7 +115,8 @@ std::optional<std::string> ArchiveKeyOf(std::string_view path) {
 // A plain-file stream that shows the header of a protected archive unscrambled.
 class UnscrambledHeaderStream final : public kit::FileStream {
 public:
-    UnscrambledHeaderStream(std::unique_ptr<kit::FileStream> file, const std::array<uint8_t, archive::kHeaderBytes>& header)
+    UnscrambledHeaderStream(std::unique_ptr<kit::FileStream> file,
+                            const std::array<uint8_t, archive::kHeaderBytes>& header)
         : file_(std::move(file)), header_(header) {}
 
     int64_t Size() const override { return file_->Size(); }
@@ -276,7 +277,8 @@ std::optional<Found> FindArchiveForPath(std::string_view path) {
     if (s.cache) {
         const std::vector<std::string>& prefix = s.cache->foldedComponents;
         if (components.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), components.begin())) {
-            const int slot = OpenArchiveSlot(s, s.cache->archiveKey, s.cache->hostPath, {}, false, s.cache->slot, nullptr);
+            const PrefixCache& cache = *s.cache;
+            const int slot = OpenArchiveSlot(s, cache.archiveKey, cache.hostPath, {}, false, cache.slot, nullptr);
             if (slot < 0) return std::nullopt;
             return FoundIn(s, slot, absolute->substr(EndOfComponent(*absolute, prefix.size() - 1) + 1));
         }

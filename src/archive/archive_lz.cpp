@@ -9,6 +9,18 @@ uint32_t U32At(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// kRepeat[d][i] = i mod d: where byte i of a back reference of distance d below 8 comes from.
+constexpr uint8_t kRepeat[8][8] = {
+    {},
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 1, 0, 1, 0, 1, 0, 1},
+    {0, 1, 2, 0, 1, 2, 0, 1},
+    {0, 1, 2, 3, 0, 1, 2, 3},
+    {0, 1, 2, 3, 4, 0, 1, 2},
+    {0, 1, 2, 3, 4, 5, 0, 1},
+    {0, 1, 2, 3, 4, 5, 6, 0},
+};
+
 }  // namespace
 
 std::optional<uint32_t> LzDecodedSize(std::span<const uint8_t> source) {
@@ -35,14 +47,13 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     uint8_t* out = outStart;
     uint8_t* const outEnd = outStart + decodedSize;
 
-    // Eight bytes at a time where both sides have room for them: literals are copied eight at
-    // once up to the next key code, and back references of distance 8 or more in chunks of eight.
-    // A chunk may write up to seven bytes past what it produces, never past the destination;
-    // later bytes overwrite them.
+    // Whole words where both sides have room for them: literals are copied eight at once up to
+    // the next key code, and back references in chunks of eight. A chunk may write up to 15
+    // bytes past what it produces, never past the destination; later bytes overwrite them.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     while (in < inEnd) {
-        while (inEnd - in >= 8 && outEnd - out >= 8) {
+        while (*in != keyCode && inEnd - in >= 8 && outEnd - out >= 8) {
             uint64_t word;
             std::memcpy(&word, in, 8);
             std::memcpy(out, in, 8);
@@ -84,7 +95,13 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
         const unsigned distanceBytes = (code & 3) + 1;
         if (distanceBytes > 3 || static_cast<size_t>(inEnd - in) < distanceBytes) return std::nullopt;
         size_t distance = 0;
-        for (unsigned i = 0; i < distanceBytes; ++i) distance |= static_cast<size_t>(in[i]) << (8 * i);
+        if (inEnd - in >= 3) {
+            constexpr uint32_t kDistanceMask[] = {0, 0xFF, 0xFFFF, 0xFFFFFF};
+            distance = (in[0] | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16) &
+                       kDistanceMask[distanceBytes];
+        } else {
+            for (unsigned i = 0; i < distanceBytes; ++i) distance |= static_cast<size_t>(in[i]) << (8 * i);
+        }
         in += distanceBytes;
         distance += 1;
 
@@ -94,18 +111,21 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
         // bytes.
         const uint8_t* from = out - distance;
         uint8_t* const end = out + length;
-        if (static_cast<size_t>(outEnd - out) >= length + 7 && length >= 8) {
+        if (static_cast<size_t>(outEnd - out) >= length + 15) {
             if (distance < 8) {
-                // Eight bytes one by one; from then on the bytes repeat with a period of a
-                // multiple of the distance that is at least 8, so chunks of eight can follow.
-                for (int i = 0; i < 8; ++i) out[i] = from[i];
+                // The first eight bytes repeat the `distance` bytes before them (read from there,
+                // so that no byte waits for the one before it); from then on the bytes repeat
+                // with a period of a multiple of the distance that is at least 8, so chunks of
+                // eight can follow.
+                for (int i = 0; i < 8; ++i) out[i] = from[kRepeat[distance][i]];
                 out += 8;
                 from = out - distance * ((8 + distance - 1) / distance);
             }
             while (out < end) {
                 std::memcpy(out, from, 8);
-                out += 8;
-                from += 8;
+                std::memcpy(out + 8, from + 8, 8);
+                out += 16;
+                from += 16;
             }
         } else {
             for (size_t i = 0; i < length; ++i) out[i] = from[i];

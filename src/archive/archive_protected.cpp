@@ -262,7 +262,8 @@ ProtectedArchiveError DecryptArchiveSegments(std::span<uint8_t> image, int32_t v
     std::fill(std::begin(keyAndCounter), std::end(keyAndCounter), 0);
 
     const uint64_t firstLength = version == 331 ? image.size() - kHeaderBytes : tableStart - kHeaderBytes;
-    AesCtrCrypt(context, image.data() + kHeaderBytes, static_cast<size_t>(std::min<uint64_t>(firstLength, kSegmentMaxBytes)));
+    AesCtrCrypt(context, image.data() + kHeaderBytes,
+                static_cast<size_t>(std::min<uint64_t>(firstLength, kSegmentMaxBytes)));
     AesCtrCrypt(context, image.data() + tableStart, static_cast<size_t>(image.size() - tableStart));
     return ProtectedArchiveError::kNone;
 }
@@ -294,7 +295,8 @@ ArchiveImageLoad LoadArchiveImage(int64_t expectedSize, std::string_view path, s
 
     const ProtectionConstants& table = CurrentProtectionConstants();
     ArchiveSegmentKeyRule rule = nullptr;
-    if (!table.archiveImage || !table.archiveImage->Usable() || (HasSegments(version) && !SegmentRuleFor(version, rule))) {
+    if (!table.archiveImage || !table.archiveImage->Usable() ||
+        (HasSegments(version) && !SegmentRuleFor(version, rule))) {
         result.error = ProtectedArchiveError::kProtected;
         return result;
     }

@@ -14,7 +14,6 @@
 namespace archive {
 namespace {
 
-constexpr uint32_t kUtf8 = 65001;
 constexpr uint32_t kUtf16Le = 1200;
 constexpr uint32_t kUtf16Be = 1201;
 
@@ -53,7 +52,10 @@ class ArchiveFileStream final : public kit::FileStream {
 public:
     ArchiveFileStream(std::shared_ptr<const Archive> archive, ArchiveEntry entry, std::unique_ptr<uint8_t[]> decoded,
                       SlotHold hold)
-        : archive_(std::move(archive)), entry_(std::move(entry)), decoded_(std::move(decoded)), hold_(std::move(hold)) {}
+        : archive_(std::move(archive)),
+          entry_(std::move(entry)),
+          decoded_(std::move(decoded)),
+          hold_(std::move(hold)) {}
 
     int64_t Size() const override { return static_cast<int64_t>(entry_.DataSize()); }
     int64_t Tell() const override { return position_; }

@@ -50,6 +50,7 @@ struct WindowState {
     bool closeRequested = false;
     ScreenSize requestedSize{0, 0};  // the client size last asked for
     Image lastFrame;
+    int presentedFrames = 0;
 };
 
 WindowState& State() {
@@ -215,10 +216,13 @@ void PresentFrame(const Surface& frame) {
                     frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch,
                     static_cast<size_t>(frame.width) * sizeof(uint32_t));
     }
+    ++State().presentedFrames;
     if (State().started) PresentNativeFrame(frame);
 }
 
 Image ReadPresentedFrame() { return State().lastFrame; }
+
+int GetPresentedFrameCount() { return State().presentedFrames; }
 
 // ---- Window or full screen ------------------------------------------------------------
 
@@ -270,6 +274,14 @@ double GetWindowSizeExtendRate(double* widthRate, double* heightRate) {
     if (widthRate != nullptr) *widthRate = state.widthRate;
     if (heightRate != nullptr) *heightRate = state.heightRate;
     return state.widthRate;
+}
+
+int GetWindowSize(int* width, int* height) {
+    const std::optional<ScreenSize> size = State().started ? NativeWindowSize() : std::nullopt;
+    if (!size) return -1;
+    if (width != nullptr) *width = size->width;
+    if (height != nullptr) *height = size->height;
+    return 0;
 }
 
 int SetWindowSizeChangeEnableFlag(int enable, int fitScreen) {

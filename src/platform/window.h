@@ -42,6 +42,8 @@ void PresentFrame(const Surface& frame);
 // A copy of the last frame handed to PresentFrame (empty before the first); for tests that
 // render headless and compare or save the picture.
 Image ReadPresentedFrame();
+// How many frames PresentFrame has taken since the process began (empty surfaces do not count).
+int GetPresentedFrameCount();
 
 // ---- Window or full screen --------------------------------------------------------------
 
@@ -70,6 +72,10 @@ int SetWindowSizeExtendRate(double widthRate, double heightRate = -1.0);
 // The current rates (either pointer may be null); returns the width rate. When the user
 // resizes the window, the rate follows the picture's scale in it (the same for both axes).
 double GetWindowSizeExtendRate(double* widthRate = nullptr, double* heightRate = nullptr);
+
+// The window's client size in window coordinates (the display's size while full screen).
+// 0, or -1 with the outputs untouched when no window is open. Either pointer may be null.
+int GetWindowSize(int* width, int* height);
 
 // Whether the user may resize the window (fitScreen is accepted and kept). 0.
 int SetWindowSizeChangeEnableFlag(int enable, int fitScreen = 1);

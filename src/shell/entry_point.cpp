@@ -6,7 +6,6 @@
 
 #include "archive/archive_detection.h"
 #include "common/globals.h"
-#include "common/process_exit.h"
 #include "platform/fs.h"
 #include "platform/game_folder.h"
 #include "shell/error_reporter.h"
@@ -14,27 +13,6 @@
 #include "shell/map_scene.h"
 #include "shell/run_loop.h"
 #include "shell/start_up.h"
-
-namespace {
-
-constexpr int kRefusedExitStatus = 1;
-
-// Shutdown ends the process with status 0; after a refused start the status must say failure.
-// The hook before is kept and called, so a test's hook still sees the exit.
-ProcessExitHook HookBeforeRefusal = nullptr;
-void ExitAsRefused(int) {
-    SetProcessExitHook(HookBeforeRefusal);
-    EndProcess(kRefusedExitStatus);
-}
-
-int ShutDownAfterRefusal() {
-    HookBeforeRefusal = SetProcessExitHook(&ExitAsRefused);
-    ShutDown();
-    SetProcessExitHook(HookBeforeRefusal);  // reached only when a test's hook returned
-    return kRefusedExitStatus;
-}
-
-}  // namespace
 
 int RunPlayer(const std::vector<std::string>& arguments) {
     const CommandLineOptions options = ParseCommandLine(arguments);
@@ -50,12 +28,18 @@ int RunPlayer(const std::vector<std::string>& arguments) {
 
     const int gameData = StartUpGameData(options);
     if (gameData == kStartUpEnded) return kRefusedExitStatus;
-    if (gameData != 0 || StartUpWindow() != 0) return ShutDownAfterRefusal();
+    if (gameData != 0 || StartUpWindow() != 0) {
+        ShutDown(kRefusedExitStatus);
+        return kRefusedExitStatus;
+    }
+    bool ran = false;
     {
         InstallErrorReporter();
         MapScene scene;
-        RunGame(scene);
+        ran = RunGame(scene);
     }
+    // A run that could not start has shut down already, with a failure status.
+    if (!ran) return kRefusedExitStatus;
     ShutDown();
     return 0;
 }

@@ -5,7 +5,8 @@
 //
 // Exit status: 0 after a game that ran; 1 after a refused start (a folder path too long, no
 // game data, archives of mixed or unknown kinds, no readable Game.dat, a kit that cannot
-// start), so that the refusal is not reported as success.
+// start, a CommonEvent.dat that cannot be loaded at a run start), so that the refusal is not
+// reported as success.
 #include <string>
 #include <vector>
 

@@ -124,7 +124,7 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     ResizeCommonEvents(1);
     ShowLoadingScreen(33);
     if (!LoadCommonEvents(BasicDataFolderName + "CommonEvent.dat")) {
-        ShutDown();  // the loader has shown its message
+        ShutDown(kRefusedExitStatus);  // the loader has shown its message
         return false;
     }
     ShowLoadingScreen(37);
@@ -212,21 +212,22 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     return true;
 }
 
-void RunGame(FrameScene& scene) {
-    if (!StartRun(scene, true)) return;
+bool RunGame(FrameScene& scene) {
+    if (!StartRun(scene, true)) return false;
     while (kit::ProcessMessage() == 0) {
         if (CurrentRun.RunMode == 1) scene.PlayMode();  // entry 0 of the mode table does nothing
         if (CurrentRun.RunMode == 0) {
             CurrentRun.ReloadRequest = 1;
-            if (!StartRun(scene, false)) return;
+            if (!StartRun(scene, false)) return false;
         } else if (CurrentRun.RunMode == -1) {
             break;
         }
     }
     FlushSaveSlotWrites();
+    return true;
 }
 
-void ShutDown() {
+void ShutDown(int exitStatus) {
     if (ShutDownStarted) return;
     ShutDownStarted = true;
 
@@ -254,7 +255,7 @@ void ShutDown() {
     ShuttingDown = 1;
     kit::DxLib_End();
     ArchiveImageBuffers.clear();
-    EndProcess(0);
+    EndProcess(exitStatus);
 }
 
 void ResetShutDownForTest() {

@@ -5,10 +5,10 @@
 // table is driven while `RunMode` (of `CurrentRun`) is 1. `RunMode` 0 starts the next run, -1
 // quits; a window that is gone (closed, SIGINT, SIGTERM) quits too.
 //
-// `ShutDown` releases everything in a fixed order, writes Game.ini and ends the process with
-// exit status 0 through EndProcess (common/process_exit.h); with a test's exit hook installed
-// it returns instead. It runs once: a second call (from a path reached while shutting down)
-// returns at once.
+// `ShutDown` releases everything in a fixed order, writes Game.ini and ends the process through
+// EndProcess (common/process_exit.h) with the given exit status: 0 for a game that quit or was
+// closed, 1 after a refused start; with a test's exit hook installed it returns instead. It
+// runs once: a second call (from a path reached while shutting down) returns at once.
 //
 // Main thread only.
 #include <cstdint>
@@ -23,19 +23,21 @@ extern int RunInBackground;
 extern int ShuttingDown;
 
 // Runs the game in runs, starting with the first, until it quits or the window is gone; then
-// flushes pending save writes. Shuts down itself (and returns) when CommonEvent.dat cannot be
-// loaded at a run start.
-void RunGame(FrameScene& scene);
+// flushes pending save writes and returns true. When CommonEvent.dat cannot be loaded at a run
+// start it shuts down itself with exit status 1 and returns false.
+bool RunGame(FrameScene& scene);
 
 // One run start. firstRun: the run that follows start-up (the loading screen is already in,
 // the databases already loaded outside test play). False when the run could not start
-// (CommonEvent.dat failed; ShutDown has run).
+// (CommonEvent.dat failed; ShutDown has run with exit status 1).
 bool StartRun(FrameScene& scene, bool firstRun);
 
 // Points each of the three databases at all three.
 void LinkDatabases();
 
-void ShutDown();
+// The exit status of a start that was refused, before or at a run start.
+inline constexpr int kRefusedExitStatus = 1;
+void ShutDown(int exitStatus = 0);
 
 // Lets ShutDown run again, as in a fresh process. For tests.
 void ResetShutDownForTest();

@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/loading_screen.h"
+#include "sound/midi_player.h"
 
 int UseDebugWindow = 0;
 int TestOptionBits = 0;
@@ -253,6 +254,20 @@ void RegisterPrivateFonts() {
             }
         }
     }
+}
+
+// Step 25: MIDI, when Game.dat asks for it. A missing library only switches MIDI off.
+void StartMidi() {
+    if (CurrentGameInfo.SettingByte(3) != 1) return;
+    MidiPlayer& midi = MidiPlayer::Instance();
+    if (midi.Load() != 0) {
+        kit::ShowMessageBox(
+            TranslateText(u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+            TranslateText(u"初期化失敗"));
+        MidiEnabled = 0;
+        return;
+    }
+    midi.OpenDevice(CurrentGameInfo.SettingByte(6) == 0 ? -1 : -1100);
 }
 
 }  // namespace
@@ -484,8 +499,9 @@ int StartUpWindow() {
     DeleteErrorLog();
     kit::SetUseHookWinProcReturnValue(0);
     UpdateWindowTitle(1);
-    // Still to come with their own modules: the main window's hook, the debug window (test play
-    // with Use_Debug_Window in a window), and opening the MIDI device when Game.dat asks for MIDI.
+    // Still to come with their own modules: the main window's hook and the debug window (test
+    // play with Use_Debug_Window in a window).
+    StartMidi();
 
     StartClipboardText = WideToUtf8(GetClipboardText().c_str());
     ShowLoadingScreen(12);

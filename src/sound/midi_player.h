@@ -9,6 +9,17 @@ public:
         static MidiPlayer player;
         return player;
     }
+    // Loads the MIDI library: 0 on success, non-zero when it is missing. Until sound is built
+    // there is none, so start-up goes on without MIDI.
+    int Load() {
+        LogFrameCall("MidiPlayer::Load");
+        return 1;
+    }
+    // Opens the MIDI device (-1, or -1100 by the Game.dat settings byte 6).
+    void OpenDevice(int device) {
+        (void)device;
+        LogFrameCall("MidiPlayer::OpenDevice");
+    }
     void Stop() { LogFrameCall("MidiPlayer::Stop"); }
     void ClearList() { LogFrameCall("MidiPlayer::ClearList"); }
 };

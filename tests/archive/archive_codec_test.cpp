@@ -180,6 +180,17 @@ std::vector<std::vector<uint8_t>> SampleData() {
     }
     std::shuffle(skewed.begin(), skewed.end(), random);
     samples.push_back(skewed);
+    // Runs of each period from 1 to 9 (back references shorter than their length), each long and
+    // short, with room after them.
+    std::vector<uint8_t> periodic;
+    for (size_t period = 1; period <= 9; ++period) {
+        for (const size_t run : {7, 12, 300}) {
+            for (size_t i = 0; i < run; ++i) periodic.push_back(static_cast<uint8_t>('A' + period * 10 + i % period));
+            periodic.push_back(static_cast<uint8_t>(random()));
+        }
+    }
+    periodic.insert(periodic.end(), noise.begin(), noise.begin() + 100);
+    samples.push_back(periodic);
     std::vector<uint8_t> many(200000, 0x20);
     for (size_t i = 0; i < many.size(); i += 97) many[i] = static_cast<uint8_t>(i);
     samples.push_back(many);

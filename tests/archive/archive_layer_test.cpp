@@ -256,7 +256,7 @@ TEST_F(MountedArchives, DamagedArchivesAreRefusedAndThePlainFileServed) {
     for (uint64_t i = 0; i < entryCount && !patched; ++i) {
         const size_t at = static_cast<size_t>(entries + i * 72);
         if ((looping[at + 8] & 0x10) != 0 && u64(at + 40) != 0) {
-            std::fill(looping.begin() + static_cast<ptrdiff_t>(at + 40), looping.begin() + static_cast<ptrdiff_t>(at + 48), 0);
+            std::fill_n(looping.begin() + static_cast<ptrdiff_t>(at + 40), 8, 0);
             patched = true;
         }
     }
@@ -339,7 +339,8 @@ TEST_F(MountedArchives, ThreadsReadTogether) {
     std::vector<std::string> contents;
     for (int i = 0; i < 8; ++i) {
         contents.push_back(Text(5000 + static_cast<size_t>(i), static_cast<uint32_t>(i)));
-        ASSERT_TRUE(writer.AddFile("f" + std::to_string(i), contents.back(), i % 2 ? ArchiveCoding::kLz : ArchiveCoding::kPlain));
+        const ArchiveCoding coding = i % 2 ? ArchiveCoding::kLz : ArchiveCoding::kPlain;
+        ASSERT_TRUE(writer.AddFile("f" + std::to_string(i), contents.back(), coding));
     }
     PutArchive("Data.ruvo", writer.Build());
     std::vector<std::thread> threads;
@@ -348,7 +349,9 @@ TEST_F(MountedArchives, ThreadsReadTogether) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 50; ++round) {
                 const int i = (t + round) % 8;
-                if (Read("Data/f" + std::to_string(i)) != contents[static_cast<size_t>(i)]) ++failures[static_cast<size_t>(t)];
+                if (Read("Data/f" + std::to_string(i)) != contents[static_cast<size_t>(i)]) {
+                    ++failures[static_cast<size_t>(t)];
+                }
             }
         });
     }

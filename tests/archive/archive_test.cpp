@@ -42,8 +42,9 @@ std::map<std::string, std::vector<uint8_t>> SampleTree(uint32_t codePage = 932) 
         {"BasicData/Game.dat", Content(3000, 1)},
         {"BasicData/CommonEvent.dat", Content(70000, 2)},
         {"MapData/Map000.mps", Content(2048, 3)},
-        {cp932 ? "Picture/\x83\x5C\x95\x5C.png" : "Picture/\xE3\x82\xBD\xE8\xA1\xA8.png", Content(500, 4)},  // "ソ表.png"
-        {cp932 ? "Picture/\x83\x61/face.png" : "Picture/\xE3\x83\xA3/face.png", Content(2049, 5)},  // a folder "ャ"
+        // "ソ表.png", and a folder "ャ".
+        {cp932 ? "Picture/\x83\x5C\x95\x5C.png" : "Picture/\xE3\x82\xBD\xE8\xA1\xA8.png", Content(500, 4)},
+        {cp932 ? "Picture/\x83\x61/face.png" : "Picture/\xE3\x83\xA3/face.png", Content(2049, 5)},
         {"Empty.txt", {}},
         {"Sub/Deep/Deeper/x.bin", Content(9, 6)},
     };
@@ -99,7 +100,8 @@ void ExpectSampleTree(const Archive& archive, uint32_t treeCodePage = 932) {
             // In pieces, from arbitrary offsets.
             std::vector<uint8_t> pieces;
             std::vector<uint8_t> chunk(777);
-            while (size_t n = archive.ReadRange(*entry, pieces.size(), chunk)) pieces.insert(pieces.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
+            while (size_t n = archive.ReadRange(*entry, pieces.size(), chunk))
+                pieces.insert(pieces.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
             EXPECT_EQ(pieces, bytes);
         }
     }
@@ -159,13 +161,16 @@ TEST(Archive, PacksAFolderTree) {
     std::string error;
     const std::optional<std::vector<uint8_t>> packed = ruvo_test::PackFolder(
         scratch / "Data", {.keyString = "pack"},
-        [](std::string_view path, size_t size) { return size > 1000 || path.ends_with(".png") ? ArchiveCoding::kLz : ArchiveCoding::kPlain; },
+        [](std::string_view path, size_t size) {
+            return size > 1000 || path.ends_with(".png") ? ArchiveCoding::kLz : ArchiveCoding::kPlain;
+        },
         &error);
     ASSERT_TRUE(packed) << error;
     const std::optional<Archive> archive = Archive::OpenImage(*packed, {.keyString = "pack"});
     ASSERT_TRUE(archive);
     ExpectSampleTree(*archive);
-    EXPECT_FALSE(ruvo_test::PackFolder(scratch / "Missing", {}, [](std::string_view, size_t) { return ArchiveCoding::kPlain; }));
+    EXPECT_FALSE(
+        ruvo_test::PackFolder(scratch / "Missing", {}, [](std::string_view, size_t) { return ArchiveCoding::kPlain; }));
 }
 
 TEST(Archive, FileKeysComeFromTheKeyStringAndTheNamesUpToTheRoot) {
@@ -207,14 +212,14 @@ TEST(Archive, ResolvesPathsFromTheRoot) {
     };
     const Case kFiles[] = {
         {"Sub/Deep/Deeper/x.bin", true},
-        {"/Sub/Deep/Deeper/x.bin", true},           // a leading separator is the root
-        {"Sub/./Deep/../Deep/Deeper/x.bin", true},  // "." stays, ".." goes up
+        {"/Sub/Deep/Deeper/x.bin", true},                  // a leading separator is the root
+        {"Sub/./Deep/../Deep/Deeper/x.bin", true},         // "." stays, ".." goes up
         {"Sub/Deep/Deeper//Sub/Deep/Deeper/x.bin", true},  // a separator where a name starts: the root
         {"Sub/Deep/../../BasicData/Game.dat", true},
-        {"../BasicData/Game.dat", false},           // ".." leaves the root
-        {"Sub/Deep", false},                        // a folder is no file
+        {"../BasicData/Game.dat", false},  // ".." leaves the root
+        {"Sub/Deep", false},               // a folder is no file
         {"Sub/Deep/", false},
-        {"BasicData/Game.dat/x", false},            // a file is no folder
+        {"BasicData/Game.dat/x", false},  // a file is no folder
         {"BasicData/Game", false},
         {"Picture/\x83\x5C\x95\x5C.PNG", true},
         {"Picture/\x83\x5C\x95\x5C.png/", false},
@@ -312,25 +317,29 @@ std::vector<uint8_t> SmallArchive(const ArchiveWriteOptions& options) {
 }
 
 TEST(ArchiveDamage, EveryTruncationIsRefused) {
-    for (const ArchiveWriteOptions& options : {ArchiveWriteOptions{}, ArchiveWriteOptions{.encrypted = false, .compressTable = false}}) {
+    for (const ArchiveWriteOptions& options :
+         {ArchiveWriteOptions{}, ArchiveWriteOptions{.encrypted = false, .compressTable = false}}) {
         const std::vector<uint8_t> bytes = SmallArchive(options);
         ASSERT_TRUE(Archive::OpenImage(bytes));
         for (size_t size = 0; size < bytes.size(); ++size) {
             SCOPED_TRACE(size);
-            EXPECT_FALSE(Archive::OpenImage(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size))));
+            EXPECT_FALSE(
+                Archive::OpenImage(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size))));
         }
     }
 }
 
 TEST(ArchiveDamage, NoSingleByteChangeCrashesOpeningOrReading) {
     // Under the sanitizers this shows any read outside the archive or the table block.
-    for (const ArchiveWriteOptions& options : {ArchiveWriteOptions{}, ArchiveWriteOptions{.encrypted = false, .compressTable = false}}) {
+    for (const ArchiveWriteOptions& options :
+         {ArchiveWriteOptions{}, ArchiveWriteOptions{.encrypted = false, .compressTable = false}}) {
         const std::vector<uint8_t> bytes = SmallArchive(options);
         for (size_t at = 0; at < bytes.size(); ++at) {
             for (const uint8_t flip : {0x01, 0x80, 0xFF}) {
                 std::vector<uint8_t> damaged = bytes;
                 damaged[at] ^= flip;
-                if (const std::optional<Archive> archive = Archive::OpenImage(std::move(damaged))) ReadEverything(*archive);
+                if (const std::optional<Archive> archive = Archive::OpenImage(std::move(damaged)))
+                    ReadEverything(*archive);
             }
         }
     }
@@ -360,24 +369,45 @@ TEST(ArchiveDamage, RefusesBadOffsetsCountsLinksAndSizes) {
         {"header version 7", [](auto& b) { b[2] = 7; }, ArchiveOpenError::kUnsupportedVersion},
         {"headSize past the end", [](auto& b) { SetLe(b, 4, U64At(b, 4) + 1, 4); }, ArchiveOpenError::kDamagedTable},
         {"table start past the end", [](auto& b) { SetLe(b, 16, b.size() + 1); }, ArchiveOpenError::kDamagedTable},
-        {"file table past the table block", [](auto& b) { SetLe(b, 24, 1u << 20); }, ArchiveOpenError::kDamagedDirectory},
-        {"directory table past the table block", [](auto& b) { SetLe(b, 32, ~0ull); }, ArchiveOpenError::kDamagedDirectory},
-        {"root count beyond the table", [&](auto& b) { SetLe(b, directoryTable + 16, 1ull << 60); }, ArchiveOpenError::kDamagedDirectory},
-        {"root entries past the table", [&](auto& b) { SetLe(b, directoryTable + 24, ~0ull - 8); }, ArchiveOpenError::kDamagedDirectory},
-        {"a folder that is its own parent", [&](auto& b) { SetLe(b, folderAt("Sub") + 8, subFolder); }, ArchiveOpenError::kDamagedDirectory},
-        {"a folder entry that leads back to the root", [&](auto& b) { SetLe(b, deepEntry + 40, 0); }, ArchiveOpenError::kDamagedDirectory},
-        {"a folder entry that leads to its own folder", [&](auto& b) { SetLe(b, deepEntry + 40, subFolder); }, ArchiveOpenError::kDamagedDirectory},
-        {"a folder whose own entry is another", [&](auto& b) { SetLe(b, folderAt("Sub/Deep"), 0); }, ArchiveOpenError::kDamagedDirectory},
-        {"two folders listing the same entries", [&](auto& b) { SetLe(b, directoryTable + deepFolder + 24, U64At(b, directoryTable + 24)); }, ArchiveOpenError::kDamagedDirectory},
-        {"a name past the table block", [&](auto& b) { SetLe(b, entryAt("z.txt"), 1u << 20); }, ArchiveOpenError::kDamagedDirectory},
-        {"a name longer than the table block", [&](auto& b) { SetLe(b, tableStart + U64At(b, entryAt("z.txt")), 0xFFFF, 2); }, ArchiveOpenError::kDamagedDirectory},
-        {"file data past the end", [&](auto& b) { SetLe(b, entryAt("z.txt") + 40, b.size()); }, ArchiveOpenError::kDamagedFileData},
-        {"file data offset that overflows", [&](auto& b) { SetLe(b, entryAt("z.txt") + 40, ~0ull - 10); }, ArchiveOpenError::kDamagedFileData},
-        {"a plain file larger than the archive", [&](auto& b) { SetLe(b, entryAt("z.txt") + 48, 1ull << 40); }, ArchiveOpenError::kDamagedFileData},
-        {"an LZ size below its head", [&](auto& b) { SetLe(b, entryAt("BasicData/Game.dat") + 56, 8); }, ArchiveOpenError::kDamagedFileData},
-        {"more data than the LZ code can give", [&](auto& b) { SetLe(b, entryAt("BasicData/Game.dat") + 48, 1ull << 40); }, ArchiveOpenError::kDamagedFileData},
-        {"more data than the Huffman code can give", [&](auto& b) { SetLe(b, entryAt("Sub/Deep/y.dat") + 48, 1ull << 40); }, ArchiveOpenError::kDamagedFileData},
-        {"a Huffman size past the end", [&](auto& b) { SetLe(b, entryAt("Sub/Deep/y.dat") + 64, ~0ull - 1); }, ArchiveOpenError::kDamagedFileData},
+        {"file table past the table block", [](auto& b) { SetLe(b, 24, 1u << 20); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"directory table past the table block", [](auto& b) { SetLe(b, 32, ~0ull); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"root count beyond the table", [&](auto& b) { SetLe(b, directoryTable + 16, 1ull << 60); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"root entries past the table", [&](auto& b) { SetLe(b, directoryTable + 24, ~0ull - 8); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"a folder that is its own parent", [&](auto& b) { SetLe(b, folderAt("Sub") + 8, subFolder); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"a folder entry that leads back to the root", [&](auto& b) { SetLe(b, deepEntry + 40, 0); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"a folder entry that leads to its own folder", [&](auto& b) { SetLe(b, deepEntry + 40, subFolder); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"a folder whose own entry is another", [&](auto& b) { SetLe(b, folderAt("Sub/Deep"), 0); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"two folders listing the same entries",
+         [&](auto& b) { SetLe(b, directoryTable + deepFolder + 24, U64At(b, directoryTable + 24)); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"a name past the table block", [&](auto& b) { SetLe(b, entryAt("z.txt"), 1u << 20); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"a name longer than the table block",
+         [&](auto& b) { SetLe(b, tableStart + U64At(b, entryAt("z.txt")), 0xFFFF, 2); },
+         ArchiveOpenError::kDamagedDirectory},
+        {"file data past the end", [&](auto& b) { SetLe(b, entryAt("z.txt") + 40, b.size()); },
+         ArchiveOpenError::kDamagedFileData},
+        {"file data offset that overflows", [&](auto& b) { SetLe(b, entryAt("z.txt") + 40, ~0ull - 10); },
+         ArchiveOpenError::kDamagedFileData},
+        {"a plain file larger than the archive", [&](auto& b) { SetLe(b, entryAt("z.txt") + 48, 1ull << 40); },
+         ArchiveOpenError::kDamagedFileData},
+        {"an LZ size below its head", [&](auto& b) { SetLe(b, entryAt("BasicData/Game.dat") + 56, 8); },
+         ArchiveOpenError::kDamagedFileData},
+        {"more data than the LZ code can give",
+         [&](auto& b) { SetLe(b, entryAt("BasicData/Game.dat") + 48, 1ull << 40); },
+         ArchiveOpenError::kDamagedFileData},
+        {"more data than the Huffman code can give",
+         [&](auto& b) { SetLe(b, entryAt("Sub/Deep/y.dat") + 48, 1ull << 40); }, ArchiveOpenError::kDamagedFileData},
+        {"a Huffman size past the end", [&](auto& b) { SetLe(b, entryAt("Sub/Deep/y.dat") + 64, ~0ull - 1); },
+         ArchiveOpenError::kDamagedFileData},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -412,7 +442,8 @@ TEST(ArchiveFormats, ProtectedFormatsNeedTheirConversion) {
     };
     for (const uint16_t version : {uint16_t{0}, uint16_t{300}, uint16_t{314}, uint16_t{1000}}) {
         SCOPED_TRACE(version);
-        const std::optional<Archive> archive = Archive::OpenImage(BuildSample({.keyString = "v", .formatVersion = version}), {.keyString = "v"});
+        const std::optional<Archive> archive =
+            Archive::OpenImage(BuildSample({.keyString = "v", .formatVersion = version}), {.keyString = "v"});
         ASSERT_TRUE(archive);
         EXPECT_EQ(archive->Header().FormatVersion(), version);
         ExpectSampleTree(*archive);
@@ -456,7 +487,8 @@ TEST(ArchiveFormats, ADisguisedHeaderOpensOnlyThroughTheHook) {
 }
 
 TEST(ArchiveFormats, NamesAreReadInAnAcceptedCodePageElse932) {
-    for (const auto& [header, used] : std::vector<std::pair<uint32_t, uint32_t>>{{932, 932}, {65001, 65001}, {1252, 1252}, {12345, 932}, {0, 932}}) {
+    for (const auto& [header, used] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{932, 932}, {65001, 65001}, {1252, 1252}, {12345, 932}, {0, 932}}) {
         SCOPED_TRACE(header);
         const std::optional<Archive> archive = Archive::OpenImage(SmallArchive({.codePage = header}));
         ASSERT_TRUE(archive);

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/event_pump.h"
@@ -107,7 +116,9 @@ TEST(WindowSettings, GraphModeAndExtendRate) {
 TEST(WindowSettings, PresentedFrameIsKeptEvenWithoutAWindow) {
     std::vector<uint32_t> buffer(4 * 2);
     for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = 0x01000000u * static_cast<uint32_t>(i) + 0x10203u * i;
+    const int presentedBefore = kit::GetPresentedFrameCount();
     kit::PresentFrame(kit::Surface{buffer.data(), 3, 2, 4});  // a 3 x 2 view, pitch 4
+    EXPECT_EQ(kit::GetPresentedFrameCount(), presentedBefore + 1);
     const kit::Image shown = kit::ReadPresentedFrame();
     ASSERT_EQ(shown.width, 3);
     ASSERT_EQ(shown.height, 2);
@@ -115,6 +126,7 @@ TEST(WindowSettings, PresentedFrameIsKeptEvenWithoutAWindow) {
                                                    buffer[5], buffer[6]}));
     kit::PresentFrame(kit::Surface{});  // ignored
     EXPECT_EQ(kit::ReadPresentedFrame().width, 3);
+    EXPECT_EQ(kit::GetPresentedFrameCount(), presentedBefore + 1);
 }
 
 // ---- The window, headless -------------------------------------------------------------
@@ -166,11 +178,15 @@ void OpenPresentSwitchAndClose() {
     const kit::ScreenSize usable = kit::GetUsableDesktopSize();
     Expect(usable.width >= 640 && usable.height >= 480, "no usable desktop");
     Expect(GamePoint(5, 6) == std::pair{5, 6}, "a point before the window is not a game point");
+    int width = -7;
+    Expect(kit::GetWindowSize(&width, nullptr) == -1 && width == -7, "a window size before the window");
 
     Expect(kit::DxLib_Init() == 0, "the kit did not start");
     Expect(kit::DxLib_Init() == 0, "a second start failed");
     Expect(kit::GetMainWindowHandle() > 0, "no window handle");
     Expect(kit::GetActiveFlag() == 1, "a fresh window is not active");
+    int height = 0;
+    Expect(kit::GetWindowSize(&width, &height) == 0 && width == 640 && height == 480, "window size");
     // The window is 640 x 480: its corners are the game screen's corners.
     Expect(GamePoint(0, 0) == std::pair{0, 0}, "top left");
     Expect(GamePoint(639, 479) == std::pair{319, 239}, "bottom right");
@@ -211,6 +227,7 @@ void OpenPresentSwitchAndClose() {
 
     Expect(kit::DxLib_End() == 0, "end failed");
     Expect(kit::GetMainWindowHandle() == 0, "a window handle after the end");
+    Expect(kit::GetWindowSize(&width, &height) == -1, "a window size after the end");
     kit::PresentFrame(view.View());  // no window: kept, not shown
     Expect(kit::DxLib_End() == 0, "a second end failed");
 }
@@ -304,6 +321,87 @@ TEST_F(WindowDeathTest, AResizeByTheUserSetsTheRateAndTheBars) {
             Expect(GamePoint(66, 0) == std::pair{0, 0}, "left bar");
             Expect(GamePoint(65, 0) == std::pair{-1, 0}, "on the bar");
             std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// ---- The window on a real X display -------------------------------------------------------
+
+extern "C" char** environ;
+
+// An Xvfb server of this test's own, on a display number it picks itself (-displayfd); stopped
+// with the test. Empty when Xvfb is missing or does not come up.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its chatter
+        const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (!spawned) {
+            pid_ = -1;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 10'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty() && c == '\n') name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::optional<std::string>& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<std::string> name_;
+};
+
+// A 320 x 240 game at extend rate 2.0 gets a window of 640 x 480 on a real X server.
+TEST_F(WindowDeathTest, TheWindowTakesTheGameSizeTimesTheRateOnAnXDisplay) {
+    // The child is forked, so that the server is started once, by this process, and the child
+    // inherits none of its ends.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const VirtualDisplay display;
+    if (!display.Name()) GTEST_SKIP() << "no X display could be started (Xvfb missing or failed)";
+    const std::string name = *display.Name();
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("DISPLAY", name.c_str(), 1);
+            kit::SetGraphMode(320, 240, 32);
+            kit::SetWindowSizeExtendRate(2.0);
+            kit::ChangeWindowMode(1);
+            Expect(kit::DxLib_Init() == 0, "the kit did not start on the X display");
+            kit::ProcessMessage();
+            int width = 0;
+            int height = 0;
+            Expect(kit::GetWindowSize(&width, &height) == 0, "no window size");
+            if (width != 640 || height != 480) {
+                std::fprintf(stderr, "window %d x %d\n", width, height);
+                std::_Exit(1);
+            }
+            kit::DxLib_End();
+            std::_Exit(0);  // no exit-time checks of the display libraries' own allocations
         },
         testing::ExitedWithCode(0), "");
 }

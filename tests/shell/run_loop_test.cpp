@@ -200,11 +200,12 @@ TEST_F(RunLoopTest, ShutDownWritesGameIniAndExitsWithStatusZeroOnce) {
     EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
-TEST_F(RunLoopTest, MissingCommonEventsEndTheProgramAtRunStart) {
+TEST_F(RunLoopTest, MissingCommonEventsEndTheProgramAtRunStartWithAFailureStatus) {
     std::filesystem::remove(std::filesystem::path(folder_.Path()) / "Data/BasicData/CommonEvent.dat");
-    EXPECT_FALSE(StartRun(scene_, true));
+    EXPECT_FALSE(RunGame(scene_));
     EXPECT_EQ(ExitCalls, 1);
-    EXPECT_EQ(LastExitCode, 0);
+    EXPECT_EQ(LastExitCode, 1);
+    EXPECT_EQ(scene_.frames, 0);
 }
 
 using RunLoopDeathTest = RunLoopTest;

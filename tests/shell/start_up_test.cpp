@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "support/common_event_writer.h"
 #include "support/fake_message_box.h"
 #include "support/game_dat_writer.h"
+#include "support/sample_game_writer.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -75,6 +78,7 @@ protected:
         SoftModeFlag = -1;
         WindowModeFlag = 1;
         UiLanguage = 1;
+        MidiEnabled = 0;
         if (previousLocale_) {
             setenv("LC_ALL", previousLocale_->c_str(), 1);
         } else {
@@ -275,6 +279,18 @@ TEST_F(StartUpTest, RefusedStartsShowTheirMessageAndEndWithAFailureStatus) {
     }
 }
 
+// The refusal comes after the window's start, at the first run start.
+TEST_F(StartUpTest, CommonEventsThatCannotBeLoadedEndTheStartWithAFailureStatus) {
+    ASSERT_TRUE(ruvo_test::WriteSampleGame(folder_.Path()));
+    std::filesystem::remove(std::filesystem::path(folder_.Path()) / "Data/BasicData/CommonEvent.dat");
+    EXPECT_EQ(RunPlayer({folder_.Path()}), 1);
+    EXPECT_EQ(ExitCodes, std::vector<int>{1});
+    const auto failed = BoxesCaptioned("読み込みエラー");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].text.find("コモンイベントデータの読み込みに失敗しました"), std::string::npos);
+    EXPECT_NE(folder_.Read("Game.ini").find("Start=0\r\n"), std::string::npos);
+}
+
 TEST_F(StartUpTest, AGameFolderOf210UnitsIsRefusedAnd209Starts) {
     for (const size_t length : {kMaxGameFolderUnits, kMaxGameFolderUnits - 1}) {
         SCOPED_TRACE(length);
@@ -315,6 +331,48 @@ TEST_F(StartUpTest, AFailedStartBeforeStartsWindowedWithOneNotice) {
     EXPECT_NE(ini.find("WindowModeFlag=1\r\n"), std::string::npos);
     EXPECT_EQ(kit::GetGraphModeSize().width, 640);
     EXPECT_EQ(ArchivesReady, 1);
+}
+
+// Game.dat asks for MIDI with its settings byte 3 at 1; without the MIDI library the game starts
+// silently as to MIDI, after one notice.
+TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndItsMissingLibraryOnlySwitchesItOff) {
+    struct Case {
+        int8_t midiByte;
+        bool asked;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.midiByte));
+        ruvo_test::GameDatContent content = ruvo_test::DefaultGameDatContent();
+        content.bytes.at(3) = c.midiByte;
+        folder_.Put("Data/BasicData/Game.dat", AsText(ruvo_test::WriteGameDat(content)));
+        kit::SetGameFolder(folder_.Path());
+        ASSERT_EQ(StartUpGameData(ParseCommandLine({folder_.Path()})), 0);
+        FakeMessageBox boxes;
+        kit::ScopedMessageBoxService service(boxes);
+        std::vector<std::string> log;
+        FrameCallLog = &log;
+        const int result = StartUpWindow();
+        FrameCallLog = nullptr;
+        EXPECT_EQ(result, 0);  // the game runs on
+        std::vector<std::string> notices;  // the missing databases of this game bring their own boxes
+        for (const auto& box : boxes.shown()) {
+            if (box.caption == "初期化失敗") notices.push_back(box.text);
+        }
+        const bool loaded = std::find(log.begin(), log.end(), "MidiPlayer::Load") != log.end();
+        EXPECT_EQ(loaded, c.asked);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "MidiPlayer::OpenDevice"), log.end());
+        if (c.asked) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0],
+                      "実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。");
+            EXPECT_EQ(MidiEnabled, 0);
+        } else {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_EQ(MidiEnabled, 1);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 // A whole start of a good game, run in a child process because the quit that ends its run loop

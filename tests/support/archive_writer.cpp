@@ -376,7 +376,8 @@ std::vector<uint8_t> ArchiveWriter::Build() const {
                 ends.insert(ends.end(), bytes.end() - static_cast<long>(headTail), bytes.end());
                 std::vector<uint8_t> out = EncodeHuffman(ends);
                 stored[node].huffSize = out.size();
-                out.insert(out.end(), bytes.begin() + static_cast<long>(headTail), bytes.end() - static_cast<long>(headTail));
+                const auto middle = static_cast<long>(headTail);
+                out.insert(out.end(), bytes.begin() + middle, bytes.end() - middle);
                 bytes = std::move(out);
             }
         }
@@ -460,7 +461,9 @@ std::optional<std::vector<uint8_t>> PackFolder(const std::string& folder, const 
             return std::nullopt;
         }
         std::sort(listing.begin(), listing.end(),
-                  [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+                  [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                      return a.path().filename() < b.path().filename();
+                  });
         for (const fs::directory_entry& entry : listing) {
             const std::string path = (relative.empty() ? "" : relative + "/") + entry.path().filename().string();
             bool ok = true;

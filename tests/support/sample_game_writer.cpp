@@ -91,7 +91,9 @@ bool WriteSampleGame(const std::string& folder) {
     std::filesystem::create_directories(basic, ignored);
     bool ok = true;
 
-    ok &= PutFile(basic / "Game.dat", WriteGameDat(DefaultGameDatContent("Sample Game")));
+    GameDatContent gameDat = DefaultGameDatContent("Sample Game");
+    gameDat.bytes[3] = 0;  // no MIDI music
+    ok &= PutFile(basic / "Game.dat", WriteGameDat(gameDat));
 
     WriteDatabaseFiles(basic.string(), "SysDataBase", SystemDatabaseFiles());
     WriteDatabaseFiles(basic.string(), "DataBase",
