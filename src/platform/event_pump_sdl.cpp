@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/event_pump.h"
+#include "platform/window.h"
 
 namespace kit {
 namespace {
@@ -45,9 +46,15 @@ int ProcessMessage() {
     PumpState& state = State();
     if (EventsRunning()) {
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            if (event.type == SDL_QUIT) state.quitSeen = true;
-            for (const Listener& listener : state.listeners) listener.call(event);
+        const auto dispatch = [&state](const SDL_Event& e) {
+            if (e.type == SDL_QUIT) state.quitSeen = true;
+            for (const Listener& listener : state.listeners) listener.call(e);
+        };
+        while (SDL_PollEvent(&event) != 0) dispatch(event);
+        // A game that does not run in the background stops here while its window is inactive,
+        // still taking the window's events, until it is active again or asked to quit.
+        while (!state.quitSeen && GetAlwaysRunFlag() == 0 && GetActiveFlag() == 0) {
+            if (SDL_WaitEventTimeout(&event, 100) != 0) dispatch(event);
         }
     }
     return state.quitSeen ? -1 : 0;
