@@ -53,7 +53,7 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     while (in < inEnd) {
-        while (*in != keyCode && inEnd - in >= 8 && outEnd - out >= 8) {
+        while (inEnd - in >= 8 && outEnd - out >= 8 && *in != keyCode) {
             uint64_t word;
             std::memcpy(&word, in, 8);
             std::memcpy(out, in, 8);
