@@ -85,6 +85,20 @@ std::string Database::KindName() const {
     }
 }
 
+void Database::ReportMissingType(int32_t type) const {
+    ReportError(true, FormatText(TranslateText(u"【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), KindName(), type),
+                EventLocationText(), "");
+    SetErrorCount();
+}
+
+void Database::ReportMissingData(int32_t type, int32_t data) const {
+    ReportError(true,
+                FormatText(TranslateText(u"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"), KindName(),
+                           type, data),
+                EventLocationText(), "");
+    SetErrorCount();
+}
+
 void Database::ReportNoTypes() const {
     ReportError(true, TranslateText(u"【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
                 TranslateText(u"※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
@@ -98,19 +112,13 @@ int32_t Database::GetNumber(int32_t type, int32_t data, int32_t item) const {
         return 0;
     }
     if (!HasType(type)) {
-        ReportError(true, FormatText(TranslateText(u"【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), KindName(), type),
-                    EventLocationText(), "");
-        SetErrorCount();
+        ReportMissingType(type);
         return 0;
     }
     const DatabaseTypeData& typeData = Types[static_cast<size_t>(type)];
     if (!InRange(data, typeData.Rows)) {
         if (Kind != kVariableDb) {
-            ReportError(true,
-                        FormatText(TranslateText(u"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
-                                   KindName(), type, data),
-                        EventLocationText(), "");
-            SetErrorCount();
+            ReportMissingData(type, data);
         }
         return ItemDefault(*this, type, item);
     }
@@ -133,18 +141,12 @@ void Database::GetString(std::string& out, int32_t type, int32_t data, int32_t i
     if (Kind == kVariableDb && Types.empty()) {
         ReportNoTypes();
     } else if (!HasType(type)) {
-        ReportError(true, FormatText(TranslateText(u"【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), KindName(), type),
-                    EventLocationText(), "");
-        SetErrorCount();
+        ReportMissingType(type);
     } else {
         const DatabaseTypeData& typeData = Types[static_cast<size_t>(type)];
         if (!InRange(data, typeData.Rows)) {
             if (Kind != kVariableDb) {
-                ReportError(true,
-                            FormatText(TranslateText(u"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
-                                       KindName(), type, data),
-                            EventLocationText(), "");
-                SetErrorCount();
+                ReportMissingData(type, data);
             } else if (InRange(item, typeData.ItemCodes) && IsStringCode(typeData.ItemCodes[static_cast<size_t>(item)])) {
                 out.clear();
             }

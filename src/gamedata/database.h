@@ -142,6 +142,9 @@ private:
     std::string KindName() const;
     bool HasType(int32_t type) const { return type >= 0 && static_cast<size_t>(type) < Types.size(); }
     void ReportNoTypes() const;
+    // The reports of a read that names a type, or a data number of a type, that does not exist.
+    void ReportMissingType(int32_t type) const;
+    void ReportMissingData(int32_t type, int32_t data) const;
 };
 
 extern Database SystemDatabase;
