@@ -14,8 +14,8 @@
 #include "archive/archive.h"
 #include "archive/archive_layer.h"
 #include "archive/archive_lz.h"
-#include "platform/file_read.h"
-#include "platform/game_folder.h"
+#include "platform/files/file_read.h"
+#include "platform/files/game_folder.h"
 #include "support/archive_writer.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "common/text.h"
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 
 namespace {
 

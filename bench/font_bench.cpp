@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/draw.h"
-#include "platform/font.h"
-#include "platform/graph.h"
-#include "platform/unicode.h"
-#include "platform/window.h"
+#include "platform/render/draw.h"
+#include "platform/font/font.h"
+#include "platform/render/graph.h"
+#include "platform/text/unicode.h"
+#include "platform/render/window.h"
 
 namespace {
 

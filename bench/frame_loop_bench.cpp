@@ -9,11 +9,11 @@
 #include "common/globals.h"
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
-#include "platform/input_source.h"
+#include "platform/input/input_source.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_stats.h"
 #include "shell/input_state.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_input.h"
 

@@ -18,7 +18,7 @@
 #include "common/globals.h"
 #include "gamedata/common_event.h"
 #include "gamedata/map_data.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_read.h"
-#include "platform/game_folder.h"
-#include "platform/path_resolver.h"
+#include "platform/files/file_read.h"
+#include "platform/files/game_folder.h"
+#include "platform/files/path_resolver.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/draw.h"
-#include "platform/graph.h"
-#include "platform/image_codec.h"
+#include "platform/render/draw.h"
+#include "platform/render/graph.h"
+#include "platform/image/image_codec.h"
 
 namespace {
 

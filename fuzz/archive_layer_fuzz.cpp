@@ -17,8 +17,8 @@
 
 #include "archive/archive_layer.h"
 #include "archive/protection_constants.h"
-#include "platform/file_read.h"
-#include "platform/game_folder.h"
+#include "platform/files/file_read.h"
+#include "platform/files/game_folder.h"
 #include "support/data_file_writer.h"
 #include "support/protected_archive_writer.h"
 

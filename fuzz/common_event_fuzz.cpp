@@ -12,7 +12,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "common/report_error.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "gamedata/database.h"
 #include "gamedata/database_csv.h"
 #include "gamedata/database_file.h"
-#include "platform/message_box.h"
-#include "state/save_buffer.h"
+#include "platform/system/message_box.h"
+#include "gamedata/save_buffer.h"
 
 namespace {
 

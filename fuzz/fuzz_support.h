@@ -7,7 +7,7 @@
 
 #include "common/process_exit.h"
 #include "common/report_error.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 namespace ruvo_fuzz {
 

@@ -15,7 +15,7 @@
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/game_info.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 #include "support/data_file_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

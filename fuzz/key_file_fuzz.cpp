@@ -17,7 +17,7 @@
 #include "archive/archive_detection.h"
 #include "archive/archive_key_file.h"
 #include "archive/protection_constants.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 #include "support/data_file_writer.h"
 #include "support/key_file_writer.h"
 

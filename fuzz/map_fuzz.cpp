@@ -12,7 +12,7 @@
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/map_data.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "archive/archive_huffman.h"
 #include "archive/archive_lz.h"
 #include "archive/archive_names.h"
-#include "platform/file_read.h"
+#include "platform/files/file_read.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_read.h"
-#include "platform/fs.h"
-#include "platform/path_resolver.h"
+#include "platform/files/file_read.h"
+#include "platform/files/fs.h"
+#include "platform/files/path_resolver.h"
 
 using namespace archive;
 

@@ -12,7 +12,7 @@
 #include "archive/protection_constants.h"
 #include "common/globals.h"
 #include "common/platform_rand.h"
-#include "platform/file_read.h"
+#include "platform/files/file_read.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "archive/archive_protected.h"
 #include "archive/archive_stream.h"
-#include "platform/file_read.h"
-#include "platform/fs.h"
-#include "platform/game_folder.h"
-#include "platform/name_fold.h"
-#include "platform/path_resolver.h"
+#include "platform/files/file_read.h"
+#include "platform/files/fs.h"
+#include "platform/files/game_folder.h"
+#include "platform/files/name_fold.h"
+#include "platform/files/path_resolver.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "archive/key_generator.h"
 #include "archive/protection_constants.h"
 #include "common/platform_rand.h"
-#include "platform/clock.h"
-#include "platform/file_read.h"
+#include "platform/system/clock.h"
+#include "platform/files/file_read.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "archive/archive_layer.h"
 #include "archive/archive_names.h"
 #include "common/text.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace archive {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "archive/archive.h"
-#include "platform/file_read.h"
+#include "platform/files/file_read.h"
 
 namespace archive {
 

@@ -7,13 +7,13 @@
 #include "common/globals.h"
 #include "common/report_error.h"
 #include "common/text.h"
-#include "platform/clipboard.h"
-#include "platform/desktop.h"
-#include "platform/fs.h"
-#include "platform/game_folder.h"
-#include "platform/message_box.h"
-#include "platform/path_resolver.h"
-#include "platform/unicode.h"
+#include "platform/system/clipboard.h"
+#include "platform/system/desktop.h"
+#include "platform/files/fs.h"
+#include "platform/files/game_folder.h"
+#include "platform/system/message_box.h"
+#include "platform/files/path_resolver.h"
+#include "platform/text/unicode.h"
 
 namespace {
 

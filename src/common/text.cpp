@@ -5,8 +5,8 @@
 #include <charconv>
 #include <climits>
 
-#include "platform/codepage.h"
-#include "platform/unicode.h"
+#include "platform/text/codepage.h"
+#include "platform/text/unicode.h"
 
 namespace {
 

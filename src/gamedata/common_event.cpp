@@ -10,8 +10,8 @@
 #include "common/paths.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/message_box.h"
-#include "platform/path_resolver.h"
+#include "platform/system/message_box.h"
+#include "platform/files/path_resolver.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "common/process_exit.h"
 #include "common/report_error.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/fs.h"
-#include "platform/path_resolver.h"
+#include "platform/files/fs.h"
+#include "platform/files/path_resolver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "common/globals.h"
 #include "common/text.h"
-#include "platform/file_read.h"
+#include "platform/files/file_read.h"
 
 DataBuffer DataReadBuffer;
 int DataStringsUtf8 = 0;

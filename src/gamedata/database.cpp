@@ -7,7 +7,7 @@
 #include "common/report_error.h"
 #include "gamedata/database_file.h"
 #include "gamedata/database_save.h"
-#include "platform/unicode.h"
+#include "platform/text/unicode.h"
 
 int32_t DbReadErrorCount = 0;
 

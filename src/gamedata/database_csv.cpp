@@ -10,8 +10,8 @@
 #include "common/report_error.h"
 #include "common/text.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/fs.h"
-#include "platform/path_resolver.h"
+#include "platform/files/fs.h"
+#include "platform/files/path_resolver.h"
 
 namespace gamedata {
 namespace {

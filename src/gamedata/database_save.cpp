@@ -9,7 +9,7 @@
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
 #include "gamedata/database_records.h"
-#include "state/save_buffer.h"
+#include "gamedata/save_buffer.h"
 
 int DatabaseSaveMode = 0;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gamedata/data_read_buffer.h"
-#include "state/save_buffer.h"
+#include "gamedata/save_buffer.h"
 
 namespace {
 

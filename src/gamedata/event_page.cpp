@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "gamedata/data_read_buffer.h"
-#include "state/variable_access.h"
+#include "common/variable_lookup.h"
 
 namespace {
 

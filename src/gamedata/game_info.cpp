@@ -11,8 +11,8 @@
 #include "common/report_error.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/message_box.h"
-#include "shell/runtime_version.h"
+#include "platform/system/message_box.h"
+#include "common/runtime_version.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/paths.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 int32_t TileSetFormatLevel = 0;
 

@@ -8,7 +8,7 @@
 #include "gamedata/tile_set.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_character.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 
 struct Game_Map {
     int32_t MapId = -1;   // -1: no map loaded

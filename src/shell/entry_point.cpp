@@ -6,8 +6,8 @@
 
 #include "archive/archive_detection.h"
 #include "common/globals.h"
-#include "platform/fs.h"
-#include "platform/game_folder.h"
+#include "platform/files/fs.h"
+#include "platform/files/game_folder.h"
 #include "shell/error_reporter.h"
 #include "shell/loading_screen.h"
 #include "shell/map_scene.h"

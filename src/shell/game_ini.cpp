@@ -8,9 +8,9 @@
 #include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/paths.h"
-#include "platform/file_read.h"
-#include "platform/fs.h"
-#include "platform/message_box.h"
+#include "platform/files/file_read.h"
+#include "platform/files/fs.h"
+#include "platform/system/message_box.h"
 
 int SoftModeFlag = -1;
 int WindowModeFlag = 1;

@@ -25,7 +25,7 @@
 #include "shell/download_job.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 #include "sound/sound_manager.h"
 #include "state/save_cache.h"
 #include "state/system_state.h"

@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "common/globals.h"
-#include "platform/clock.h"
-#include "platform/event_pump.h"
-#include "platform/input_source.h"
-#include "platform/joypad.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/window.h"
+#include "platform/system/clock.h"
+#include "platform/system/event_pump.h"
+#include "platform/input/input_source.h"
+#include "platform/input/joypad.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/mouse.h"
+#include "platform/render/window.h"
 #include "shell/replay_record.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 #include "state/system_state.h"
 
 namespace {

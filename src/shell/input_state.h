@@ -18,7 +18,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/joypad.h"
+#include "platform/input/joypad.h"
 
 struct InputState {
     // Runs Reset.

@@ -7,10 +7,10 @@
 #include "display/picture_list.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "platform/draw.h"
-#include "platform/mask.h"
+#include "platform/render/draw.h"
+#include "platform/render/mask.h"
 #include "shell/run_loop.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
 

@@ -1,6 +1,6 @@
 #include "shell/random.h"
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "catalog/format_text.h"
 #include "common/report_error.h"
 #include "shell/random.h"
-#include "state/save_buffer.h"
+#include "gamedata/save_buffer.h"
 
 uint8_t ReplayPlayback = 0;
 uint8_t ReplayEnded = 0;

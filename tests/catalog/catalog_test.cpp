@@ -12,7 +12,7 @@
 #include "catalog/catalog_rows.h"
 #include "catalog/format_text.h"
 #include "catalog/ui_language.h"
-#include "platform/unicode.h"
+#include "platform/text/unicode.h"
 
 namespace {
 

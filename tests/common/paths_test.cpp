@@ -9,7 +9,7 @@
 
 #include "catalog/ui_language.h"
 #include "common/report_error.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_message_box.h"
 #include "support/scratch_folder.h"

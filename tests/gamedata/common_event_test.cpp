@@ -11,7 +11,7 @@
 #include "common/globals.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 #include "support/common_event_writer.h"
 #include "support/error_recorder.h"
 #include "support/event_writer.h"

@@ -13,7 +13,7 @@
 #include "common/globals.h"
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/error_recorder.h"

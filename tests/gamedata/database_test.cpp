@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/ui_language.h"
-#include "platform/unicode.h"
+#include "platform/text/unicode.h"
 #include "support/error_recorder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/globals.h"
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/event_page.h"
-#include "state/save_buffer.h"
+#include "gamedata/save_buffer.h"
 #include "support/data_file_writer.h"
 #include "support/event_writer.h"
 

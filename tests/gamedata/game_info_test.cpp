@@ -9,7 +9,7 @@
 #include "catalog/ui_language.h"
 #include "common/globals.h"
 #include "gamedata/data_read_buffer.h"
-#include "shell/runtime_version.h"
+#include "common/runtime_version.h"
 #include "support/error_recorder.h"
 #include "support/fake_message_box.h"
 #include "support/game_dat_writer.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/game_info.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "shell/game_ini.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_clock.h"
 

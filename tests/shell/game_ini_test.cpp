@@ -6,7 +6,7 @@
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
-#include "platform/game_folder.h"
+#include "platform/files/game_folder.h"
 #include "support/fake_message_box.h"
 #include "support/scratch_folder.h"
 

@@ -7,10 +7,10 @@
 
 #include "common/globals.h"
 #include "gamedata/game_info.h"
-#include "platform/draw.h"
-#include "platform/game_folder.h"
-#include "platform/graph.h"
-#include "platform/window.h"
+#include "platform/render/draw.h"
+#include "platform/files/game_folder.h"
+#include "platform/render/graph.h"
+#include "platform/render/window.h"
 #include "support/scratch_folder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "display/picture_list.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/run_state.h"
+#include "state/run_state.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
 

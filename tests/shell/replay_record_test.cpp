@@ -7,7 +7,7 @@
 
 #include "catalog/ui_language.h"
 #include "shell/random.h"
-#include "state/save_buffer.h"
+#include "gamedata/save_buffer.h"
 #include "support/error_recorder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // An in-memory clipboard for tests. Install it with kit::ScopedClipboardService.
 #include <string>
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 class FakeClipboard final : public kit::ClipboardService {
 public:

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 class FakeClock final : public kit::Clock {
 public:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_source.h"
-#include "platform/keyboard.h"
+#include "platform/input/input_source.h"
+#include "platform/input/keyboard.h"
 
 class FakeInput final : public kit::InputSource {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 class FakeMessageBox final : public kit::MessageBoxService {
 public:

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/image_codec.h"
-#include "platform/surface.h"
+#include "platform/image/image_codec.h"
+#include "platform/render/surface.h"
 #include "support/common_event_writer.h"
 #include "support/database_writer.h"
 #include "support/game_dat_writer.h"

@@ -1,0 +1,152 @@
+#include "platform/render/render_blend.h"
+
+#include "platform/render/render_lanes.h"
+
+// The row loops below are the renderer's hottest code: eight pixels at a time through the
+// lane helpers (the same arithmetic as one pixel, so every row length gives the same
+// results), with the remainder of a row done pixel by pixel.
+
+namespace kit::render {
+namespace {
+
+using namespace lanes;
+
+// One pixel (or eight) onto an opaque screen; a is the weight in 256ths (kModeMul uses it only
+// to leave transparent pixels alone).
+template <int Mode, class V>
+RUVO_LANES_INLINE V BlendOpaque(V d, V s, V a) {
+    if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+        return Lerp4(d, s, a) | kAlpha;
+    } else if constexpr (Mode == kModeAdd) {
+        return AddSaturate(d, ScaleColour(s, a));
+    } else if constexpr (Mode == kModeSub) {
+        return SubSaturate(d, ScaleColour(s, a));
+    } else if constexpr (Mode == kModeMul) {
+        return Select(MaskIfZero(a), d | kAlpha, MultiplyColour(d, s));
+    } else if constexpr (Mode == kModeInvSrc) {
+        return Lerp4(d, ~s, a) | kAlpha;
+    } else {  // kModeMulA
+        return Lerp4(d, MultiplyColour(d, s), a) | kAlpha;
+    }
+}
+
+// The weight of each source pixel, in 256ths.
+template <int Mode, bool SourceOpaque, class V>
+RUVO_LANES_INLINE V WeightOf(V s, V param256) {
+    if constexpr (SourceOpaque) {
+        return Mode == kModeNoBlend || Mode == kModeMul ? Splat<V>(256) : param256;
+    } else if constexpr (Mode == kModeNoBlend || Mode == kModeMul) {
+        return Weight256(s >> 24);
+    } else {
+        return (Weight256(s >> 24) * param256) >> 8;
+    }
+}
+
+template <int Mode, bool SourceOpaque>
+RUVO_LANES_INLINE void RowOntoOpaque(uint32_t* dst, const uint32_t* src, int count,
+                                     uint32_t param256) {
+    int i = 0;
+    const Lanes p = Splat<Lanes>(param256);
+    for (; i + kWidth <= count; i += kWidth) {
+        const Lanes s = Load(src + i);
+        Store(dst + i, BlendOpaque<Mode>(Load(dst + i), s, WeightOf<Mode, SourceOpaque>(s, p)));
+    }
+    for (; i < count; ++i) {
+        const uint32_t s = src[i];
+        dst[i] = BlendOpaque<Mode>(dst[i], s, WeightOf<Mode, SourceOpaque>(s, param256));
+    }
+}
+
+RUVO_LANES_INLINE void CopyOpaque(uint32_t* dst, const uint32_t* src, int count) {
+    int i = 0;
+    for (; i + kWidth <= count; i += kWidth) Store(dst + i, Load(src + i) | kAlpha);
+    for (; i < count; ++i) dst[i] = src[i] | kAlpha;
+}
+
+// Composition onto a screen with alpha: one pixel, weight a in 0..255 (see the header). Only
+// screens that a game makes with alpha take this path, so it stays simple.
+template <int Mode>
+uint32_t BlendOntoAlphaPixel(uint32_t d, uint32_t s, uint32_t a) {
+    if (a == 0) return d;
+    if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha || Mode == kModeInvSrc) {
+        if constexpr (Mode == kModeInvSrc) s = ~s;
+        const uint32_t da = d >> 24;
+        const uint32_t rest = da * (255 - a);  // the screen's share, in 255ths of 255ths
+        const uint32_t den = a * 255 + rest;
+        const uint32_t half = den / 2;
+        const uint32_t r = (((s >> 16) & 0xFF) * a * 255 + ((d >> 16) & 0xFF) * rest + half) / den;
+        const uint32_t g = (((s >> 8) & 0xFF) * a * 255 + ((d >> 8) & 0xFF) * rest + half) / den;
+        const uint32_t b = ((s & 0xFF) * a * 255 + (d & 0xFF) * rest + half) / den;
+        return (Div255(den) << 24) | (r << 16) | (g << 8) | b;
+    } else {
+        return (BlendOpaque<Mode>(d, s, Weight256(a)) & 0x00FFFFFFu) | (d & kAlpha);
+    }
+}
+
+template <int Mode>
+RUVO_LANES_INLINE void RowOntoAlpha(uint32_t* dst, const uint32_t* src, int count, int param,
+                                    bool sourceOpaque) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t s = src[i];
+        const uint32_t sa = sourceOpaque ? 255u : (s >> 24);
+        const uint32_t a = Mode == kModeNoBlend || Mode == kModeMul
+                               ? sa
+                               : Div255(sa * static_cast<uint32_t>(param));
+        dst[i] = BlendOntoAlphaPixel<Mode>(dst[i], s, a);
+    }
+}
+
+template <int Mode>
+RUVO_LANES_INLINE void Row(uint32_t* dst, const uint32_t* src, int count, int param,
+                           bool sourceOpaque, bool dstHasAlpha) {
+    if (dstHasAlpha) {
+        RowOntoAlpha<Mode>(dst, src, count, param, sourceOpaque);
+        return;
+    }
+    if (sourceOpaque) {
+        if (Mode == kModeNoBlend || (Mode == kModeAlpha && param == 255)) {
+            CopyOpaque(dst, src, count);
+            return;
+        }
+        RowOntoOpaque<Mode, true>(dst, src, count, Weight256(static_cast<uint32_t>(param)));
+    } else {
+        RowOntoOpaque<Mode, false>(dst, src, count, Weight256(static_cast<uint32_t>(param)));
+    }
+}
+
+}  // namespace
+
+bool IsKnownBlendMode(int mode) {
+    switch (mode) {
+        case kModeNoBlend:
+        case kModeAlpha:
+        case kModeAdd:
+        case kModeSub:
+        case kModeMul:
+        case kModeInvSrc:
+        case kModeMulA: return true;
+        default: return false;
+    }
+}
+
+RUVO_RENDER_CLONES
+void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count, bool sourceOpaque,
+              bool dstHasAlpha) {
+    if (count <= 0) return;
+    switch (mode) {
+        case kModeNoBlend:
+            Row<kModeNoBlend>(dst, src, count, param, sourceOpaque, dstHasAlpha);
+            break;
+        case kModeAlpha: Row<kModeAlpha>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        case kModeAdd: Row<kModeAdd>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        case kModeSub: Row<kModeSub>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        case kModeMul: Row<kModeMul>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        case kModeInvSrc:
+            Row<kModeInvSrc>(dst, src, count, param, sourceOpaque, dstHasAlpha);
+            break;
+        case kModeMulA: Row<kModeMulA>(dst, src, count, param, sourceOpaque, dstHasAlpha); break;
+        default: break;
+    }
+}
+
+}  // namespace kit::render

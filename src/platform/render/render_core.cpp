@@ -1,0 +1,644 @@
+#include "platform/render/render_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "platform/render/render_lanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
+namespace kit::render {
+namespace {
+
+constexpr uint32_t kOpaqueBits = 0xFF000000;
+
+// Scratch rows, reused by every draw so that drawing allocates nothing once they have grown:
+// one for sampled source pixels, one for the pixels prepared for the blend.
+uint32_t* SampleBuffer(int count) {
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
+    return row.data();
+}
+uint32_t* PaintBuffer(int count) {
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
+    return row.data();
+}
+
+// Writes prepared rows onto the target: brightness, then the mask, then the blend.
+class RowWriter {
+public:
+    RowWriter(const Target& target, const Paint& paint)
+        : target_(target),
+          paint_(paint),
+          bright_(paint.brightRed != 255 || paint.brightGreen != 255 || paint.brightBlue != 255) {}
+
+    // Blends `count` pixels onto row y from column x; the span lies inside the clip.
+    void Write(int x, int y, const uint32_t* src, int count, bool sourceOpaque) const {
+        const uint32_t* s = src;
+        uint32_t* buffer = nullptr;
+        if (bright_) {
+            using namespace lanes;
+            buffer = PaintBuffer(count);
+            const uint32_t rb = (static_cast<uint32_t>(paint_.brightRed) << 16) |
+                                static_cast<uint32_t>(paint_.brightBlue);
+            const uint32_t g = static_cast<uint32_t>(paint_.brightGreen);
+            int i = 0;
+            for (; i + kWidth <= count; i += kWidth) {
+                Store(buffer + i, Brighten(Load(s + i), Splat<Lanes>(rb), Splat<Lanes>(g)));
+            }
+            for (; i < count; ++i) buffer[i] = Brighten(s[i], rb, g);
+            s = buffer;
+        }
+        if (target_.mask != nullptr && y < target_.maskHeight && x < target_.maskWidth) {
+            const int end = std::min(x + count, target_.maskWidth);
+            const uint8_t* m = target_.mask + static_cast<size_t>(y) * target_.maskWidth;
+            if (std::any_of(m + x, m + end, [](uint8_t bit) { return bit != 0; })) {
+                if (buffer == nullptr) {
+                    buffer = PaintBuffer(count);
+                    std::copy(s, s + count, buffer);
+                    s = buffer;
+                }
+                if (sourceOpaque) {
+                    for (int i = 0; i < count; ++i) buffer[i] |= kOpaqueBits;
+                    sourceOpaque = false;
+                }
+                // A held-back pixel becomes fully transparent, which leaves the screen alone
+                // in every blend mode.
+                for (int i = x; i < end; ++i) {
+                    if (m[i] != 0) buffer[i - x] &= ~kOpaqueBits;
+                }
+            }
+        }
+        BlendRow(paint_.mode, paint_.param,
+                 target_.pixels + static_cast<size_t>(y) * target_.pitch + x, s, count,
+                 sourceOpaque, target_.hasAlpha);
+    }
+
+private:
+    const Target& target_;
+    const Paint& paint_;
+    bool bright_;
+};
+
+bool IsFinite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool IsFinite(const HalfPlane& h) {
+    return std::isfinite(h.a) && std::isfinite(h.b) && std::isfinite(h.c);
+}
+
+// The half-plane on the side of the line a-b where `inside` lies, edge by the top-left rule.
+HalfPlane EdgePlane(Point a, Point b, Point inside) {
+    double nx = -(b.y - a.y);
+    double ny = b.x - a.x;
+    if (nx * (inside.x - a.x) + ny * (inside.y - a.y) < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    HalfPlane h;
+    h.a = nx;
+    h.b = ny;
+    h.c = -(nx * a.x + ny * a.y);
+    h.strict = !(nx > 0 || (nx == 0 && ny > 0));
+    return h;
+}
+
+void SetBounds(Region& r, const Point* points, int count) {
+    r.minX = r.maxX = points[0].x;
+    r.minY = r.maxY = points[0].y;
+    for (int i = 1; i < count; ++i) {
+        r.minX = std::min(r.minX, points[i].x);
+        r.maxX = std::max(r.maxX, points[i].x);
+        r.minY = std::min(r.minY, points[i].y);
+        r.maxY = std::max(r.maxY, points[i].y);
+    }
+}
+
+bool PlanesFinite(const Region& r) {
+    for (int i = 0; i < r.count; ++i) {
+        if (!IsFinite(r.planes[i])) return false;
+    }
+    return true;
+}
+
+// The rows of the region inside the clip: [*y0, *y1). False when there are none.
+bool RowRange(const Region& r, const Rect& clip, int* y0, int* y1) {
+    if (r.count == 0 || clip.Empty()) return false;
+    const double top = std::max(std::floor(r.minY), static_cast<double>(clip.y));
+    const double bottom = std::min(std::ceil(r.maxY) + 1, static_cast<double>(clip.y) + clip.h);
+    if (!(top < bottom)) return false;
+    *y0 = static_cast<int>(top);
+    *y1 = static_cast<int>(bottom);
+    return true;
+}
+
+// The pixels of row y whose centres lie inside the region, within [lo, hi).
+bool RowSpan(const Region& r, int y, int lo, int hi, int* x0, int* x1) {
+    const double centreY = y + 0.5;
+    double first = lo;
+    double end = hi;
+    for (int i = 0; i < r.count; ++i) {
+        const HalfPlane& p = r.planes[i];
+        const double k = p.b * centreY + p.c;
+        if (p.a > 0) {
+            // x + 0.5 >= -k / a (or >)
+            const double t = -k / p.a - 0.5;
+            const double f = p.strict ? std::floor(t) + 1 : std::ceil(t);
+            if (std::isnan(f)) return false;
+            first = std::max(first, f);
+        } else if (p.a < 0) {
+            // x + 0.5 <= k / -a (or <)
+            const double t = k / -p.a - 0.5;
+            const double e = p.strict ? std::ceil(t) : std::floor(t) + 1;
+            if (std::isnan(e)) return false;
+            end = std::min(end, e);
+        } else if (!(p.strict ? k > 0 : k >= 0)) {
+            return false;
+        }
+    }
+    if (!(first < end)) return false;
+    *x0 = static_cast<int>(first);
+    *x1 = static_cast<int>(end);
+    return true;
+}
+
+// Fixed point with 32 fraction bits. Callers keep values within +-2^30.
+int64_t ToFixed(double value) {
+    return static_cast<int64_t>(std::llround(value * 4294967296.0));
+}
+
+int ClampIndex(int64_t fixed, int size) {
+    const int64_t i = fixed >> 32;
+    return static_cast<int>(i < 0 ? 0 : (i >= size ? size - 1 : i));
+}
+
+// `value` brought into [0, size).
+double WrapInto(double value, double size) {
+    double r = std::fmod(value, size);
+    if (r < 0) r += size;
+    if (r >= size) r = 0;
+    return r;
+}
+
+// Per-pixel positions along a row: start and step in fixed point. Without tiling the start is
+// kept near the source (pixels inside the region map inside it) and the step within the size,
+// so no sum overflows; with tiling both are brought into one period.
+struct Walk {
+    int64_t u, du, v, dv;
+    int64_t periodU, periodV;  // tiling: the source size in fixed point
+};
+
+Walk MakeWalk(double u, double v, double du, double dv, int width, int height, bool tile) {
+    Walk w{};
+    if (tile) {
+        w.periodU = static_cast<int64_t>(width) << 32;
+        w.periodV = static_cast<int64_t>(height) << 32;
+        w.u = std::min(ToFixed(WrapInto(u, width)), w.periodU - 1);
+        w.v = std::min(ToFixed(WrapInto(v, height)), w.periodV - 1);
+        w.du = std::min(ToFixed(WrapInto(du, width)), w.periodU - 1);
+        w.dv = std::min(ToFixed(WrapInto(dv, height)), w.periodV - 1);
+    } else {
+        const double limitU = width + 2.0;
+        const double limitV = height + 2.0;
+        w.u = ToFixed(std::clamp(u, -2.0, limitU));
+        w.v = ToFixed(std::clamp(v, -2.0, limitV));
+        w.du = ToFixed(std::clamp(du, -limitU, limitU));
+        w.dv = ToFixed(std::clamp(dv, -limitV, limitV));
+    }
+    return w;
+}
+
+inline void Advance(Walk& w, bool tile) {
+    w.u += w.du;
+    w.v += w.dv;
+    if (tile) {
+        if (w.u >= w.periodU) w.u -= w.periodU;
+        if (w.v >= w.periodV) w.v -= w.periodV;
+    }
+}
+
+void SampleNearest(const Source& s, Walk w, int count, bool tile, uint32_t* out) {
+    if (!tile && w.dv == 0) {
+        const uint32_t* row = s.pixels + static_cast<size_t>(ClampIndex(w.v, s.height)) * s.pitch;
+        for (int i = 0; i < count; ++i) {
+            out[i] = row[ClampIndex(w.u, s.width)];
+            w.u += w.du;
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        out[i] = s.pixels[static_cast<size_t>(ClampIndex(w.v, s.height)) * s.pitch +
+                          ClampIndex(w.u, s.width)];
+        Advance(w, tile);
+    }
+}
+
+// The gathering path is GCC's: Clang refuses to inline the lane helpers (compiled without AVX)
+// into a function built for AVX2, so Clang builds keep the portable path.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RUVO_RENDER_AVX2_GATHER 1
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) inline lanes::Lanes LanesOf(__m256i x) {
+    lanes::Lanes l;
+    std::memcpy(&l, &x, sizeof l);
+    return l;
+}
+
+// Four pixels' taps blended down the rows: each 64-bit gather fetches a tap and its right-hand
+// neighbour together (half the elements of gathering taps one by one). The result holds the
+// four left columns, then the four right ones.
+__attribute__((target("avx2"))) inline __m256i BlendedColumnsAvx2(const long long* wide,
+                                                                  __m128i where, __m128i below,
+                                                                  __m256i weights,
+                                                                  __m256i evensThenOdds) {
+    using namespace lanes;
+    const __m256i upper = _mm256_i32gather_epi64(wide, where, 4);
+    const __m256i lower = _mm256_i32gather_epi64(wide, _mm_add_epi32(where, below), 4);
+    const Lanes blended = Lerp4(LanesOf(upper), LanesOf(lower), LanesOf(weights));
+    __m256i out;
+    std::memcpy(&out, &blended, sizeof out);
+    return _mm256_permutevar8x32_epi32(out, evensThenOdds);
+}
+
+// Bilinear samples, eight at a time with AVX2 gathers, for as long as all four taps of
+// the next eight lie inside the source; the number of pixels done (a multiple of eight, at
+// most `count`). (u, v) is the first sample's tap position (less half a pixel) in 32-bit
+// fractions and advances with the pixels done; lastU and lastV bound it (exclusive).
+__attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels, int pitch,
+                                                         int64_t& u, int64_t& v, int64_t du,
+                                                         int64_t dv, int64_t lastU, int64_t lastV,
+                                                         int count, bool opaque, uint32_t* out) {
+    using namespace lanes;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m256i stepV =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i below = _mm256_set1_epi32(pitch);
+    const __m128i below4 = _mm_set1_epi32(pitch);
+    const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const long long* wide = reinterpret_cast<const long long*>(pixels);
+    int done = 0;
+    while (done + kWidth <= count) {
+        // The lanes step in 16-bit fractions, which may stray up to 7 / 65536 of a pixel from
+        // the exact positions; a margin of 1 / 256 keeps every lane's taps inside.
+        const int64_t margin = int64_t{1} << 24;
+        const int64_t endU = u + 7 * du;
+        const int64_t endV = v + 7 * dv;
+        if (std::min(u, endU) < margin || std::max(u, endU) >= lastU - margin ||
+            std::min(v, endV) < margin || std::max(v, endV) >= lastV - margin) {
+            break;
+        }
+        // Within a run of eight the 16-bit fractions are exact enough (the run restarts from
+        // the 32-bit position every eight pixels).
+        const __m256i us =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
+        const __m256i vs =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vs, 16), below),
+                                            _mm256_srli_epi32(us, 16));
+        const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
+        const __m256i first =
+            BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+        const __m256i second =
+            BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
+        const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
+        const Lanes p = Lerp4(lefts, rights, fx);
+        // Inside a picture most pixels are opaque; they need no division.
+        __m256i pv;
+        std::memcpy(&pv, &p, sizeof pv);
+        const bool allOpaque =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(pv, 24), byte)) == -1;
+        Store(out + done, opaque || allOpaque ? (p | kAlpha) : Unpremultiply(p));
+        u += 8 * du;
+        v += 8 * dv;
+        done += kWidth;
+    }
+    return done;
+}
+#endif
+
+// Bilinear sampling between the four pixels around (u - 0.5, v - 0.5). `pixels` holds
+// premultiplied colours unless the source is opaque (interpolating straight colours by alpha
+// would darken the edges of shapes toward their transparent surroundings). The taps of eight
+// pixels are gathered, then interpolated as lanes; where all of them lie inside the source
+// (the usual case away from its edges) AVX2 gathers them when the processor has it.
+void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, bool tile,
+                    uint32_t* out) {
+    using namespace lanes;
+    const int64_t half = int64_t{1} << 31;
+    const int64_t one = int64_t{1} << 32;
+    w.u -= half;
+    w.v -= half;
+    if (tile) {
+        if (w.u < 0) w.u += w.periodU;
+        if (w.v < 0) w.v += w.periodV;
+    }
+#ifdef RUVO_RENDER_AVX2_GATHER
+    const bool gather = !tile && HasAvx2();
+    const int64_t lastU = (static_cast<int64_t>(s.width) - 1) << 32;  // x0 + 1 stays inside
+    const int64_t lastV = (static_cast<int64_t>(s.height) - 1) << 32;
+#endif
+    alignas(32) uint32_t t00[kWidth] = {}, t10[kWidth] = {}, t01[kWidth] = {}, t11[kWidth] = {};
+    alignas(32) uint32_t fx[kWidth] = {}, fy[kWidth] = {}, result[kWidth];
+    for (int i = 0; i < count; i += kWidth) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+        if (gather) {
+            const int done = BilinearInteriorAvx2(pixels, s.pitch, w.u, w.v, w.du, w.dv, lastU,
+                                                  lastV, count - i, s.opaque, out + i);
+            if (done > 0) {
+                i += done - kWidth;  // the loop adds the last eight
+                continue;
+            }
+        }
+#endif
+        const int n = std::min(kWidth, count - i);
+        for (int j = 0; j < n; ++j) {
+            int x0, x1, y0, y1;
+            if (tile) {
+                x0 = static_cast<int>(w.u >> 32);
+                y0 = static_cast<int>(w.v >> 32);
+                x1 = x0 + 1 == s.width ? 0 : x0 + 1;
+                y1 = y0 + 1 == s.height ? 0 : y0 + 1;
+            } else {
+                x0 = ClampIndex(w.u, s.width);
+                y0 = ClampIndex(w.v, s.height);
+                x1 = ClampIndex(w.u + one, s.width);
+                y1 = ClampIndex(w.v + one, s.height);
+            }
+            fx[j] = static_cast<uint32_t>(w.u >> 24) & 0xFF;
+            fy[j] = static_cast<uint32_t>(w.v >> 24) & 0xFF;
+            const uint32_t* r0 = pixels + static_cast<size_t>(y0) * s.pitch;
+            const uint32_t* r1 = pixels + static_cast<size_t>(y1) * s.pitch;
+            t00[j] = r0[x0];
+            t10[j] = r0[x1];
+            t01[j] = r1[x0];
+            t11[j] = r1[x1];
+            Advance(w, tile);
+        }
+        const Lanes fxs = Load(fx);
+        const Lanes top = Lerp4(Load(t00), Load(t10), fxs);
+        const Lanes bottom = Lerp4(Load(t01), Load(t11), fxs);
+        const Lanes p = Lerp4(top, bottom, Load(fy));
+        Store(result, s.opaque ? (p | kAlpha) : Unpremultiply(p));
+        std::copy(result, result + n, out + i);
+    }
+}
+
+}  // namespace
+
+uint32_t Premultiply(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    return (a << 24) | (Div255(((argb >> 16) & 0xFF) * a) << 16) |
+           (Div255(((argb >> 8) & 0xFF) * a) << 8) | Div255((argb & 0xFF) * a);
+}
+
+Region QuadRegion(const Point corners[4]) {
+    Region r;
+    for (int i = 0; i < 4; ++i) {
+        if (!IsFinite(corners[i])) return r;
+    }
+    // Twice the signed area; a quadrilateral that does not span an area draws nothing.
+    double area = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Point& p = corners[i];
+        const Point& q = corners[(i + 1) % 4];
+        area += p.x * q.y - q.x * p.y;
+    }
+    if (!(std::fabs(area) > 0) || !std::isfinite(area)) return r;
+    const Point centre{(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4,
+                       (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4};
+    for (int i = 0; i < 4; ++i) r.planes[i] = EdgePlane(corners[i], corners[(i + 1) % 4], centre);
+    r.count = 4;
+    SetBounds(r, corners, 4);
+    if (!PlanesFinite(r)) r.count = 0;
+    return r;
+}
+
+Region TriangleRegion(Point a, Point b, Point c) {
+    Region r;
+    if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c)) return r;
+    const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::fabs(area) > 0) || !std::isfinite(area)) return r;
+    r.planes[0] = EdgePlane(a, b, c);
+    r.planes[1] = EdgePlane(b, c, a);
+    r.planes[2] = EdgePlane(c, a, b);
+    r.count = 3;
+    const Point points[3] = {a, b, c};
+    SetBounds(r, points, 3);
+    if (!PlanesFinite(r)) r.count = 0;
+    return r;
+}
+
+Region RectRegion(double x0, double y0, double x1, double y1) {
+    const Point corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return QuadRegion(corners);
+}
+
+bool AffineFromTriangle(Point p0, Point p1, Point p2, Point s0, Point s1, Point s2, Affine* out) {
+    // Screen = P0 + M (source - S0) with M from the two edges; invert M.
+    const double ax = p1.x - p0.x, ay = p1.y - p0.y;
+    const double bx = p2.x - p0.x, by = p2.y - p0.y;
+    const double det = ax * by - ay * bx;
+    if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
+    // Screen offset d -> barycentric (s, t): s = (by dx - bx dy) / det, t = (ax dy - ay dx) / det.
+    const double sx = by / det, sy = -bx / det;
+    const double tx = -ay / det, ty = ax / det;
+    const double eu1 = s1.x - s0.x, eu2 = s2.x - s0.x;
+    const double ev1 = s1.y - s0.y, ev2 = s2.y - s0.y;
+    Affine m;
+    m.ux = eu1 * sx + eu2 * tx;
+    m.uy = eu1 * sy + eu2 * ty;
+    m.u0 = s0.x - m.ux * p0.x - m.uy * p0.y;
+    m.vx = ev1 * sx + ev2 * tx;
+    m.vy = ev1 * sy + ev2 * ty;
+    m.v0 = s0.y - m.vx * p0.x - m.vy * p0.y;
+    if (!std::isfinite(m.ux) || !std::isfinite(m.uy) || !std::isfinite(m.u0) ||
+        !std::isfinite(m.vx) || !std::isfinite(m.vy) || !std::isfinite(m.v0)) {
+        return false;
+    }
+    *out = m;
+    return true;
+}
+
+void Blit(const Target& target, const Paint& paint, const Source& source, int64_t x, int64_t y) {
+    if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
+    const Rect& c = target.clip;
+    const int64_t x0 = std::max<int64_t>(x, c.x);
+    const int64_t x1 = std::min<int64_t>(x + source.width, int64_t{c.x} + c.w);
+    const int64_t y0 = std::max<int64_t>(y, c.y);
+    const int64_t y1 = std::min<int64_t>(y + source.height, int64_t{c.y} + c.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    const RowWriter writer(target, paint);
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
+                              static_cast<size_t>(x0 - x);
+        writer.Write(static_cast<int>(x0), static_cast<int>(row), src, static_cast<int>(x1 - x0),
+                     source.opaque);
+    }
+}
+
+void BlitWithFactors(const Target& target, const Paint& paint, const Source& source, int64_t x,
+                     int64_t y, const uint8_t* factors, int factorPitch) {
+    if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
+    const Rect& c = target.clip;
+    const int64_t x0 = std::max<int64_t>(x, c.x);
+    const int64_t x1 = std::min<int64_t>(x + source.width, int64_t{c.x} + c.w);
+    const int64_t y0 = std::max<int64_t>(y, c.y);
+    const int64_t y1 = std::min<int64_t>(y + source.height, int64_t{c.y} + c.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    const RowWriter writer(target, paint);
+    const int count = static_cast<int>(x1 - x0);
+    uint32_t* out = SampleBuffer(count);
+    for (int64_t row = y0; row < y1; ++row) {
+        const size_t sx = static_cast<size_t>(x0 - x);
+        const size_t sy = static_cast<size_t>(row - y);
+        const uint32_t* src = source.pixels + sy * source.pitch + sx;
+        const uint8_t* f = factors + sy * factorPitch + sx;
+        for (int i = 0; i < count; ++i) {
+            const uint32_t a = source.opaque ? 255u : (src[i] >> 24);
+            out[i] = (src[i] & 0x00FFFFFFu) | (Div255(a * f[i]) << 24);
+        }
+        writer.Write(static_cast<int>(x0), static_cast<int>(row), out, count, false);
+    }
+}
+
+void DrawMapped(const Target& target, const Paint& paint, const Source& source,
+                const Region& region, const Affine& toSource, Sampling sampling, bool tile) {
+    if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
+    if (!std::isfinite(toSource.ux) || !std::isfinite(toSource.uy) || !std::isfinite(toSource.u0) ||
+        !std::isfinite(toSource.vx) || !std::isfinite(toSource.vy) || !std::isfinite(toSource.v0)) {
+        return;
+    }
+    int y0, y1;
+    if (!RowRange(region, target.clip, &y0, &y1)) return;
+    const bool bilinear = sampling == Sampling::kBilinear;
+    const uint32_t* bilinearPixels = source.pixels;
+    std::vector<uint32_t> premultipliedCopy;
+    if (bilinear && !source.opaque) {
+        if (source.premultiplied != nullptr) {
+            bilinearPixels = source.premultiplied;
+        } else {
+            premultipliedCopy.resize(static_cast<size_t>(source.height) * source.pitch);
+            for (int y = 0; y < source.height; ++y) {
+                for (int x = 0; x < source.width; ++x) {
+                    const size_t at = static_cast<size_t>(y) * source.pitch + x;
+                    premultipliedCopy[at] = Premultiply(source.pixels[at]);
+                }
+            }
+            bilinearPixels = premultipliedCopy.data();
+        }
+    }
+    const RowWriter writer(target, paint);
+    const int clipLeft = target.clip.x;
+    const int clipRight = target.clip.x + target.clip.w;
+    // A turned source is read along slanted lines; walking the screen in blocks of a band of
+    // rows by a run of columns keeps the source pixels of one block in the cache. Upright
+    // sources are read row by row anyway and take whole rows.
+    const bool turned = toSource.uy != 0 || toSource.vx != 0;
+    const int bandRows = turned ? 16 : 1;
+    const int blockColumns = turned ? 64 : clipRight - clipLeft;
+    int spanX0[16], spanX1[16];
+    for (int band = y0; band < y1; band += bandRows) {
+        const int rows = std::min(bandRows, y1 - band);
+        int left = clipRight, right = clipLeft;
+        for (int r = 0; r < rows; ++r) {
+            if (!RowSpan(region, band + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
+                spanX0[r] = spanX1[r] = 0;
+                continue;
+            }
+            left = std::min(left, spanX0[r]);
+            right = std::max(right, spanX1[r]);
+        }
+        for (int block = left; block < right; block += blockColumns) {
+            const int blockEnd = std::min(right, block + blockColumns);
+            for (int r = 0; r < rows; ++r) {
+                const int x0 = std::max(spanX0[r], block);
+                const int x1 = std::min(spanX1[r], blockEnd);
+                if (x0 >= x1) continue;
+                const int y = band + r;
+                const int count = x1 - x0;
+                const double cx = x0 + 0.5;
+                const double cy = y + 0.5;
+                const double u = toSource.ux * cx + toSource.uy * cy + toSource.u0;
+                const double v = toSource.vx * cx + toSource.vy * cy + toSource.v0;
+                const Walk walk =
+                    MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
+                uint32_t* out = SampleBuffer(count);
+                if (bilinear) {
+                    SampleBilinear(source, bilinearPixels, walk, count, tile, out);
+                } else {
+                    SampleNearest(source, walk, count, tile, out);
+                }
+                writer.Write(x0, y, out, count, source.opaque);
+            }
+        }
+    }
+}
+
+void FillSpan(const Target& target, const Paint& paint, uint32_t rgb, int64_t y, int64_t x0,
+              int64_t x1) {
+    const Rect& c = target.clip;
+    if (y < c.y || y >= int64_t{c.y} + c.h) return;
+    x0 = std::max<int64_t>(x0, c.x);
+    x1 = std::min<int64_t>(x1, int64_t{c.x} + c.w);
+    if (x0 >= x1) return;
+    const int count = static_cast<int>(x1 - x0);
+    uint32_t* row = SampleBuffer(count);
+    std::fill(row, row + count, rgb | kOpaqueBits);
+    RowWriter(target, paint).Write(static_cast<int>(x0), static_cast<int>(y), row, count, true);
+}
+
+void FillRegion(const Target& target, const Paint& paint, uint32_t rgb, const Region& region) {
+    int y0, y1;
+    if (!RowRange(region, target.clip, &y0, &y1)) return;
+    for (int y = y0; y < y1; ++y) {
+        int x0, x1;
+        if (RowSpan(region, y, target.clip.x, target.clip.x + target.clip.w, &x0, &x1)) {
+            FillSpan(target, paint, rgb, y, x0, x1);
+        }
+    }
+}
+
+void DrawCoverageBitmap(const Target& target, const Paint& paint, uint32_t rgb, int64_t x,
+                        int64_t y, const uint8_t* coverage, int width, int height, int pitch) {
+    if (coverage == nullptr || width <= 0 || height <= 0 || pitch < width) return;
+    const Rect& c = target.clip;
+    const int64_t x0 = std::max<int64_t>(x, c.x);
+    const int64_t x1 = std::min<int64_t>(x + width, int64_t{c.x} + c.w);
+    const int64_t y0 = std::max<int64_t>(y, c.y);
+    const int64_t y1 = std::min<int64_t>(y + height, int64_t{c.y} + c.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    const RowWriter writer(target, paint);
+    const int count = static_cast<int>(x1 - x0);
+    const uint32_t colour = rgb & 0x00FFFFFFu;
+    uint32_t* out = SampleBuffer(count);
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint8_t* cov =
+            coverage + static_cast<size_t>(row - y) * pitch + static_cast<size_t>(x0 - x);
+        for (int i = 0; i < count; ++i) out[i] = (uint32_t{cov[i]} << 24) | colour;
+        writer.Write(static_cast<int>(x0), static_cast<int>(row), out, count, false);
+    }
+}
+
+}  // namespace kit::render

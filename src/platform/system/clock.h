@@ -1,0 +1,42 @@
+#pragma once
+// The one clock of the player. Every time the player reads (`GetNowCount`,
+// `GetNowHiPerformanceCount`) and every wait (`WaitTimer`) goes through the installed `Clock`,
+// so tests can replace it with a manual clock and step frames without waiting.
+//
+// Thread-safe: the download worker reads the clock while the main thread runs. Installing a
+// clock is meant for test set-up, while no other thread reads it.
+#include <cstdint>
+
+#include "platform/system/service_slot.h"
+
+namespace kit {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic microseconds from an origin of the implementation's choosing; never negative.
+    virtual int64_t NowMicros() = 0;
+    // Blocks (or, in a fake, lets time pass) for waitMs milliseconds; waitMs is 1 or more.
+    virtual void Sleep(int waitMs) = 0;
+};
+
+// The real clock: the host's monotonic clock (time since boot), sleeping in the kernel.
+Clock& SystemClock();
+
+// Installs a clock and returns the one installed before (nullptr when that was the real one).
+// nullptr puts the real clock back.
+Clock* InstallClock(Clock* clock);
+using ScopedClock = ScopedService<Clock, &InstallClock>;
+
+// Milliseconds of the installed clock as a wrapping 32-bit count, as the Windows tick counter:
+// after 2^31 ms it turns negative, after 2^32 ms it starts again from 0. Subtract two counts
+// as uint32_t (then cast to int) so that a wrap between them neither misleads nor overflows.
+int GetNowCount();
+
+// Microseconds of the installed clock (64-bit; does not wrap).
+int64_t GetNowHiPerformanceCount();
+
+// Waits waitMs milliseconds on the installed clock; 0 or less returns at once.
+void WaitTimer(int waitMs);
+
+}  // namespace kit

@@ -1,0 +1,86 @@
+#include "platform/system/message_box.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/system/message_box_sdl.h"
+
+namespace kit {
+namespace {
+
+MessageBoxService* installedService = nullptr;
+
+bool OffersAnswer(MessageBoxButtons buttons, MessageBoxAnswer answer) {
+    switch (buttons) {
+        case MessageBoxButtons::kOk: return answer == MessageBoxAnswer::kOk;
+        case MessageBoxButtons::kOkCancel:
+            return answer == MessageBoxAnswer::kOk || answer == MessageBoxAnswer::kCancel;
+        case MessageBoxButtons::kYesNo:
+            return answer == MessageBoxAnswer::kYes || answer == MessageBoxAnswer::kNo;
+    }
+    return false;
+}
+
+MessageBoxAnswer FirstAnswer(MessageBoxButtons buttons) {
+    return buttons == MessageBoxButtons::kYesNo ? MessageBoxAnswer::kYes : MessageBoxAnswer::kOk;
+}
+
+// The player's texts were written for Windows boxes: "\r\n" line ends, and in a few texts
+// "\n\r". Each such pair, and a lone CR, becomes one "\n" for SDL and for the console.
+std::string UnixLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            const char pairWith = c == '\r' ? '\n' : '\r';
+            if (i + 1 < text.size() && text[i + 1] == pairWith) ++i;
+            out += '\n';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+class DesktopMessageBoxService final : public MessageBoxService {
+public:
+    MessageBoxAnswer Show(std::string_view text, std::string_view caption,
+                          MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) override {
+        const std::string lines = UnixLineBreaks(text);
+        const std::string title = UnixLineBreaks(caption);
+        if (const auto answer = ShowNativeMessageBox(lines, title, buttons, defaultAnswer)) {
+            return *answer;
+        }
+        // Nobody can be asked: leave the words where a user running without a display
+        // (a terminal, a service log) will find them, and go on with the default.
+        std::string report = title.empty() ? lines : title + ": " + lines;
+        if (report.empty() || report.back() != '\n') report += '\n';
+        std::fwrite(report.data(), 1, report.size(), stderr);
+        std::fflush(stderr);
+        return defaultAnswer;
+    }
+};
+
+}  // namespace
+
+MessageBoxService& DesktopMessageBox() {
+    static DesktopMessageBoxService* const service = new DesktopMessageBoxService;
+    return *service;
+}
+
+MessageBoxService* InstallMessageBoxService(MessageBoxService* service) {
+    MessageBoxService* previous = installedService;
+    installedService = service;
+    return previous;
+}
+
+MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view caption,
+                                MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) {
+    if (!OffersAnswer(buttons, defaultAnswer)) defaultAnswer = FirstAnswer(buttons);
+    MessageBoxService& service =
+        installedService != nullptr ? *installedService : DesktopMessageBox();
+    return service.Show(text, caption, buttons, defaultAnswer);
+}
+
+}  // namespace kit

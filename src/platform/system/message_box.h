@@ -1,0 +1,41 @@
+#pragma once
+// The one service that shows modal message boxes. The real one shows an SDL message box where
+// a display exists; with none (no X11 or Wayland display, or the dummy or offscreen video
+// driver) it writes the caption and text to standard error and answers the default. Tests
+// install a scripted service instead.
+//
+// Main thread only. Texts are UTF-8; the Windows line ends that the player's texts carry
+// ("\r\n") are fine, the real service shows them as line breaks.
+#include <string_view>
+
+#include "platform/system/service_slot.h"
+
+namespace kit {
+
+enum class MessageBoxButtons { kOk, kOkCancel, kYesNo };
+enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    // Shows one box and returns the answer. defaultAnswer is always one of the buttons' answers:
+    // the button that Return picks, and the answer when nobody can be asked.
+    virtual MessageBoxAnswer Show(std::string_view text, std::string_view caption,
+                                  MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) = 0;
+};
+
+// The real service (SDL box, or standard error without a display).
+MessageBoxService& DesktopMessageBox();
+
+// Installs a service and returns the one installed before (nullptr when that was the real one).
+// nullptr puts the real service back.
+MessageBoxService* InstallMessageBoxService(MessageBoxService* service);
+using ScopedMessageBoxService = ScopedService<MessageBoxService, &InstallMessageBoxService>;
+
+// Shows a modal box through the installed service. A defaultAnswer that is not one of the
+// buttons' answers stands for the first button, as the default button of a Windows box does.
+MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view caption,
+                                MessageBoxButtons buttons = MessageBoxButtons::kOk,
+                                MessageBoxAnswer defaultAnswer = MessageBoxAnswer::kOk);
+
+}  // namespace kit
