@@ -7,9 +7,12 @@ constexpr int kFirstVariableNumber = 1000000;
 
 }  // namespace
 
-// Stand-in until the variable store is built: it answers constants and reads every real
-// variable as 0, which is what a fresh store holds. The variable store replaces this
-// definition with its own.
+// Stand-ins until the variable store is built: they answer constants and read every real
+// variable as 0 (what a fresh store holds), and writes are dropped. The variable store
+// replaces these definitions with its own.
 int GetVariable(int variableNumber) {
     return variableNumber < kFirstVariableNumber ? variableNumber : 0;
 }
+void SetVariable(int, int) {}
+std::string GetStringVariable(int) { return {}; }
+void SetStringVariable(int, std::string_view) {}
