@@ -22,7 +22,7 @@
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/download_job.h"
+#include "state/download_job.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
 #include "state/run_state.h"

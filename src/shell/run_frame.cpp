@@ -13,7 +13,7 @@
 #include "platform/system/clock.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
-#include "shell/download_job.h"
+#include "state/download_job.h"
 #include "shell/frame_loop.h"
 #include "shell/run_loop.h"
 #include "state/run_state.h"

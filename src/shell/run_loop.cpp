@@ -24,7 +24,7 @@
 #include "platform/render/mask.h"
 #include "platform/render/window.h"
 #include "archive/archive_layer.h"
-#include "shell/download_job.h"
+#include "state/download_job.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
