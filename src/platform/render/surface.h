@@ -7,6 +7,11 @@
 
 namespace kit {
 
+// The most pixels one image, graph or screen may hold (256 MiB of 32-bit pixels): decoders
+// refuse a larger picture before taking its memory, and the game's drawing screen is held
+// below it.
+inline constexpr int64_t kMaxSurfacePixels = int64_t{8192} * 8192;
+
 inline constexpr uint32_t PackArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
