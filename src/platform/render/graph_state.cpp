@@ -37,8 +37,9 @@ SoftImageItem* FindSoftImage(int handle) {
 
 int AddGraph(GraphItem item) {
     Resource r{Resource::Kind::kGraph, std::move(item), {}, {}};
-    ++GraphCounter();
-    return Resources().Add(std::move(r));
+    const int handle = Resources().Add(std::move(r));
+    if (handle > 0) ++GraphCounter();
+    return handle;
 }
 
 int GraphCount() {

@@ -1,10 +1,13 @@
 #pragma once
 // The kit's integer handles: a table from handle to resource. Handles start at 1 and count
 // up; a value is never handed out twice, so a stale handle can never reach a newer resource.
+// Once every positive int has been given (a player left running for weeks that makes and
+// deletes graphs every frame), Add fails with -1 rather than wrap to a negative or used value.
 // Unknown handles (0, -1, deleted ones, or values never given) find nothing, and removing
 // them does nothing.
 //
 // Not thread-safe: each table is used by the thread that owns its resources.
+#include <climits>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
@@ -14,8 +17,15 @@ namespace kit {
 template <class T>
 class HandleTable {
 public:
-    // Stores the resource and returns its new handle.
+    HandleTable() = default;
+    // A table whose first handle is `firstHandle` (at least 1): tests reach the end of the
+    // handle values with it.
+    explicit HandleTable(int firstHandle) : next_(firstHandle < 1 ? 1 : firstHandle) {}
+
+    // Stores the resource and returns its new handle; -1 (the resource dropped) once the
+    // handle values are used up.
     int Add(T value) {
+        if (next_ == INT_MAX) return -1;
         const int handle = next_++;
         items_.emplace(handle, std::move(value));
         return handle;
