@@ -10,7 +10,7 @@ namespace kit {
 // The user's documents folder, absolute and without a trailing "/": $XDG_DOCUMENTS_DIR when
 // it holds an absolute path; else what `xdg-user-dir DOCUMENTS` prints, unless that is just
 // the home folder (its answer when no documents folder is configured); else $HOME/Documents.
-// "" when not even the home folder is known.
+// "" when not even the home folder is known. xdg-user-dir runs at most once per process.
 std::string DocumentsFolder();
 
 // Opens a URL, file or folder in its default program: starts `xdg-open` (found through PATH)

@@ -127,15 +127,18 @@ std::string DocumentsFolder() {
         return AbsolutePath(env, "/");
     }
     const std::string home = HomeFolder();
-    if (std::optional<std::string> printed = RunAndRead({"xdg-user-dir", "DOCUMENTS"})) {
-        while (!printed->empty() && (printed->back() == '\n' || printed->back() == '\r')) {
-            printed->pop_back();
-        }
-        if (!printed->empty() && printed->front() == '/' &&
-            printed->find('\0') == std::string::npos) {
-            const std::string folder = AbsolutePath(*printed, "/");
-            if (home.empty() || folder != AbsolutePath(home, "/")) return folder;
-        }
+    // The desktop's answer does not change while the player runs, and saves ask for every
+    // path they build: the program runs once per process.
+    static const std::optional<std::string> printed = [] {
+        std::optional<std::string> out = RunAndRead({"xdg-user-dir", "DOCUMENTS"});
+        if (!out) return out;
+        while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
+        if (out->empty() || out->front() != '/' || out->find('\0') != std::string::npos) return std::optional<std::string>();
+        return out;
+    }();
+    if (printed) {
+        const std::string folder = AbsolutePath(*printed, "/");
+        if (home.empty() || folder != AbsolutePath(home, "/")) return folder;
     }
     if (home.empty()) return {};
     return AbsolutePath("Documents", AbsolutePath(home, "/"));

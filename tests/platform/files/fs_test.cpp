@@ -170,16 +170,39 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// DocumentsFolder keeps the desktop's answer for the life of the process, so each answer is
+// asked for in a child process of its own (this process never asks).
+#define EXPECT_DOCUMENTS_FOLDER(expected)                                                   \
+    EXPECT_EXIT(                                                                            \
+        {                                                                                   \
+            std::fprintf(stderr, "<%s>", kit::DocumentsFolder().c_str());                   \
+            std::exit(0);                                                                   \
+        },                                                                                  \
+        ::testing::ExitedWithCode(0), "<" expected ">")
+
 TEST_F(DesktopTest, DocumentsFolderFromTheUserDirectories) {
-    EXPECT_EQ(kit::DocumentsFolder(), "/home/player/Documents");  // no xdg-user-dir at all
+    EXPECT_DOCUMENTS_FOLDER("/home/player/Documents");  // no xdg-user-dir at all
     Program("xdg-user-dir", "echo /home/player\n");  // its answer when none is configured
-    EXPECT_EQ(kit::DocumentsFolder(), "/home/player/Documents");
+    EXPECT_DOCUMENTS_FOLDER("/home/player/Documents");
     Program("xdg-user-dir", "[ \"$1\" = DOCUMENTS ] && echo '/home/player/Mes documents/'\n");
-    EXPECT_EQ(kit::DocumentsFolder(), "/home/player/Mes documents");
+    EXPECT_DOCUMENTS_FOLDER("/home/player/Mes documents");
     Program("xdg-user-dir", "echo /ignored; exit 1\n");
-    EXPECT_EQ(kit::DocumentsFolder(), "/home/player/Documents");
+    EXPECT_DOCUMENTS_FOLDER("/home/player/Documents");
     ::setenv("XDG_DOCUMENTS_DIR", "/data/docs", 1);
-    EXPECT_EQ(kit::DocumentsFolder(), "/data/docs");
+    EXPECT_DOCUMENTS_FOLDER("/data/docs");
+}
+
+TEST_F(DesktopTest, DocumentsFolderAsksTheDesktopOncePerProcess) {
+    ScratchFolder out;
+    Program("xdg-user-dir", "echo x >> '" + (out / "calls") + "'\necho /home/player/Docs\n");
+    EXPECT_EXIT(
+        {
+            bool same = true;
+            for (int i = 0; i < 3; ++i) same = same && kit::DocumentsFolder() == "/home/player/Docs";
+            std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(out.Read("calls"), "x\n");
 }
 
 TEST_F(DesktopTest, OpensTargetsAsOneArgumentWithoutAShell) {
