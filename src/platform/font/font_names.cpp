@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/files/name_fold.h"
+#include "platform/text/unicode.h"
 
 namespace kit {
 namespace {
@@ -48,10 +49,33 @@ constexpr StandIn kStandIns[] = {
 constexpr std::array<std::string_view, 4> kFallbacks = {kIpaGothic, kIpaPGothic, kIpaMincho,
                                                        kIpaPMincho};
 
+// The form in which face names are compared. Windows users write the same face with a
+// half-width or a full-width "MS" and with an ASCII or an ideographic space ("MS ゴシック",
+// "ＭＳ　ゴシック"), and Windows finds the face either way: full-width ASCII (U+FF01-U+FF5E)
+// and U+3000 count as their ASCII forms, and letter case is folded. Bytes that are not UTF-8
+// stay as they are.
+std::string FaceNameKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    for (size_t pos = 0; pos < name.size();) {
+        const size_t start = pos;
+        const std::optional<char32_t> c = DecodeUtf8At(name, pos);
+        if (!c) {
+            key.append(name.substr(start, pos - start));
+            continue;
+        }
+        char32_t folded = *c;
+        if (folded >= 0xFF01 && folded <= 0xFF5E) folded -= 0xFF01 - 0x21;
+        if (folded == 0x3000) folded = U' ';
+        AppendUtf8(key, FoldCodePoint(folded));
+    }
+    return key;
+}
+
 }  // namespace
 
 bool SameFaceName(std::string_view a, std::string_view b) {
-    return a == b || FoldName(a) == FoldName(b);
+    return a == b || FaceNameKey(a) == FaceNameKey(b);
 }
 
 std::optional<std::string_view> StandInFace(std::string_view windowsName) {

@@ -12,8 +12,9 @@ inline constexpr std::string_view kIpaPGothic = "IPAPGothic";    // proportional
 inline constexpr std::string_view kIpaMincho = "IPAMincho";      // fixed-pitch mincho
 inline constexpr std::string_view kIpaPMincho = "IPAPMincho";    // proportional mincho
 
-// Whether two face names name the same face: equal without regard to letter case (full-width
-// Latin letters included), as Windows compares face names.
+// Whether two face names name the same face, as Windows compares face names: equal without
+// regard to letter case, with full-width ASCII and the ideographic space taken as their ASCII
+// forms ("ＭＳ　ゴシック", "MS ゴシック" and "ＭＳ ゴシック" are one face).
 bool SameFaceName(std::string_view a, std::string_view b);
 
 // The installed family that stands in for a Windows face name ("ＭＳ ゴシック" -> IPAGothic,

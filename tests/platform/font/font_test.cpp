@@ -1,10 +1,12 @@
 #include "platform/font/font.h"
+#include "platform/font/font_names.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -492,6 +494,30 @@ TEST_F(FontTest, DamagedFontFilesFailCleanly) {
     }
     EXPECT_TRUE(kit::RemoveFontResourceEx("badoutlines.ttf"));
     kit::SetGameFolder("/tmp");
+}
+
+TEST(StandInFace, TakesFullWidthAsciiAndTheIdeographicSpaceAsAscii) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string_view> family;
+    };
+    const Case kCases[] = {
+        {"ＭＳ ゴシック", kit::kIpaGothic},
+        {"MS ゴシック", kit::kIpaGothic},
+        {"ＭＳ　ゴシック", kit::kIpaGothic},
+        {"MS　ゴシック", kit::kIpaGothic},
+        {"ms ｐゴシック", kit::kIpaPGothic},
+        {"MS P明朝", kit::kIpaPMincho},
+        {"ＭＳ　Ｐ明朝", kit::kIpaPMincho},
+        {"ＭＳ　Ｇｏｔｈｉｃ", kit::kIpaGothic},
+        {"Ｍｅｉｒｙｏ　ＵＩ", kit::kIpaPGothic},
+        {"MSゴシック", std::nullopt},
+        {"ＭＳ  ゴシック", std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::StandInFace(c.name), c.family);
+    }
 }
 
 TEST(GetCharBytes, MeasuresOneUtf8Character) {
