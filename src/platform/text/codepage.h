@@ -6,6 +6,10 @@
 // Code page 0 stands for "the system's ANSI code page" of the machine the game was made on.
 // The games are Japanese-made, so 0 means 932 here; so does any code page not listed above.
 //
+// Where the Windows converter maps a single byte that the host's tables leave out (CP932 0x80,
+// 0xA0, 0xFD-0xFF to U+0080, U+F8F0-U+F8F3; CP1252 0x81, 0x8D, 0x8F, 0x90, 0x9D to the C1
+// controls of the same value), so does this one, both ways.
+//
 // No conversion ever fails as a whole: a byte that is not valid in the code page becomes
 // U+FFFD and the conversion carries on with the next byte; a character that the code page
 // cannot hold (an unpaired surrogate included) becomes "?". Should the host's converter be

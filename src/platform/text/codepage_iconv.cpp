@@ -7,6 +7,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "platform/text/unicode.h"
 
 namespace kit {
 namespace {
@@ -92,10 +95,37 @@ bool IsAscii(std::u16string_view text) {
     return true;
 }
 
-// How many input bytes to give up on when iconv stops at `in` with `left` bytes remaining.
-using SkipRule = size_t (*)(const char* in, size_t left);
+// Single bytes that the Windows converter maps and iconv's tables leave out: CP932's lone 0x80,
+// 0xA0 and 0xFD-0xFF (to U+0080 and private-use points) and CP1252's five unassigned bytes (to
+// the C1 controls of the same value). Names stored with them must survive a round trip.
+struct ByteOverride {
+    int codePage;
+    unsigned char byte;
+    char16_t unit;
+};
+constexpr ByteOverride kByteOverrides[] = {
+    {932, 0x80, 0x0080}, {932, 0xA0, 0xF8F0}, {932, 0xFD, 0xF8F1}, {932, 0xFE, 0xF8F2},
+    {932, 0xFF, 0xF8F3}, {1252, 0x81, 0x0081}, {1252, 0x8D, 0x008D}, {1252, 0x8F, 0x008F},
+    {1252, 0x90, 0x0090}, {1252, 0x9D, 0x009D},
+};
 
-size_t SkipOneByte(const char*, size_t) { return 1; }
+std::optional<char16_t> OverrideOfByte(int codePage, unsigned char byte) {
+    for (const ByteOverride& o : kByteOverrides) {
+        if (o.codePage == codePage && o.byte == byte) return o.unit;
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned char> OverrideOfUnit(int codePage, char16_t unit) {
+    for (const ByteOverride& o : kByteOverrides) {
+        if (o.codePage == codePage && o.unit == unit) return o.byte;
+    }
+    return std::nullopt;
+}
+
+std::string_view UnitBytes(const char16_t& unit) {
+    return std::string_view(reinterpret_cast<const char*>(&unit), sizeof unit);
+}
 
 // A surrogate pair is one character, so it becomes one "?"; anything else is one unit.
 size_t SkipOneUtf16Char(const char* in, size_t left) {
@@ -110,14 +140,21 @@ size_t SkipOneUtf16Char(const char* in, size_t left) {
     return 2;
 }
 
+// What stands for input that iconv stopped at (`left` bytes remain at `in`): the bytes to
+// write in its place, and how many input bytes they replace.
+struct Substitute {
+    std::string bytes;
+    size_t skipped;
+};
+
 // Runs the whole input through cd into out (whose units are Out::value_type). An input
 // sequence that is invalid, unconvertible or cut off by the end of the input is replaced
-// by `replacement` and skipped by `skip`, and the conversion goes on after it.
-template <class Out>
+// as `substitute(in, left)` says, and the conversion goes on after it.
+template <class Out, class SubstituteFn>
 void RunConverter(iconv_t cd, const char* input, size_t inputBytes, size_t initialOutBytes,
-                  std::string_view replacement, SkipRule skip, Out& out) {
+                  SubstituteFn substitute, Out& out) {
     using Unit = typename Out::value_type;
-    out.resize((initialOutBytes + replacement.size()) / sizeof(Unit) + 1);
+    out.resize(initialOutBytes / sizeof(Unit) + 4);
     char* in = const_cast<char*>(input);  // iconv's interface is not const-correct
     size_t inLeft = inputBytes;
     size_t usedBytes = 0;
@@ -132,12 +169,13 @@ void RunConverter(iconv_t cd, const char* input, size_t inputBytes, size_t initi
             continue;
         }
         // EILSEQ (bad or unconvertible) or EINVAL (incomplete at the end): replace and go on.
-        if (out.size() * sizeof(Unit) - usedBytes < replacement.size()) {
+        const Substitute replacement = substitute(in, inLeft);
+        if (out.size() * sizeof(Unit) - usedBytes < replacement.bytes.size()) {
             out.resize(out.size() * 2 + 16);
         }
-        std::memcpy(reinterpret_cast<char*>(out.data()) + usedBytes, replacement.data(), replacement.size());
-        usedBytes += replacement.size();
-        const size_t skipped = std::min(skip(in, inLeft), inLeft);
+        std::memcpy(reinterpret_cast<char*>(out.data()) + usedBytes, replacement.bytes.data(), replacement.bytes.size());
+        usedBytes += replacement.bytes.size();
+        const size_t skipped = std::min(std::max<size_t>(replacement.skipped, 1), inLeft);
         in += skipped;
         inLeft -= skipped;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -157,10 +195,13 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
     }
     iconv_t cd = tConverters.Get(CodePageSlot(codePage), kToUtf16);
     if (cd == kNoConverter) return out;
-    constexpr char16_t kReplacement = 0xFFFD;
-    const std::string_view replacement(reinterpret_cast<const char*>(&kReplacement), sizeof kReplacement);
+    const int resolved = ResolveCodePage(codePage);
+    const auto substitute = [resolved](const char* in, size_t) {
+        const char16_t unit = OverrideOfByte(resolved, static_cast<unsigned char>(*in)).value_or(0xFFFD);
+        return Substitute{std::string(UnitBytes(unit)), 1};
+    };
     // Each byte gives at most one UTF-16 unit.
-    RunConverter(cd, bytes.data(), bytes.size(), bytes.size() * 2, replacement, SkipOneByte, out);
+    RunConverter(cd, bytes.data(), bytes.size(), bytes.size() * 2, substitute, out);
     return out;
 }
 
@@ -172,9 +213,17 @@ std::string Utf16ToCodePage(std::u16string_view text, int codePage) {
     }
     iconv_t cd = tConverters.Get(CodePageSlot(codePage), kFromUtf16);
     if (cd == kNoConverter) return out;
+    const int resolved = ResolveCodePage(codePage);
+    const auto substitute = [resolved](const char* in, size_t left) {
+        char16_t unit = 0;
+        if (left >= 2) std::memcpy(&unit, in, 2);
+        if (const std::optional<unsigned char> byte = OverrideOfUnit(resolved, unit)) {
+            return Substitute{std::string(1, static_cast<char>(*byte)), 2};
+        }
+        return Substitute{"?", SkipOneUtf16Char(in, left)};
+    };
     // Each unit gives at most two bytes.
-    RunConverter(cd, reinterpret_cast<const char*>(text.data()), text.size() * 2, text.size() * 2, "?",
-                 SkipOneUtf16Char, out);
+    RunConverter(cd, reinterpret_cast<const char*>(text.data()), text.size() * 2, text.size() * 2, substitute, out);
     return out;
 }
 
@@ -188,7 +237,13 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage) {
     if (cd == kNoConverter) return out;
     // Kanji take three bytes for two, so twice the input nearly always suffices; half-width
     // kana (three for one) make it grow.
-    RunConverter(cd, bytes.data(), bytes.size(), bytes.size() * 2, "\xEF\xBF\xBD", SkipOneByte, out);
+    const int resolved = ResolveCodePage(codePage);
+    const auto substitute = [resolved](const char* in, size_t) {
+        std::string utf8;
+        AppendUtf8(utf8, OverrideOfByte(resolved, static_cast<unsigned char>(*in)).value_or(0xFFFD));
+        return Substitute{std::move(utf8), 1};
+    };
+    RunConverter(cd, bytes.data(), bytes.size(), bytes.size() * 2, substitute, out);
     return out;
 }
 

@@ -63,15 +63,12 @@ TEST(CodePage, BadBytesBecomeReplacementAndConversionGoesOn) {
         std::u16string_view wide;
     };
     const Case kCases[] = {
-        {932, "a\x80"
+        {932, "a\x81\x20"
               "b",
-         u"a\uFFFDb"},                          // no such byte
+         u"a\uFFFD b"},                         // no such trail byte
         {932, "a\x83", u"a\uFFFD"},             // lead byte cut off by the end
         {932, "\x83\nx", u"\uFFFD\nx"},         // lead byte without a trail: the line feed stays
-        {932, "\xA0\xFD\x83\x5C", u"\uFFFD\uFFFDソ"},
-        {1252, "\x81"
-               "a",
-         u"\uFFFDa"},
+        {932, "\xEF\x40\x83\x5C", u"\uFFFD@ソ"},  // a lead byte with no characters
         {949, "\xFF"
               "A",
          u"\uFFFDA"},
@@ -81,6 +78,31 @@ TEST(CodePage, BadBytesBecomeReplacementAndConversionGoesOn) {
         EXPECT_EQ(kit::CodePageToUtf16(c.bytes, c.codePage), c.wide);
         EXPECT_EQ(kit::CodePageToUtf8(c.bytes, c.codePage), kit::Utf16ToUtf8(c.wide));
     }
+}
+
+TEST(CodePage, SingleBytesMapAsTheWindowsConverterMapsThem) {
+    struct Case {
+        int codePage;
+        unsigned char byte;
+        char16_t unit;
+    };
+    constexpr Case kCases[] = {
+        {932, 0x80, 0x0080},  {932, 0xA0, 0xF8F0},  {932, 0xFD, 0xF8F1},  {932, 0xFE, 0xF8F2},
+        {932, 0xFF, 0xF8F3},  {1252, 0x81, 0x0081}, {1252, 0x8D, 0x008D}, {1252, 0x8F, 0x008F},
+        {1252, 0x90, 0x0090}, {1252, 0x9D, 0x009D},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " " << int(c.byte));
+        // Between other characters, so that the conversion goes on after the byte.
+        const std::string bytes = std::string("a") + char(c.byte) + (c.codePage == 932 ? "\x83\x5C" : "\xE9");
+        const std::u16string wide = std::u16string(u"a") + c.unit + (c.codePage == 932 ? u"ソ" : u"é");
+        EXPECT_EQ(kit::CodePageToUtf16(bytes, c.codePage), wide);
+        EXPECT_EQ(kit::CodePageToUtf8(bytes, c.codePage), kit::Utf16ToUtf8(wide));
+        EXPECT_EQ(kit::Utf16ToCodePage(wide, c.codePage), bytes);
+    }
+    // The private-use points stand for CP932 bytes only.
+    EXPECT_EQ(kit::Utf16ToCodePage(u"\uF8F0", 1252), "?");
+    EXPECT_EQ(kit::Utf16ToCodePage(u"\u0081", 932), "?");
 }
 
 TEST(CodePage, UnconvertibleCharactersBecomeQuestionMarks) {
@@ -102,7 +124,7 @@ TEST(CodePage, LongTextsGrowTheirOutput) {
     EXPECT_EQ(kit::CodePageToUtf8(kana, 932), expected);
     EXPECT_EQ(kit::CodePageToUtf16(kana, 932), std::u16string(5000, u'ｱ'));
     EXPECT_EQ(kit::Utf16ToCodePage(std::u16string(5000, u'ｱ'), 932), kana);
-    const std::string bad(3000, '\x80');  // every byte replaced, each by three bytes
+    const std::string bad(3000, '\xFD');  // every byte replaced, each by U+F8F1 in three bytes
     EXPECT_EQ(kit::CodePageToUtf8(bad, 932).size(), 9000u);
 }
 
