@@ -1,6 +1,7 @@
 #include "common/paths.h"
 
 #include <string>
+#include <vector>
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
@@ -42,7 +43,9 @@ std::string HostPath(std::string_view path) {
     return kit::ResolveDataPath(path).value_or(std::string());
 }
 
-bool MoveFolderContent(const std::string& from, const std::string& to) {
+// `relative` is the source's path below the folder being moved, for the list of links left.
+bool MoveFolderContent(const std::string& from, const std::string& to, const std::string& relative,
+                       std::vector<std::string>* skippedLinks) {
     if (!kit::CreateFolder(to) && !kit::IsFolder(to)) return false;
     const auto entries = kit::ListFolder(from);
     if (!entries) return false;
@@ -50,8 +53,13 @@ bool MoveFolderContent(const std::string& from, const std::string& to) {
         if (entry.name.empty() || entry.name.front() == '.') continue;
         const std::string source = from + entry.name;
         const std::string target = to + entry.name;
-        if (entry.isFolder) {
-            if (!MoveFolderContent(source + "/", target + "/")) return false;
+        if (entry.isLink) {
+            // A link may lead anywhere, even back into this folder: moving what it leads to
+            // would copy files from outside the tree and then delete them where they really
+            // are. The link stays where it is, for the caller to report.
+            if (skippedLinks != nullptr) skippedLinks->push_back(relative + entry.name);
+        } else if (entry.isFolder) {
+            if (!MoveFolderContent(source + "/", target + "/", relative + entry.name + "/", skippedLinks)) return false;
             kit::RemoveEmptyFolder(source);
         } else {
             if (!kit::CopyFile(source, target)) return false;
@@ -83,13 +91,21 @@ std::string CreateFolderPath(std::string relativePath, std::string baseFolder) {
     return relativePath.substr(i);
 }
 
-bool MoveFolderTree(const char* fromFolder, const char* toFolder) {
+bool MoveFolderTree(const char* fromFolder, const char* toFolder, std::vector<std::string>* skippedLinks) {
     if (fromFolder == nullptr || toFolder == nullptr) return false;
-    const std::string from = WithTrailingSlash(HostPath(fromFolder));
+    const std::string fromHost = HostPath(fromFolder);
+    const std::string from = WithTrailingSlash(fromHost);
     const std::string to = WithTrailingSlash(HostPath(toFolder));
     if (from == "/" || to == "/" || !kit::IsFolder(from)) return false;
     if (EqualIgnoringAsciiCase(from, to)) return false;
-    return MoveFolderContent(from, to);
+    std::string_view unslashed = fromHost;
+    while (unslashed.size() > 1 && unslashed.back() == '/') unslashed.remove_suffix(1);
+    if (kit::IsSymlink(unslashed)) {
+        // The source itself leads elsewhere: nothing of it is moved.
+        if (skippedLinks != nullptr) skippedLinks->push_back(std::string());
+        return false;
+    }
+    return MoveFolderContent(from, to, std::string(), skippedLinks);
 }
 
 uint64_t GetFileWriteTime(std::u16string_view path) {

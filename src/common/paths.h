@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The game folder, absolute, ending in "/".
 std::u16string GetExeFolderW();
@@ -22,9 +23,13 @@ std::string CreateFolderPath(std::string relativePath, std::string baseFolder);
 
 // Moves the content (files and folders) of one folder into another, replacing files of the same
 // name; entries whose names begin with "." stay behind, and so does the emptied source folder.
-// False when an argument is null, the source is missing, both are the same folder (in any letter
-// case), or a copy or listing fails (the walk stops there).
-bool MoveFolderTree(const char* fromFolder, const char* toFolder);
+// Symbolic links are never followed: a link (to a file or a folder) stays where it is, and its
+// path below the source ("sub/link") is added to skippedLinks when given, for the caller to
+// report; so no file outside the source tree is ever copied or removed. False when an argument
+// is null, the source is missing or is itself a link (skippedLinks then gets ""), both are the
+// same folder (in any letter case), or a copy or listing fails (the walk stops there).
+bool MoveFolderTree(const char* fromFolder, const char* toFolder,
+                    std::vector<std::string>* skippedLinks = nullptr);
 
 // The file's last-write time in Windows file-time units (100 ns since 1601-01-01 UTC); 0 when
 // the file cannot be read.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,6 +90,39 @@ TEST_F(GameFolderTest, MoveFolderTreeMovesContentAndLeavesDotFiles) {
     EXPECT_FALSE(MoveFolderTree("missing", "Data"));
     EXPECT_FALSE(MoveFolderTree("Data", "DATA"));
     EXPECT_FALSE(MoveFolderTree(nullptr, "Data"));
+}
+
+TEST_F(GameFolderTest, MoveFolderTreeNeverFollowsLinks) {
+    ScratchFolder outside;
+    outside.Put("keep.txt", "outside");
+    outside.Put("deep/keep2.txt", "outside too");
+    game_.Put("dl/a.txt", "a");
+    game_.Put("dl/sub/b.txt", "b");
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(outside.Path(), game_ / "dl/ext");
+    fs::create_symlink(outside / "keep.txt", game_ / "dl/sub/file-link");
+    fs::create_directory_symlink(".", game_ / "dl/loop");
+    std::vector<std::string> skipped;
+    EXPECT_TRUE(MoveFolderTree("dl", "Data", &skipped));
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ(skipped, (std::vector<std::string>{"ext", "loop", "sub/file-link"}));
+    EXPECT_EQ(game_.Read("Data/a.txt"), "a");
+    EXPECT_EQ(game_.Read("Data/sub/b.txt"), "b");
+    // Nothing outside the tree was copied or removed, and the links stay where they were.
+    EXPECT_EQ(outside.Read("keep.txt"), "outside");
+    EXPECT_EQ(outside.Read("deep/keep2.txt"), "outside too");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game_ / "Data/ext")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game_ / "Data/loop")));
+    EXPECT_TRUE(fs::is_symlink(game_ / "dl/ext"));
+    EXPECT_TRUE(fs::is_symlink(game_ / "dl/sub/file-link"));
+
+    // A source that is itself a link moves nothing.
+    fs::create_directory_symlink(outside.Path(), game_ / "dl2");
+    skipped.clear();
+    EXPECT_FALSE(MoveFolderTree("dl2", "Data", &skipped));
+    EXPECT_EQ(skipped, std::vector<std::string>{""});
+    EXPECT_EQ(outside.Read("keep.txt"), "outside");
+    EXPECT_FALSE(fs::exists(game_ / "Data/keep.txt"));
 }
 
 TEST_F(GameFolderTest, ExpandMyGamesPathPlacesSavesUnderTheDocumentsFolder) {

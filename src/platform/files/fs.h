@@ -35,6 +35,7 @@ std::optional<std::string> ExecutablePath();
 struct FolderEntry {
     std::string name;
     bool isFolder = false;  // symbolic links followed
+    bool isLink = false;    // the entry itself is a symbolic link
 };
 // The entries of a folder without "." and "..", in no particular order; nullopt when the
 // folder cannot be read.

@@ -196,11 +196,17 @@ std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path) {
         const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
         bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        bool isLink = e->d_type == DT_LNK;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isLink = ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            isFolder = !isLink && S_ISDIR(st.st_mode);
+        }
+        if (isLink) {
             struct stat st {};
             isFolder = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        entries.push_back({std::string(name), isFolder});
+        entries.push_back({std::string(name), isFolder, isLink});
     }
     ::closedir(dir);
     return entries;
