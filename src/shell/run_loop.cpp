@@ -153,9 +153,11 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     ShowLoadingScreen(67);
 
     CurrentRun = RunState{};
+    // The sound lists are the system database's types 1 (BGM), 2 (BGS) and 3 (SE); the slot base
+    // is the first of their temporary rows.
     for (int kind = 0; kind < 3; ++kind) {
-        const int32_t rows = SystemDatabase.GetDataCount(kind);
-        CurrentRun.SoundSlotBase[kind] = rows < 0 ? -11 : rows + 1 - kTemporarySoundRows;
+        const int32_t rows = SystemDatabase.GetDataCount(kind + 1);
+        CurrentRun.SoundSlotBase[kind] = rows < 0 ? -11 : rows - kTemporarySoundRows;
         CurrentRun.TempSlotCounter[kind] = 0;
     }
     ShowLoadingScreen(71);
@@ -191,8 +193,10 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     CurrentMap.TileSets.Load(BasicDataFolderName + "TileSetData.dat");
     ShowLoadingScreen(85);
 
+    // The databases were read afresh for this run (the variable database at least): an index
+    // left from the run before would carry its row shifts over to the fresh rows.
+    BuildDatabaseNameIndex();
     if (TestPlay != 0) {
-        BuildDatabaseNameIndex();
         CurrentRun.InfoDisplayMode = 1;
     } else {
         CurrentRun.InfoDisplayMode = -10;
