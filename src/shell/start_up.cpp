@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -27,6 +26,7 @@
 #include "platform/system/message_box.h"
 #include "platform/files/path_resolver.h"
 #include "platform/render/window.h"
+#include "platform/system/system_info.h"
 #include "shell/game_ini.h"
 #include "shell/loading_screen.h"
 #include "sound/midi_player.h"
@@ -63,18 +63,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 }
 
 void ShowRefusal(const std::string& text) { kit::ShowMessageBox(text, kRefusedCaption); }
-
-// The language part of the locale variable that is in force ("ja_JP.UTF-8" -> "ja").
-std::string LocaleLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') continue;
-        std::string language(value);
-        language = language.substr(0, language.find_first_of("_.@"));
-        return language;
-    }
-    return std::string();
-}
 
 // The folder scan of a data folder without a data archive: the kind that its archives share
 // (0 when there are none), or nullopt after a refusal. `scanKey` receives the key string of the
@@ -304,7 +292,7 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
-int UiLanguageFromLocale() { return LocaleLanguage().starts_with("ja") ? 0 : 1; }
+int UiLanguageFromLocale() { return kit::LocaleLanguage().starts_with("ja") ? 0 : 1; }
 
 std::string SystemLanguageFromLocale() {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
@@ -312,7 +300,7 @@ std::string SystemLanguageFromLocale() {
         {"es", "Spanish"},  {"it", "Italian"}, {"ko", "Korean"},   {"zh", "Chinese"},
         {"ru", "Russian"},  {"pt", "Portuguese"}, {"nl", "Dutch"}, {"pl", "Polish"},
     };
-    const std::string language = LocaleLanguage();
+    const std::string language = kit::LocaleLanguage();
     if (language.empty() || language == "C" || language == "POSIX") return std::string();
     for (const auto& [code, name] : kNames) {
         if (language == code) return std::string(name);
