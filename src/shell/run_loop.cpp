@@ -25,6 +25,7 @@
 #include "platform/render/window.h"
 #include "archive/archive_layer.h"
 #include "state/download_job.h"
+#include "shell/error_reporter.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
@@ -213,6 +214,7 @@ bool StartRun(FrameScene& scene, bool firstRun) {
 
     ShowLoadingSteps({100, 130, 160, 190});
     ShowLoadingScreen(-999);
+    DropHeldErrorReports();  // the run started: what was reported meanwhile refused nothing
     return true;
 }
 
