@@ -253,8 +253,11 @@ void ShutDown(int exitStatus) {
     kit::InitSoftImage();
     kit::InitFontToHandle();
 
-    WriteGameIni(0, CurrentSystemState.FrameSkipLevel);
-    kit::WaitTimer(kShutDownPauseMs);
+    // A folder that holds no game gets no Game.ini from a refused start there.
+    if (!GameFolderHoldsNoGame) {
+        WriteGameIni(0, CurrentSystemState.FrameSkipLevel);
+        kit::WaitTimer(kShutDownPauseMs);
+    }
 
     for (const std::u16string& file : FontFiles) kit::RemoveFontResourceEx(std::string(WideToUtf8(file.c_str())));
 

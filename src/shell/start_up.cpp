@@ -38,6 +38,7 @@ int TestOptionBits = 0;
 int MidiEnabled = 0;
 int TileSize = 32;
 int MainWindowHandle = 0;
+bool GameFolderHoldsNoGame = false;
 ArchiveSetUp StartUpArchives;
 
 __attribute__((weak)) void DeleteDownloadFolder() {}
@@ -138,6 +139,7 @@ bool SetUpArchiveLayer() {
 
     int kind = SniffArchiveVersion(archivePath);
     if (kind == archive::kSniffMissing) {
+        GameFolderHoldsNoGame = true;
         ShowRefusal(FormatText(
             TranslateText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
             GameFolder + DataFolderName));
@@ -434,12 +436,14 @@ int StartUpGameData(const CommandLineOptions& options) {
         if (marker && kit::FileExists(*marker)) TestOptionBits |= 1;
     }
 
+    GameFolderHoldsNoGame = false;
     SetUseDXArchiveFlag(true);
     DeleteDownloadFolder();
     SetArchiveFormatVersion(0, nullptr);
     if (!SetUpArchiveLayer()) return -1;
 
     BasicFolderCandidates.clear();
+    RemoveGameIniTemporaries();
     ReadGameIni(nullptr, nullptr, nullptr, nullptr, nullptr);
     if (options.basic) BasicFolderCandidates.push_back(Utf8ToWide(options.basic->c_str()));
     if (options.basic2) BasicFolderCandidates.push_back(Utf8ToWide(options.basic2->c_str()));

@@ -17,6 +17,9 @@ extern int TestOptionBits;    // bit 0: "Game_PosErrorStop.txt" lies in the game
 extern int MidiEnabled;       // 1 after start-up unless the MIDI player cannot be had
 extern int TileSize;          // pixels: 16, 32, 40 or 48
 extern int MainWindowHandle;  // the kit's id of the main window, 0 before it opens
+// True after start-up found neither the data archive nor the data folder: the folder holds no
+// game, so shutdown leaves no Game.ini there.
+extern bool GameFolderHoldsNoGame;
 
 // The player's own options of the command line. Every other argument is ignored except the
 // first one that is no option or option value and does not begin with "-": the game folder.

@@ -83,6 +83,7 @@ protected:
         WindowModeFlag = 1;
         UiLanguage = 1;
         MidiEnabled = 0;
+        GameFolderHoldsNoGame = false;
         if (previousLocale_) {
             setenv("LC_ALL", previousLocale_->c_str(), 1);
         } else {
@@ -163,6 +164,22 @@ TEST_F(StartUpTest, NoGameDataNamesTheFolderAndShowsTheUsageLine) {
     const auto refused = BoxesCaptioned("Error!");
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_NE(refused[0].text.find(folder_.Path() + "/Data/"), std::string::npos) << refused[0].text;
+    // Nothing is left in a folder that holds no game.
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/Game.ini"));
+    EXPECT_TRUE(BoxesCaptioned("書き込みエラー").empty());
+}
+
+// What an interrupted Game.ini write left is removed at the next start; other files stay.
+TEST_F(StartUpTest, LeftoversOfAnInterruptedGameIniWriteGoAtTheNextStart) {
+    PutGameDat();
+    const std::vector<std::string> ours = {"Game.ini.tmp4242-0", "Game.ini.tmp17-99"};
+    const std::vector<std::string> others = {"Game.ini.tmp", "Game.ini.tmp12", "Game.ini.tmpx-1", "Game.ini.bak"};
+    for (const std::string& name : ours) folder_.Put(name, "Start=1\r\n");
+    for (const std::string& name : others) folder_.Put(name, "mine");
+    kit::SetGameFolder(folder_.Path());
+    ASSERT_EQ(StartUpGameData(ParseCommandLine({folder_.Path()})), 0);
+    for (const std::string& name : ours) EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/" + name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(folder_.Path() + "/" + name)) << name;
 }
 
 TEST(ScreenSettings, HoldGameDatValuesToWorkingRanges) {
