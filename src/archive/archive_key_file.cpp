@@ -217,14 +217,19 @@ ArchiveKeyFileResult ReadArchiveKeyFile(int mode, std::string_view folder, std::
     }
     if (!found) return Result(Status::kNoKeyFile);
 
-    std::optional<KeyFileBytes> file = ReadHead(*found, kMaxEncryptedKeyFileBytes);
-    if (!file || file->bytes.empty()) return Result(Status::kInvalid);
-    switch (file->bytes[0]) {
-        case kLegacyMarker: return ReadLegacyKeyFile();
-        case kScrambledForm: return ReadScrambledForm(mode, file->bytes, extension);
-        case kEncryptedForm: return ReadEncryptedForm(mode, file->bytes, file->size, extension, keyMaterial);
-        default:
-            SetExtension(file->bytes, extension);
-            return Result(Status::kNoKeyString);
-    }
+    const auto read = [&]() {
+        std::optional<KeyFileBytes> file = ReadHead(*found, kMaxEncryptedKeyFileBytes);
+        if (!file || file->bytes.empty()) return Result(Status::kInvalid);
+        switch (file->bytes[0]) {
+            case kLegacyMarker: return ReadLegacyKeyFile();
+            case kScrambledForm: return ReadScrambledForm(mode, file->bytes, extension);
+            case kEncryptedForm: return ReadEncryptedForm(mode, file->bytes, file->size, extension, keyMaterial);
+            default:
+                SetExtension(file->bytes, extension);
+                return Result(Status::kNoKeyString);
+        }
+    };
+    ArchiveKeyFileResult result = read();
+    result.path = *found;
+    return result;
 }

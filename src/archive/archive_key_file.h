@@ -35,6 +35,8 @@ struct ArchiveKeyFileResult {
     ArchiveKeyFileStatus status = ArchiveKeyFileStatus::kNoKeyFile;
     // At most 127 bytes, cut at a NUL byte; empty unless status is kKeyString. Never log it.
     std::string keyString;
+    // The key file that was read, as found (the folder given + its name); empty with kNoKeyFile.
+    std::string path;
 };
 
 // `ReadArchiveKeyFile`: finds the key file and reads its key string.

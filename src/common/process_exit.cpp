@@ -8,10 +8,18 @@ namespace {
 void ExitProcess(int exitCode) { std::exit(exitCode); }
 
 std::atomic<ProcessExitHook> gExitHook{&ExitProcess};
+std::atomic<FailureNotice> gFailureNotice{nullptr};
 
 }  // namespace
 
-void EndProcess(int exitCode) { gExitHook.load()(exitCode); }
+void EndProcess(int exitCode) {
+    if (exitCode != 0) {
+        if (const FailureNotice notice = gFailureNotice.load()) notice();
+    }
+    gExitHook.load()(exitCode);
+}
+
+FailureNotice SetFailureNotice(FailureNotice notice) { return gFailureNotice.exchange(notice); }
 
 ProcessExitHook SetProcessExitHook(ProcessExitHook hook) {
     return gExitHook.exchange(hook == nullptr ? &ExitProcess : hook);

@@ -9,3 +9,9 @@ void EndProcess(int exitCode);
 
 // Installs the hook and returns the one before; nullptr restores the default (std::exit).
 ProcessExitHook SetProcessExitHook(ProcessExitHook hook);
+
+// What a failing exit shows first. The shell installs it so that the cause of a refused start,
+// reported while nothing could show it, still reaches the user. EndProcess runs it before the
+// hook whenever the status is not 0. Returns the one before; nullptr removes it.
+using FailureNotice = void (*)();
+FailureNotice SetFailureNotice(FailureNotice notice);

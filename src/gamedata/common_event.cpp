@@ -215,7 +215,17 @@ bool ReadCommonEventData(std::string_view fullPath) {
         if (unwrap.error == DataFileError::kDamaged) ShowDamagedMessage(fullPath);
         return false;
     }
-    if (!IsOneOf(in.Byte(), kDataVersions)) return false;
+    // A file cut short is damaged; a version or end byte of another kind is data of a version
+    // this player does not read. Either refuses the game, so the user is told which.
+    const uint8_t version = in.Byte();
+    if (in.Failed()) {
+        ShowDamagedMessage(fullPath);
+        return false;
+    }
+    if (!IsOneOf(version, kDataVersions)) {
+        ShowVersionMessage();
+        return false;
+    }
     const int32_t count = in.I32();
     if (!in.CheckCount(count, kMinRecordBytes)) {
         ShowDamagedMessage(fullPath);
@@ -231,7 +241,15 @@ bool ReadCommonEventData(std::string_view fullPath) {
             return false;
         }
     }
-    if (!IsOneOf(in.Byte(), kDataTrailers) || in.Failed()) return false;
+    const uint8_t trailer = in.Byte();
+    if (in.Failed()) {
+        ShowDamagedMessage(fullPath);
+        return false;
+    }
+    if (!IsOneOf(trailer, kDataTrailers)) {
+        ShowVersionMessage();
+        return false;
+    }
 
     // Plain and scrambled files carry the byte sum of what was read in header byte 2.
     const std::span<uint8_t> bytes = in.MutableBytes();

@@ -10,13 +10,13 @@
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
-#include "catalog/ui_language.h"
 #include "common/platform_rand.h"
 #include "common/process_exit.h"
 #include "common/report_error.h"
 #include "gamedata/data_read_buffer.h"
 #include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
+#include "platform/system/message_box.h"
 
 namespace {
 
@@ -61,17 +61,13 @@ void ReportTamperedFile(std::string_view fileName) {
     EndProcess(1);
 }
 
-// The catalogue has no text for data that needs the unpublished protection values, so this one
-// is given in both interface languages here.
+// Data that needs the unpublished protection values: this player can never read it, so the
+// user is told in a box that names the file, during play as at start-up.
 void ReportProtectedFile(std::string_view fileName) {
-    const std::string name(fileName);
-    if (UiLanguage == 0) {
-        ReportError(false, FormatText("データ %s は、このプレイヤーでは読み込めない形式で保護されています。", name),
-                    "保護されたデータの読み込みに必要な値がこのプレイヤーにはありません。", std::string());
-    } else {
-        ReportError(false, FormatText("The data %s is protected in a form this player cannot read.", name),
-                    "This player lacks the values needed to read protected data.", std::string());
-    }
+    kit::ShowMessageBox(
+        FormatText(TranslateText(u"データ %s は、このプレイヤーでは読み込めない形式で保護されています。\r\n保護されたデータの読み込みに必要な値がこのプレイヤーにはありません。"),
+                   std::string(fileName)),
+        TranslateText(u"読み込みエラー"));
 }
 
 uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at) {

@@ -132,7 +132,11 @@ bool ReadDatabaseValues(Database& db, std::string_view stem, std::string_view fi
         return false;
     }
     const uint8_t version = in.Byte();
-    if (in.Failed() || !IsFormatVersion(version)) return false;
+    if (in.Failed()) {
+        ShowDamagedBox(stem);  // nothing after the header: cut short like a shorter file
+        return false;
+    }
+    if (!IsFormatVersion(version)) return false;
     DatabaseFormatVersion = version;
 
     const int32_t typeCount = in.I32();

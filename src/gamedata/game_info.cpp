@@ -104,7 +104,8 @@ int GameInfo::LoadFromReadBuffer(std::string_view path, bool showMessages) {
     if (!unwrap.ok && unwrap.error != DataFileError::kDamaged) {
         // Data this player cannot read at all: the same outcome as a file it cannot open.
         DataReadBuffer.Assign({});
-        if (showMessages) ShowLoadFailure(path);
+        // Protected data was reported as such, naming the file; it is not a missing one.
+        if (showMessages && unwrap.error != DataFileError::kProtected) ShowLoadFailure(path);
         return 0;
     }
     if (DataReadBuffer.Size() >= kDataFileHeaderBytes) Utf8Data = DataStringsUtf8;

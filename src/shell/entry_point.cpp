@@ -1,11 +1,14 @@
 #include "shell/entry_point.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "archive/archive_detection.h"
 #include "common/globals.h"
+#include "common/process_exit.h"
+#include "common/report_error.h"
 #include "platform/files/fs.h"
 #include "platform/files/game_folder.h"
 #include "shell/error_reporter.h"
@@ -14,8 +17,38 @@
 #include "shell/run_loop.h"
 #include "shell/start_up.h"
 
+namespace {
+
+// Start-up, the game's runs and shutdown; the exit status.
+int StartAndRun(const CommandLineOptions& options) {
+    const int gameData = StartUpGameData(options);
+    if (gameData == kStartUpEnded) return kRefusedExitStatus;
+    if (gameData != 0 || StartUpWindow() != 0) {
+        ShutDown(kRefusedExitStatus);
+        return kRefusedExitStatus;
+    }
+    bool ran = false;
+    {
+        MapScene scene;
+        ran = RunGame(scene);
+    }
+    // A run that could not start has shut down already, with a failure status.
+    if (!ran) return kRefusedExitStatus;
+    ShutDown();
+    return 0;
+}
+
+}  // namespace
+
 int RunPlayer(const std::vector<std::string>& arguments) {
     const CommandLineOptions options = ParseCommandLine(arguments);
+    // These two answer on the terminal before anything starts.
+    if (options.help || options.version) {
+        const std::string text = options.help ? UsageText() : VersionText();
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     const std::string current = kit::CurrentFolder();
     const std::optional<std::string> executable = kit::ExecutablePath();
     std::optional<std::string_view> folderArgument;
@@ -26,22 +59,15 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     const std::string folder = kit::GameFolder();
     ArchiveMode = FolderHasArchives(folder) || FolderHasArchives(folder + "Data/") ? 1 : -1;
 
-    const int gameData = StartUpGameData(options);
-    if (gameData == kStartUpEnded) return kRefusedExitStatus;
-    if (gameData != 0 || StartUpWindow() != 0) {
-        ShutDown(kRefusedExitStatus);
-        return kRefusedExitStatus;
-    }
-    bool ran = false;
-    {
-        InstallErrorReporter();
-        MapScene scene;
-        ran = RunGame(scene);
-    }
-    // A run that could not start has shut down already, with a failure status.
-    if (!ran) return kRefusedExitStatus;
-    ShutDown();
-    return 0;
+    // From here every report reaches the user: one made before the game runs is held, and shown
+    // should the start be refused.
+    const ErrorReporter previousReporter = SetErrorReporter(&ShowErrorReport);
+    const FailureNotice previousNotice = SetFailureNotice(&ShowHeldErrorReports);
+    const int status = StartAndRun(options);
+    DropHeldErrorReports();
+    SetErrorReporter(previousReporter);
+    SetFailureNotice(previousNotice);
+    return status;
 }
 
 int PlayerMain(int argc, char** argv) {

@@ -1,7 +1,9 @@
 #include "shell/error_reporter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
@@ -19,6 +21,7 @@
 #include "platform/render/graph.h"
 #include "platform/render/mask.h"
 #include "platform/render/window.h"
+#include "platform/system/message_box.h"
 #include "shell/input_state.h"
 #include "state/run_state.h"
 #include "shell/test_play_tools.h"
@@ -98,6 +101,25 @@ bool WaitForDismissal() {
     }
 }
 
+// Reports made between runs, for a refused start.
+struct HeldReport {
+    std::string lines[3];
+};
+std::vector<HeldReport> HeldReports;
+
+// The three lines, without the game folder, and the separator into the error log.
+void LogReport(const std::string& line1, const std::string& line2, const std::string& line3) {
+    for (const std::string* line : {&line1, &line2, &line3}) {
+        AppendErrorLog(StripGameFolder(*line, GameFolder).c_str());
+    }
+    AppendErrorLog(std::string(kLogSeparator).c_str());
+}
+
+void HoldReport(const std::string& line1, const std::string& line2, const std::string& line3) {
+    HeldReports.push_back(HeldReport{{line1, line2, line3}});
+    std::fprintf(stderr, "%s\n%s\n%s\n", line1.c_str(), line2.c_str(), line3.c_str());
+}
+
 }  // namespace
 
 std::string StripGameFolder(const std::string& line, const std::string& gameFolder) {
@@ -116,17 +138,17 @@ void SetUpErrorFont(double k) {
 
 void ShowErrorReport(bool flushSaveSlots, const std::string& line1In, const std::string& line2In,
                      const std::string& line3In) {
-    if (CurrentRun.ReloadRequest != 0 || CurrentRun.RunMode <= 0) return;
+    if (CurrentRun.ReloadRequest != 0 || CurrentRun.RunMode <= 0) {
+        HoldReport(line1In, line2In, line3In);
+        return;
+    }
     if (Masks.MaskScreenInUse == 1) kit::SetUseMaskScreenFlag(0);
     if (flushSaveSlots) FlushSaveSlotWrites();
 
     const std::string line1 = StripGameFolder(line1In, GameFolder);
     const std::string line2 = StripGameFolder(line2In, GameFolder);
     const std::string line3 = StripGameFolder(line3In, GameFolder);
-    AppendErrorLog(line1.c_str());
-    AppendErrorLog(line2.c_str());
-    AppendErrorLog(line3.c_str());
-    AppendErrorLog(std::string(kLogSeparator).c_str());
+    LogReport(line1In, line2In, line3In);
 
     if (kit::GetWindowCloseFlag() != 0 || CurrentRun.RunMode == -1) {
         StopTheGame();
@@ -178,3 +200,19 @@ void ShowErrorReport(bool flushSaveSlots, const std::string& line1In, const std:
 }
 
 void InstallErrorReporter() { SetErrorReporter(&ShowErrorReport); }
+
+void ShowHeldErrorReports() {
+    if (HeldReports.empty()) return;
+    std::string text;
+    for (const HeldReport& report : HeldReports) {
+        LogReport(report.lines[0], report.lines[1], report.lines[2]);
+        if (!text.empty()) text += "\r\n";
+        for (const std::string& line : report.lines) {
+            if (!line.empty()) text += line + "\r\n";
+        }
+    }
+    HeldReports.clear();
+    kit::ShowMessageBox(text, TranslateText(u"エラー"));
+}
+
+void DropHeldErrorReports() { HeldReports.clear(); }

@@ -7,6 +7,10 @@
 // the confirm key or a click in its own poll loop. A window that is closing stops the game
 // instead (`RunMode` -1).
 //
+// A report made between runs is held instead (and written to standard error): should the start
+// be refused, ShowHeldErrorReports puts it in a message box and the error log on the way out;
+// once a run has started, DropHeldErrorReports forgets it.
+//
 // Main thread only. A report may come again from inside the wait (the function keys).
 #include <string>
 
@@ -20,6 +24,12 @@ void ShowErrorReport(bool flushSaveSlots, const std::string& line1, const std::s
 
 // Installs ShowErrorReport behind ReportError.
 void InstallErrorReporter();
+
+// Shows the held reports in one message box (caption "エラー"), appends them to the error log
+// and forgets them; nothing without any. The entry point makes it the notice of a failing exit
+// (common/process_exit.h).
+void ShowHeldErrorReports();
+void DropHeldErrorReports();
 
 // The line with everything up to and including the first occurrence of the game folder
 // removed, compared without regard to ASCII letter case; unchanged without it (or with an

@@ -166,3 +166,24 @@ bool WriteGameIni(int start, int frameSkip) {
     }
     return true;
 }
+
+void RemoveGameIniTemporaries() {
+    const std::string folder = GetExeFolder();
+    const auto entries = kit::ListFolder(folder);
+    if (!entries) return;
+    constexpr std::string_view kPrefix = "Game.ini.tmp";
+    for (const kit::FolderEntry& entry : *entries) {
+        const std::string_view name = entry.name;
+        if (entry.isFolder || !name.starts_with(kPrefix)) continue;
+        const std::string_view rest = name.substr(kPrefix.size());
+        // process number, "-", attempt number: nothing else is ours
+        const size_t dash = rest.find('-');
+        const auto allDigits = [](std::string_view part) {
+            return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1))) {
+            continue;
+        }
+        kit::RemoveFile(folder + entry.name);
+    }
+}

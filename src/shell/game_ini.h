@@ -52,3 +52,7 @@ std::string FormatGameIniText(int start, int frameSkip);
 // written to a temporary file and renamed over the old one, so a failed write never leaves it
 // half written. On failure shows the "cannot write" box and returns false.
 bool WriteGameIni(int start, int frameSkip);
+
+// Removes what an interrupted WriteGameIni left in the game folder: its temporary files
+// ("Game.ini.tmp" followed by the writer's process and attempt numbers). Other files stay.
+void RemoveGameIniTemporaries();

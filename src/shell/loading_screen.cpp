@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/render/graph.h"
 #include "platform/files/path_resolver.h"
 #include "platform/render/window.h"
+#include "platform/system/system_info.h"
 #include "archive/archive_layer.h"
 #include "archive/archive_protected.h"
 #include "shell/game_ini.h"
@@ -134,16 +134,7 @@ void DrawLoadingPicture(int step) {
 }
 
 // The available physical memory, capped; 0 when unknown.
-uint64_t UsableMemoryBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kilobytes = 0;
-    std::string unit;
-    while (meminfo >> key >> kilobytes >> unit) {
-        if (key == "MemAvailable:") return std::min(kilobytes * 1024, kUsableMemoryCap);
-    }
-    return 0;
-}
+uint64_t UsableMemoryBytes() { return std::min(kit::AvailableMemoryBytes(), kUsableMemoryCap); }
 
 // The archive extension's characters with "/" of the data folder name replaced by it.
 std::string DataArchiveName(std::string_view extension) {

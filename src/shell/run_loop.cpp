@@ -25,6 +25,7 @@
 #include "platform/render/window.h"
 #include "archive/archive_layer.h"
 #include "state/download_job.h"
+#include "shell/error_reporter.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
@@ -153,9 +154,11 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     ShowLoadingScreen(67);
 
     CurrentRun = RunState{};
+    // The sound lists are the system database's types 1 (BGM), 2 (BGS) and 3 (SE); the slot base
+    // is the first of their temporary rows.
     for (int kind = 0; kind < 3; ++kind) {
-        const int32_t rows = SystemDatabase.GetDataCount(kind);
-        CurrentRun.SoundSlotBase[kind] = rows < 0 ? -11 : rows + 1 - kTemporarySoundRows;
+        const int32_t rows = SystemDatabase.GetDataCount(kind + 1);
+        CurrentRun.SoundSlotBase[kind] = rows < 0 ? -11 : rows - kTemporarySoundRows;
         CurrentRun.TempSlotCounter[kind] = 0;
     }
     ShowLoadingScreen(71);
@@ -191,8 +194,10 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     CurrentMap.TileSets.Load(BasicDataFolderName + "TileSetData.dat");
     ShowLoadingScreen(85);
 
+    // The databases were read afresh for this run (the variable database at least): an index
+    // left from the run before would carry its row shifts over to the fresh rows.
+    BuildDatabaseNameIndex();
     if (TestPlay != 0) {
-        BuildDatabaseNameIndex();
         CurrentRun.InfoDisplayMode = 1;
     } else {
         CurrentRun.InfoDisplayMode = -10;
@@ -209,6 +214,7 @@ bool StartRun(FrameScene& scene, bool firstRun) {
 
     ShowLoadingSteps({100, 130, 160, 190});
     ShowLoadingScreen(-999);
+    DropHeldErrorReports();  // the run started: what was reported meanwhile refused nothing
     return true;
 }
 
@@ -247,8 +253,11 @@ void ShutDown(int exitStatus) {
     kit::InitSoftImage();
     kit::InitFontToHandle();
 
-    WriteGameIni(0, CurrentSystemState.FrameSkipLevel);
-    kit::WaitTimer(kShutDownPauseMs);
+    // A folder that holds no game gets no Game.ini from a refused start there.
+    if (!GameFolderHoldsNoGame) {
+        WriteGameIni(0, CurrentSystemState.FrameSkipLevel);
+        kit::WaitTimer(kShutDownPauseMs);
+    }
 
     for (const std::u16string& file : FontFiles) kit::RemoveFontResourceEx(std::string(WideToUtf8(file.c_str())));
 

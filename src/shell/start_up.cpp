@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +14,7 @@
 #include "catalog/ui_language.h"
 #include "common/globals.h"
 #include "common/paths.h"
+#include "common/runtime_version.h"
 #include "common/process_exit.h"
 #include "common/text.h"
 #include "gamedata/database_file.h"
@@ -27,6 +28,7 @@
 #include "platform/system/message_box.h"
 #include "platform/files/path_resolver.h"
 #include "platform/render/window.h"
+#include "platform/system/system_info.h"
 #include "shell/game_ini.h"
 #include "shell/loading_screen.h"
 #include "sound/midi_player.h"
@@ -36,6 +38,7 @@ int TestOptionBits = 0;
 int MidiEnabled = 0;
 int TileSize = 32;
 int MainWindowHandle = 0;
+bool GameFolderHoldsNoGame = false;
 ArchiveSetUp StartUpArchives;
 
 __attribute__((weak)) void DeleteDownloadFolder() {}
@@ -64,22 +67,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 
 void ShowRefusal(const std::string& text) { kit::ShowMessageBox(text, kRefusedCaption); }
 
-// The language part of the locale variable that is in force ("ja_JP.UTF-8" -> "ja").
-std::string LocaleLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') continue;
-        std::string language(value);
-        language = language.substr(0, language.find_first_of("_.@"));
-        return language;
-    }
-    return std::string();
-}
-
 // The folder scan of a data folder without a data archive: the kind that its archives share
 // (0 when there are none), or nullopt after a refusal. `scanKey` receives the key string of the
 // key file read for the scan, when there is one.
-std::optional<int> ScanDataFolderArchives(std::optional<std::string>& scanKey) {
+std::optional<int> ScanDataFolderArchives(std::optional<std::string>& scanKey, std::string& firstArchive) {
     std::string scanExtension = ArchiveExtension;
     // The key file is read once more here; its key string stands in for kind 10's own.
     const ArchiveKeyFileResult scanRead = ReadArchiveKeyFile(0, "", scanExtension, nullptr);
@@ -119,6 +110,7 @@ std::optional<int> ScanDataFolderArchives(std::optional<std::string>& scanKey) {
         }
     }
     if (scanRead.status == ArchiveKeyFileStatus::kKeyString) scanKey = scanRead.keyString;
+    if (kind != 0) firstArchive = DataFolderPath + first;
     return kind;
 }
 
@@ -132,18 +124,27 @@ bool SetUpArchiveLayer() {
         GameFolder + WithoutTrailingSlash(DataFolderName) + ArchiveExtension;
     const std::string failedText = FormatText(
         TranslateText(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"), archivePath);
+    // Data whose unpublished values this player does not have: the user learns that it is
+    // protected, and which file, rather than that loading failed.
+    const auto refuseProtected = [](const std::string& path) {
+        ShowRefusal(FormatText(
+            TranslateText(u"以下のデータは、このプレイヤーでは読み込めない形式で保護されています。起動を中止します。\r\n\r\n %s"),
+            path));
+    };
     if (key.status == ArchiveKeyFileStatus::kProtected) {
-        // A key file in a form whose unpublished values this player does not have.
-        ShowRefusal(failedText);
+        refuseProtected(GameFolder + key.path);
         return false;
     }
     set.keyString = key.keyString;
 
     int kind = SniffArchiveVersion(archivePath);
     if (kind == archive::kSniffMissing) {
+        GameFolderHoldsNoGame = true;
         ShowRefusal(FormatText(
             TranslateText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
             GameFolder + DataFolderName));
+        // Most often a folder given wrongly on the command line: the way to give one follows.
+        std::fputs(std::string(UsageLine()).c_str(), stderr);
         return false;
     }
     if (kind == archive::kSniffUnknownFormat) {
@@ -151,8 +152,9 @@ bool SetUpArchiveLayer() {
         return false;
     }
     std::optional<std::string> scanKey;
+    std::string kindArchive = archivePath;  // the archive whose kind is the game's
     if (kind == archive::kSniffDataFolder) {
-        const std::optional<int> scanned = ScanDataFolderArchives(scanKey);
+        const std::optional<int> scanned = ScanDataFolderArchives(scanKey, kindArchive);
         if (!scanned) return false;
         kind = *scanned;
     }
@@ -166,7 +168,7 @@ bool SetUpArchiveLayer() {
             set.keyString = *built;
         } else if (kind != archive::kSniffFormat0) {
             // The key string of these formats is one of the unpublished values.
-            ShowRefusal(failedText);
+            refuseProtected(kindArchive);
             return false;
         }
         if (kind == archive::kSniffFormat331) ArchiveMode = 2;
@@ -291,7 +293,14 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
             kept.push_back(token);
             kept.push_back(arguments[i]);
             continue;
-        } else if (!options.gameFolder) {
+        } else if (token == "--help") {
+            options.help = true;
+            continue;
+        } else if (token == "--version") {
+            options.version = true;
+            continue;
+        } else if (!options.gameFolder && token[0] != '-') {
+            // A token that looks like an option is never the game folder.
             options.gameFolder = token;
             continue;
         }
@@ -304,7 +313,48 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
-int UiLanguageFromLocale() { return LocaleLanguage().starts_with("ja") ? 0 : 1; }
+std::string_view UsageLine() {
+    return "Usage: ruvo-player [GAME_FOLDER] [-f NAME] [-basic NAME] [-basic2 NAME] [Test_Of_Main] "
+           "[Use_Debug_Window]\n       ruvo-player --help | --version\n";
+}
+
+std::string UsageText() {
+    std::string text(UsageLine());
+    text +=
+        "\n"
+        "Plays the game in GAME_FOLDER: the folder of a released game, holding its data folder\n"
+        "Data/ (with BasicData/Game.dat) or the archive Data.ruvo. Without a folder: the player's\n"
+        "own folder when it holds a game, else the current folder. Game.ini, the error log\n"
+        "Game_ErrorLog.txt and the saves are written there.\n"
+        "\n"
+        "Options:\n"
+        "  -f NAME           the data folder's name (default: Data)\n"
+        "  -basic NAME       a basic-data folder inside the data folder, tried before BasicData\n"
+        "  -basic2 NAME      a second one, tried next\n"
+        "  Test_Of_Main      test play: the author's tools and error reports\n"
+        "  Use_Debug_Window  test play: the debug window at start\n"
+        "  --help            this text\n"
+        "  --version         the player's version\n"
+        "Other arguments are left to the game's scripts.\n"
+        "\n"
+        "Environment:\n"
+        "  SDL_VIDEODRIVER      the video driver (x11, wayland; offscreen or dummy: no window,\n"
+        "                       message boxes go to standard error)\n"
+        "  SDL_AUDIODRIVER      the audio driver (pipewire, pulseaudio, alsa; dummy: no sound)\n"
+        "  XDG_DOCUMENTS_DIR    the documents folder, for the saves a game keeps in My Games\n"
+        "  LC_ALL, LC_MESSAGES, LANG\n"
+        "                       the interface language: Japanese for ja, else English\n";
+    return text;
+}
+
+std::string VersionText() {
+    const int minor = RuntimeVersion % 100;
+    const std::string version =
+        std::to_string(RuntimeVersion / 100) + (minor < 10 ? ".0" : ".") + std::to_string(minor);
+    return "ruvo-player " + version + " (plays game data up to editor version " + version + ")\n";
+}
+
+int UiLanguageFromLocale() { return kit::LocaleLanguage().starts_with("ja") ? 0 : 1; }
 
 std::string SystemLanguageFromLocale() {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
@@ -312,7 +362,7 @@ std::string SystemLanguageFromLocale() {
         {"es", "Spanish"},  {"it", "Italian"}, {"ko", "Korean"},   {"zh", "Chinese"},
         {"ru", "Russian"},  {"pt", "Portuguese"}, {"nl", "Dutch"}, {"pl", "Polish"},
     };
-    const std::string language = LocaleLanguage();
+    const std::string language = kit::LocaleLanguage();
     if (language.empty() || language == "C" || language == "POSIX") return std::string();
     for (const auto& [code, name] : kNames) {
         if (language == code) return std::string(name);
@@ -386,12 +436,14 @@ int StartUpGameData(const CommandLineOptions& options) {
         if (marker && kit::FileExists(*marker)) TestOptionBits |= 1;
     }
 
+    GameFolderHoldsNoGame = false;
     SetUseDXArchiveFlag(true);
     DeleteDownloadFolder();
     SetArchiveFormatVersion(0, nullptr);
     if (!SetUpArchiveLayer()) return -1;
 
     BasicFolderCandidates.clear();
+    RemoveGameIniTemporaries();
     ReadGameIni(nullptr, nullptr, nullptr, nullptr, nullptr);
     if (options.basic) BasicFolderCandidates.push_back(Utf8ToWide(options.basic->c_str()));
     if (options.basic2) BasicFolderCandidates.push_back(Utf8ToWide(options.basic2->c_str()));

@@ -17,21 +17,32 @@ extern int TestOptionBits;    // bit 0: "Game_PosErrorStop.txt" lies in the game
 extern int MidiEnabled;       // 1 after start-up unless the MIDI player cannot be had
 extern int TileSize;          // pixels: 16, 32, 40 or 48
 extern int MainWindowHandle;  // the kit's id of the main window, 0 before it opens
+// True after start-up found neither the data archive nor the data folder: the folder holds no
+// game, so shutdown leaves no Game.ini there.
+extern bool GameFolderHoldsNoGame;
 
 // The player's own options of the command line. Every other argument is ignored except the
-// first one that is no option or option value: the game folder.
+// first one that is no option or option value and does not begin with "-": the game folder.
 struct CommandLineOptions {
     int testPlay = 0;                       // "Test_Of_Main"
     int useDebugWindow = 0;                 // "Use_Debug_Window"
     std::optional<std::string> dataFolder;  // "-f NAME": "NAME/"
     std::optional<std::string> basic;       // "-basic NAME": "NAME/"
     std::optional<std::string> basic2;      // "-basic2 NAME": "NAME/"
-    std::optional<std::string> gameFolder;  // as given
+    std::optional<std::string> gameFolder;  // as given; never a token beginning with "-"
+    bool help = false;                      // "--help"
+    bool version = false;                   // "--version"
     std::string commandLine;                // the arguments other than the game folder, by spaces
 };
 // Options are whole arguments, case-sensitive; an option that needs a value and stands last is
 // ignored; empty arguments are skipped.
 CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The texts of the command line's "--help" and "--version", and the usage line that follows a
+// refusal for want of game data, each ending in a line break.
+std::string_view UsageLine();
+std::string UsageText();
+std::string VersionText();
 
 // The interface language from the locale (LC_ALL, LC_MESSAGES, LANG, the first one set): 0 for
 // a language that begins "ja", else 1.

@@ -280,11 +280,33 @@ TEST_F(CommonEventTest, DamagedRecordsFailWithTheErrorBox) {
     }
 }
 
+// Each failure refuses the game, so each tells the user why: a version or end byte of another
+// kind is another version of the data; a file that ends early, down to one of the header alone,
+// is damaged.
 TEST_F(CommonEventTest, WrongVersionTrailerOrCountFail) {
     const std::vector<CommonEvent> events = {MakeCommonEvent(0, "a")};
-    EXPECT_FALSE(LoadDat(WriteCommonEventDat(events, Dat([](auto& o) { o.version = 0x92; }))));
-    EXPECT_FALSE(LoadDat(WriteCommonEventDat(events, Dat([](auto& o) { o.trailer = 0xC9; }))));
-    EXPECT_TRUE(boxes_.shown().empty());  // no message for these two
+    const std::vector<uint8_t> whole = WriteCommonEventDat(events);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool damaged;
+    };
+    const Case kCases[] = {
+        {"other version", WriteCommonEventDat(events, Dat([](auto& o) { o.version = 0x92; })), false},
+        {"other end byte", WriteCommonEventDat(events, Dat([](auto& o) { o.trailer = 0xC9; })), false},
+        {"header alone", std::vector<uint8_t>(whole.begin(), whole.begin() + 10), true},
+        {"header and version", std::vector<uint8_t>(whole.begin(), whole.begin() + 11), true},
+        {"header cut", std::vector<uint8_t>(whole.begin(), whole.begin() + 9), true},
+        {"end byte missing", std::vector<uint8_t>(whole.begin(), whole.end() - 1), true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        boxes_ = FakeMessageBox();
+        EXPECT_FALSE(LoadDat(c.file));
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, c.damaged ? DamagedText() : std::string(VersionText()));
+    }
+    boxes_ = FakeMessageBox();
 
     // A count that the file cannot hold: damaged, and the list is left alone.
     CommonEvents.assign(4, CommonEvent());

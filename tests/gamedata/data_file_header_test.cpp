@@ -14,6 +14,7 @@
 #include "gamedata/data_read_buffer.h"
 #include "support/data_file_writer.h"
 #include "support/error_recorder.h"
+#include "support/fake_message_box.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -280,13 +281,17 @@ TEST_F(DataFileHeaderTest, DamagedOrUnreadableFilesAreRefused) {
     encrypted.resize(200, 0x33);
     const std::vector<uint8_t> before = encrypted;
     UiLanguage = 1;
+    FakeMessageBox boxes;
+    kit::ScopedMessageBoxService showBoxes(boxes);
     const DataFileUnwrap result = UnwrapDataFile(encrypted, DataFileLayout::kStandard, 'M', "Data/BasicData/DataBase.dat");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, DataFileError::kProtected);
     EXPECT_EQ(encrypted, before);
-    ASSERT_EQ(errors_.errors().size(), 1u);
-    EXPECT_EQ(errors_.errors()[0].line1,
-              "The data Data/BasicData/DataBase.dat is protected in a form this player cannot read.");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "The data Data/BasicData/DataBase.dat is protected in a form this player cannot read.\r\n"
+              "This player lacks the values needed to read protected data.");
+    EXPECT_EQ(boxes.shown()[0].caption, "Read Error");
     EXPECT_TRUE(gExitCodes.empty());
 }
 

@@ -306,6 +306,17 @@ TEST_F(DatabaseFileTest, EveryTruncatedFileIsReadSafely) {
     }
     EXPECT_TRUE(gExits.empty());
 
+    // Cut inside the header, right after it or one byte later: each is damaged, and says so.
+    const std::vector<uint8_t> plain = WrapDataFile(ruvo_test::DatabaseDatBody(files), DataFileForm::kPlain, 'M', true);
+    for (const size_t length : {9, 10, 11}) {
+        SCOPED_TRACE(length);
+        boxes_ = FakeMessageBox();
+        Database db;
+        EXPECT_FALSE(ReadPair(db, std::vector<uint8_t>(plain.begin(), plain.begin() + length), {}));
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, "データベースファイル\nBasicData/Testが\n破損しているか、バージョンが古い可能性があります。");
+    }
+
     // A .project that ends early keeps the definitions read in full before the end.
     const std::vector<uint8_t> project = ruvo_test::DatabaseProjectBytes(files);
     size_t kept = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/format_text.h"
 #include "catalog/ui_language.h"
 #include "common/globals.h"
 #include "gamedata/data_read_buffer.h"
@@ -297,8 +298,11 @@ TEST_F(GameInfoTest, ProtectedForms) {
         DataReadBuffer.Assign(file);
     }
     EXPECT_EQ(info_.LoadFromReadBuffer("Game.dat", true), 0);
-    EXPECT_EQ(errors_.errors().size(), 1u);
-    EXPECT_EQ(boxes_.shown().size(), 1u);  // the failure box
+    // One box, that the data is protected, naming the file: not the box of a missing file.
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text,
+              FormatText(TranslateText(u"データ %s は、このプレイヤーでは読み込めない形式で保護されています。\r\n保護されたデータの読み込みに必要な値がこのプレイヤーにはありません。"),
+                         "Game.dat"));
     EXPECT_EQ(info_.GameTitle(), "Encrypted");
 }
 

@@ -19,6 +19,7 @@
 #include "state/run_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
+#include "support/fake_message_box.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -53,6 +54,7 @@ protected:
     }
     void TearDown() override {
         SetErrorReporter(previous_);
+        DropHeldErrorReports();
         CurrentRun = RunState{};
         GameFolder.clear();
         UiLanguage = 1;
@@ -115,6 +117,29 @@ TEST_F(ErrorReporterTest, SilentBetweenRunsAndWhileAReloadIsPending) {
         EXPECT_EQ(CurrentRun.RunMode, c.runMode);
         EXPECT_EQ(Shown(kit::ReadPresentedFrame(), 5, 250), kBlack);
     }
+}
+
+// What was reported between runs is held: a refused start shows it in a box and logs it; a run
+// that starts forgets it.
+TEST_F(ErrorReporterTest, ReportsBetweenRunsAreShownWhenTheStartIsRefused) {
+    FakeMessageBox boxes;
+    kit::ScopedMessageBoxService showBoxes(boxes);
+    CurrentRun.RunMode = 0;
+    ReportError(false, "first " + GameFolder + "Data/a.dat", "detail", "");
+    ReportError(false, "second", "", "");
+    EXPECT_TRUE(boxes.shown().empty());
+    ShowHeldErrorReports();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "first " + GameFolder + "Data/a.dat\r\ndetail\r\n\r\nsecond\r\n");
+    EXPECT_EQ(boxes.shown()[0].caption, "エラー");
+    EXPECT_EQ(Log(), "Data/a.dat\r\ndetail\r\n\r\n--------------------\r\nsecond\r\n\r\n\r\n--------------------\r\n");
+    ShowHeldErrorReports();  // shown once
+    EXPECT_EQ(boxes.shown().size(), 1u);
+
+    ReportError(false, "third", "", "");
+    DropHeldErrorReports();
+    ShowHeldErrorReports();
+    EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
 TEST_F(ErrorReporterTest, DrawsAGreenBoxOverTheScreenWithWhiteText) {

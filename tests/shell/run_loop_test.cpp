@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "common/process_exit.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "gamedata/database_file.h"
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "platform/system/clock.h"
@@ -25,6 +27,7 @@
 #include "shell/game_ini.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "support/database_writer.h"
 #include "support/error_recorder.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
@@ -97,6 +100,7 @@ protected:
         SystemDatabase = Database{};
         UserDatabase = Database{};
         VariableDatabase = Database{};
+        for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
         ResizeCommonEvents(1);
     }
 
@@ -123,11 +127,6 @@ TEST_F(RunLoopTest, RunStartReadsTheGameDataAndReplacesThePerRunState) {
     EXPECT_EQ(CurrentRun.TransferX, 20);
     EXPECT_EQ(CurrentRun.TransferY, 14);
     EXPECT_EQ(CurrentRun.InfoDisplayMode, 1);
-    // The sound lists end in ten temporary rows each.
-    for (int kind = 0; kind < 3; ++kind) {
-        const int32_t rows = SystemDatabase.GetDataCount(kind);
-        EXPECT_EQ(CurrentRun.SoundSlotBase[kind], rows < 0 ? -11 : rows + 1 - 10) << kind;
-    }
     ASSERT_EQ(CommonEvents.size(), 2u);
     EXPECT_EQ(CommonEventNameIndex.at("Greeting"), 1);
     EXPECT_EQ(CurrentSystemState.FrameSkipLevel, 2);
@@ -150,6 +149,49 @@ TEST_F(RunLoopTest, LaterRunsFadeTheLoadingScreenInAndReloadTheDatabases) {
     EXPECT_EQ(CurrentRun.TransferX, 20);
     // Four more pictures of 16 ms each: the fade-in.
     EXPECT_EQ(laterWaits - firstWaits, 4 * 16);
+}
+
+// The sound lists are the system database's types 1 (BGM), 2 (BGS) and 3 (SE). Loading adds ten
+// temporary rows to each; the first of them is the slot base. A list the database lacks gives -11.
+TEST_F(RunLoopTest, SoundSlotBasesAreTheFirstTemporaryRowsOfTheSoundLists) {
+    const std::vector<std::vector<int32_t>> kRowsPerType = {
+        {1, 1, 1, 1, 0, 0, 0, 1},  // a usual database: one row in each list
+        {3, 12, 25, 11},
+        {1, 14},  // no BGS or SE list
+    };
+    const std::string basic = folder_.Path() + "/Data/BasicData";
+    for (const std::vector<int32_t>& rowsPerType : kRowsPerType) {
+        SCOPED_TRACE(rowsPerType.size());
+        std::vector<ruvo_test::DbTypeWithDefinition> types;
+        for (size_t t = 0; t < rowsPerType.size(); ++t) {
+            types.push_back(ruvo_test::MakeDbType("Type " + std::to_string(t), {1, 2}, rowsPerType[t]));
+        }
+        ruvo_test::WriteDatabaseFiles(basic, "SysDataBase", ruvo_test::MakeDbFiles(types));
+        ASSERT_TRUE(StartRun(scene_, false));
+        for (size_t kind = 0; kind < 3; ++kind) {
+            const int32_t expected = kind + 1 < rowsPerType.size() ? rowsPerType[kind + 1] : -11;
+            EXPECT_EQ(CurrentRun.SoundSlotBase[kind], expected) << kind;
+        }
+    }
+}
+
+// Row inserts of a run shift the name index; the next run reads the databases afresh and must not
+// keep those shifts, in test play or not.
+TEST_F(RunLoopTest, EveryRunRebuildsTheDatabaseNameIndex) {
+    for (const int testPlay : {0, 1}) {
+        SCOPED_TRACE(testPlay);
+        TestPlay = testPlay;
+        LoadDatabases(false);
+        BuildDatabaseNameIndex();  // as start-up does
+        ASSERT_TRUE(StartRun(scene_, true));
+        const auto& fresh = DatabaseNameIndex[1].dataNames.at(0);  // the system database's maps
+        ASSERT_EQ(fresh.at("Sample map"), 0);
+        ShiftDatabaseNameIndex(1, 0, 0, 3);  // the run inserted three rows before it
+        ASSERT_EQ(DatabaseNameIndex[1].dataNames.at(0).at("Sample map"), 3);
+        CurrentRun.RunMode = 0;  // reset
+        ASSERT_TRUE(StartRun(scene_, false));
+        EXPECT_EQ(DatabaseNameIndex[1].dataNames.at(0).at("Sample map"), 0);
+    }
 }
 
 TEST_F(RunLoopTest, ModeLoopStartsANewRunOnResetAndLeavesOnQuit) {

@@ -14,7 +14,9 @@
 #include "catalog/ui_language.h"
 #include "common/globals.h"
 #include "archive/archive_layer.h"
+#include "archive/protection_constants.h"
 #include "common/process_exit.h"
+#include "gamedata/common_event.h"
 #include "gamedata/game_info.h"
 #include "platform/files/game_folder.h"
 #include "platform/render/window.h"
@@ -25,8 +27,10 @@
 #include "common/frame_call_log.h"
 #include "platform/system/event_pump.h"
 #include "support/common_event_writer.h"
+#include "support/data_file_writer.h"
 #include "support/fake_message_box.h"
 #include "support/game_dat_writer.h"
+#include "support/key_file_writer.h"
 #include "support/sample_game_writer.h"
 #include "support/scratch_folder.h"
 
@@ -79,6 +83,7 @@ protected:
         WindowModeFlag = 1;
         UiLanguage = 1;
         MidiEnabled = 0;
+        GameFolderHoldsNoGame = false;
         if (previousLocale_) {
             setenv("LC_ALL", previousLocale_->c_str(), 1);
         } else {
@@ -114,6 +119,67 @@ TEST(CommandLine, TakesThePlayersOptionsAndTheGameFolder) {
     EXPECT_EQ(options.basic, "Basic Data 2/");  // one argument, spaces and all
     EXPECT_FALSE(options.basic2);                // an option without its value is ignored
     EXPECT_EQ(options.commandLine, "Test_Of_Main -f MyData -basic \"Basic Data 2\" extra");
+}
+
+TEST(CommandLine, ATokenBeginningWithADashIsNeverTheGameFolder) {
+    const CommandLineOptions options = ParseCommandLine({"--fullscreen", "-x", "/games/one", "-y"});
+    EXPECT_EQ(options.gameFolder, "/games/one");
+    EXPECT_EQ(options.commandLine, "--fullscreen -x -y");  // left for the game's scripts
+    EXPECT_FALSE(options.help);
+    EXPECT_FALSE(ParseCommandLine({"-q"}).gameFolder);
+    EXPECT_TRUE(ParseCommandLine({"/games/one", "--help"}).help);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+}
+
+// --help and --version answer on standard output and end with success before anything starts:
+// no box, no Game.ini, no exit through shutdown.
+TEST_F(StartUpTest, HelpAndVersionAnswerBeforeAnythingStarts) {
+    struct Case {
+        const char* token;
+        std::vector<std::string> parts;
+    };
+    const Case kCases[] = {
+        {"--help", {"Usage: ruvo-player [GAME_FOLDER]", "-basic2 NAME", "Use_Debug_Window", "SDL_VIDEODRIVER",
+                    "XDG_DOCUMENTS_DIR", "Data.ruvo"}},
+        {"--version", {"ruvo-player 3."}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.token);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunPlayer({folder_.Path(), c.token}), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        for (const std::string& part : c.parts) EXPECT_NE(out.find(part), std::string::npos) << out;
+        EXPECT_TRUE(boxes_.shown().empty());
+        EXPECT_TRUE(ExitCodes.empty());
+        EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/Game.ini"));
+    }
+}
+
+// A folder without game data is named in the refusal, and the usage line follows on the terminal.
+TEST_F(StartUpTest, NoGameDataNamesTheFolderAndShowsTheUsageLine) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunPlayer({folder_.Path()}), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Usage: ruvo-player [GAME_FOLDER]"), std::string::npos) << err;
+    const auto refused = BoxesCaptioned("Error!");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].text.find(folder_.Path() + "/Data/"), std::string::npos) << refused[0].text;
+    // Nothing is left in a folder that holds no game.
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/Game.ini"));
+    EXPECT_TRUE(BoxesCaptioned("書き込みエラー").empty());
+}
+
+// What an interrupted Game.ini write left is removed at the next start; other files stay.
+TEST_F(StartUpTest, LeftoversOfAnInterruptedGameIniWriteGoAtTheNextStart) {
+    PutGameDat();
+    const std::vector<std::string> ours = {"Game.ini.tmp4242-0", "Game.ini.tmp17-99"};
+    const std::vector<std::string> others = {"Game.ini.tmp", "Game.ini.tmp12", "Game.ini.tmpx-1", "Game.ini.bak"};
+    for (const std::string& name : ours) folder_.Put(name, "Start=1\r\n");
+    for (const std::string& name : others) folder_.Put(name, "mine");
+    kit::SetGameFolder(folder_.Path());
+    ASSERT_EQ(StartUpGameData(ParseCommandLine({folder_.Path()})), 0);
+    for (const std::string& name : ours) EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/" + name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(folder_.Path() + "/" + name)) << name;
 }
 
 TEST(ScreenSettings, HoldGameDatValuesToWorkingRanges) {
@@ -230,6 +296,10 @@ TEST_F(StartUpTest, FirstCandidateWithAGameDatBecomesTheBasicFolder) {
 }
 
 TEST_F(StartUpTest, RefusedStartsShowTheirMessageAndEndWithAFailureStatus) {
+    // A key file in a form that needs values this player does not have (a test's stand-ins here).
+    ProtectionConstants standIns;
+    ruvo_test::AddKeyFileStandIns(standIns);
+    const std::string scrambledKeyFile = ruvo_test::MakeScrambledKeyFile("SecretKey", 0, 77, standIns);
     struct Case {
         const char* name;
         std::vector<std::string> extraArguments;
@@ -252,6 +322,16 @@ TEST_F(StartUpTest, RefusedStartsShowTheirMessageAndEndWithAFailureStatus) {
          {"以下の2つの暗号化データの種類が異なります", " a.ruvo", " b.ruvo"}},
         {"unknown archive format", {}, true, {{"Data/a.ruvo", ArchiveHeader(77)}}, "Error!",
          {"未知のバージョン", " a.ruvo"}},
+        // Reported while nothing could show it, then shown as the start is refused.
+        {"damaged Game.dat", {}, false, {{"Data/BasicData/Game.dat", "\x00RU\x00UV\x00OMU\x01"}}, "エラー",
+         {"基本情報データ Game.dat が破損しているか"}},
+        // Data protected with values this player lacks: said so, naming the file.
+        {"protected key file", {}, true, {{"Game.ruvo", scrambledKeyFile}}, "Error!",
+         {"このプレイヤーでは読み込めない形式で保護されています", "/Game.ruvo"}},
+        {"protected archive", {}, false, {{"Data.ruvo", ArchiveHeader(300)}}, "Error!",
+         {"このプレイヤーでは読み込めない形式で保護されています", "/Data.ruvo"}},
+        {"protected archives in the data folder", {}, true, {{"Data/b.ruvo", ArchiveHeader(314)}}, "Error!",
+         {"このプレイヤーでは読み込めない形式で保護されています", "/Data/b.ruvo"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +369,52 @@ TEST_F(StartUpTest, CommonEventsThatCannotBeLoadedEndTheStartWithAFailureStatus)
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0].text.find("コモンイベントデータの読み込みに失敗しました"), std::string::npos);
     EXPECT_NE(folder_.Read("Game.ini").find("Start=0\r\n"), std::string::npos);
+}
+
+// A CommonEvent.dat that refuses the first run says why, whatever is wrong with it: the user
+// sees a box, never just a failure status.
+TEST_F(StartUpTest, CommonEventsRefusedAtTheRunStartTellTheUserWhy) {
+    const std::vector<CommonEvent> events = {ruvo_test::MakeCommonEvent(0, "first")};
+    ruvo_test::CommonEventDatOptions otherVersion;
+    otherVersion.version = 0x92;
+    ruvo_test::CommonEventDatOptions otherEnd;
+    otherEnd.trailer = 0xC9;
+    ruvo_test::CommonEventDatOptions tampered;
+    tampered.wrap.form = DataFileForm::kScrambled;
+    tampered.wrap.seeds = {1, 2, 3};
+    tampered.wrap.correctSum = false;
+    const std::vector<uint8_t> good = ruvo_test::WriteCommonEventDat(events);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::string caption;
+        std::string textPart;
+    };
+    const Case kCases[] = {
+        {"other version", ruvo_test::WriteCommonEventDat(events, otherVersion), "読み込み失敗", "データのバージョンが違う"},
+        {"other end byte", ruvo_test::WriteCommonEventDat(events, otherEnd), "読み込み失敗", "データのバージョンが違う"},
+        {"header alone", std::vector<uint8_t>(good.begin(), good.begin() + 10), "Error", "が破損しています"},
+        {"tampered", ruvo_test::WriteCommonEventDat(events, tampered), "エラー", "CommonEvent.dat が改竄されたか"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ruvo_test::ScratchFolder game;
+        ASSERT_TRUE(ruvo_test::WriteSampleGame(game.Path()));
+        game.Put("Data/BasicData/CommonEvent.dat", AsText(c.file));
+        FakeMessageBox boxes;
+        kit::ScopedMessageBoxService service(boxes);
+        ExitCodes.clear();
+        EXPECT_EQ(RunPlayer({game.Path()}), 1);
+        ASSERT_FALSE(ExitCodes.empty());
+        EXPECT_EQ(ExitCodes.back(), 1);
+        int told = 0;
+        for (const auto& box : boxes.shown()) {
+            if (box.caption == c.caption && box.text.find(c.textPart) != std::string::npos) ++told;
+        }
+        EXPECT_EQ(told, 1);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(StartUpTest, AGameFolderOf210UnitsIsRefusedAnd209Starts) {
