@@ -56,9 +56,13 @@ struct LayerState {
     std::set<std::string> reported;  // archives whose refusal was reported
 };
 
+// Never destroyed. Streams and searches release their slot here when they close, and the
+// kit's handle table, which may have been built before this state, closes the ones still open
+// at process exit after this state's destructor would have run. Open archives are read-only,
+// so leaving them to the end of the process loses nothing.
 LayerState& State() {
-    static LayerState state;
-    return state;
+    static LayerState* const state = new LayerState;
+    return *state;
 }
 
 const char* ReasonText(ArchiveOpenError error) {

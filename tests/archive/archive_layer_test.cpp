@@ -87,6 +87,37 @@ private:
     std::string previous_;
 };
 
+// A stream still open when the process exits is closed after the archive layer's own state
+// would be torn down, when the file functions were first used before the layer. The child
+// process starts afresh (threadsafe style) so that it sets up both in that order; under
+// AddressSanitizer a release into freed state fails the exit.
+TEST(ArchiveLayerExit, AStreamOpenAtExitIsHarmless) {
+    const std::string savedStyle = ::testing::GTEST_FLAG(death_test_style);
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    ScratchFolder game;
+    ruvo_test::ArchiveWriteOptions options;
+    options.keyString = std::string(kKey);
+    ArchiveWriter writer(options);
+    ASSERT_TRUE(writer.AddFile("x.txt", "inside"));
+    ASSERT_TRUE(ruvo_test::WriteBytesToFile(game / "Data.ruvo", writer.Build()));
+    EXPECT_EXIT(
+        {
+            kit::SetGameFolder(game.Path());
+            kit::FileRead_open("nothing.txt");  // the file functions' state first
+            SetUseDXArchiveFlag(true);          // then the archive layer's
+            SetDXArchiveExtension("ruvo");
+            SetDXArchiveKeyString(kKey);
+            const int handle = kit::FileRead_open("Data/x.txt");
+            char c = 0;
+            const bool read = handle > 0 && kit::FileRead_read(&c, 1, handle) == 1 && c == 'i';
+            std::error_code ignored;
+            std::filesystem::remove_all(game.Path(), ignored);  // exit skips its destructor
+            std::exit(read ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::testing::GTEST_FLAG(death_test_style) = savedStyle;
+}
+
 TEST_F(MountedArchives, ArchiveWinsAndFilesItLacksComeFromTheFolder) {
     ArchiveWriter writer = Writer();
     ASSERT_TRUE(writer.AddFile("BasicData/Game.dat", "from the archive"));

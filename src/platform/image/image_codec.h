@@ -4,7 +4,8 @@
 //
 // Every image file is outside input. A damaged, truncated or hostile file gives nullopt (or
 // false), never a crash, an overrun or a giant allocation: images wider or higher than
-// kMaxImageSide pixels are refused before any pixel memory is taken.
+// kMaxImageSide pixels, or of more than kMaxSurfacePixels in all, are refused before any pixel
+// memory is taken, and so are files too small to hold the picture they announce.
 //
 // Thread-safe: no shared state; each call works on its own data.
 #include <cstddef>

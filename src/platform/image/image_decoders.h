@@ -17,9 +17,12 @@ std::optional<Image> DecodeJpeg(std::span<const std::byte> bytes);
 std::optional<Image> DecodeTiff(std::span<const std::byte> bytes);
 std::optional<Image> DecodeBmp(std::span<const std::byte> bytes);
 
-// Whether an image of this size may be decoded: both sides 1 .. kMaxImageSide.
+// Whether an image of this size may be decoded: both sides 1 .. kMaxImageSide, and no more
+// than kMaxSurfacePixels in all (the side limit alone would let a few bytes of header ask for
+// 1 GiB).
 constexpr bool ImageSizeAllowed(int64_t width, int64_t height) {
-    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxSurfacePixels;
 }
 
 // An image of an allowed size, its pixels zeroed; nullopt for a size that is not allowed or

@@ -32,10 +32,11 @@ struct ErrorManager {
 }
 
 // Warnings: libjpeg goes on after most damage (a bad Huffman code, stray bytes), which keeps
-// real files with small faults readable. A file that ends inside the image is another matter:
-// libjpeg would fill the rest with grey, but a cut file is a damaged file.
+// real files with small faults readable. A file that ends inside the image, or whose scan a
+// marker cuts short, is another matter: libjpeg would fill the rest with grey (a few hundred
+// bytes could so pass for a picture of any size), but a cut file is a damaged file.
 void NoteWarning(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
         reinterpret_cast<ErrorManager*>(info->err)->dataEnded = true;
     }
 }

@@ -21,6 +21,11 @@ namespace {
 // code of one bit each): 1032 to 1. Image data that would need more than that from the file's
 // bytes cannot be in the file, and is refused before the pixels are allocated.
 constexpr uint64_t kDeflateMaxRatio = 1032;
+// What is allocated is the decoded picture, four bytes a pixel, which a 1-bit image makes 32
+// times larger than its inflated rows: a large picture must also come from at least 1/1032 of
+// its decoded size. Pictures up to 16 MiB decoded are exempt, since a blank palette or 1-bit
+// picture is far smaller than that and costs little.
+constexpr uint64_t kRatioFreeDecodedBytes = uint64_t{16} << 20;
 
 struct MemoryReader {
     const png_byte* data;
@@ -72,6 +77,8 @@ bool DecodeInto(MemoryReader& reader, std::optional<Image>& image, std::vector<p
     if (!ImageSizeAllowed(width, height)) png_longjmp(png, 1);
     const uint64_t rowBytes = (uint64_t{width} * channels * bitDepth + 7) / 8;
     if (uint64_t{height} * (rowBytes + 1) > kDeflateMaxRatio * reader.size) png_longjmp(png, 1);
+    const uint64_t decodedBytes = uint64_t{width} * height * 4;
+    if (decodedBytes > kRatioFreeDecodedBytes && decodedBytes > kDeflateMaxRatio * reader.size) png_longjmp(png, 1);
 
     const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
                           png_get_valid(png, info, PNG_INFO_tRNS) != 0;

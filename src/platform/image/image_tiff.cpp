@@ -97,9 +97,26 @@ void ConvertRaster(Image& image) {
     }
 }
 
-std::optional<Image> ReadFirstImage(TIFF* tiff) {
+// Whether every strip (or tile) of the image lies inside the file. libtiff would take the
+// picture's memory first and find out while reading; a header of a hundred bytes could so ask
+// for the largest picture allowed.
+bool StripsInsideFile(TIFF* tiff, toff_t fileSize) {
+    const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (count == 0) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &error);
+        if (error != 0) return false;
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tiff, i, &error);
+        if (error != 0 || bytes == 0 || offset > fileSize || bytes > fileSize - offset) return false;
+    }
+    return true;
+}
+
+std::optional<Image> ReadFirstImage(TIFF* tiff, toff_t fileSize) {
     char message[1024] = {};
     if (TIFFRGBAImageOK(tiff, message) == 0) return std::nullopt;
+    if (!StripsInsideFile(tiff, fileSize)) return std::nullopt;
     TIFFRGBAImage reader{};
     if (TIFFRGBAImageBegin(&reader, tiff, /*stop on error*/ 1, message) == 0) return std::nullopt;
     std::optional<Image> image = AllocateImage(reader.width, reader.height);
@@ -124,6 +141,9 @@ std::optional<Image> DecodeTiff(std::span<const std::byte> bytes) {
     if (options == nullptr) return std::nullopt;
     TIFFOpenOptionsSetErrorHandlerExtR(options, DropMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, DropMessage, nullptr);
+    // libtiff's own buffers (strip tables, a strip's worth of decoded bytes) stay within what
+    // one picture may take.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSurfacePixels * 4);
     // "m": no memory mapping (MapProc refuses anyway).
     TIFF* tiff = TIFFClientOpenExt("image", "rm", &file, ReadProc, WriteProc, SeekProc, CloseProc,
                                    SizeProc, MapProc, UnmapProc, options);
@@ -134,7 +154,7 @@ std::optional<Image> DecodeTiff(std::span<const std::byte> bytes) {
     std::optional<Image> image;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1 && ImageSizeAllowed(width, height)) {
-        image = ReadFirstImage(tiff);
+        image = ReadFirstImage(tiff, file.size);
     }
     TIFFClose(tiff);
     return image;

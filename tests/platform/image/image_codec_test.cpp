@@ -1,10 +1,13 @@
 #include "platform/image/image_codec.h"
+#include "platform/image/image_decoders.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,75 @@ uint32_t Crc32(const std::byte* data, size_t size) {
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
     }
     return ~crc;
+}
+
+// A PNG chunk with its length and CRC.
+void PutChunk(Bytes& out, const char* type, const Bytes& data) {
+    Put32(out, static_cast<uint32_t>(data.size()), true);
+    const size_t start = out.size();
+    for (int i = 0; i < 4; ++i) Put8(out, static_cast<uint8_t>(type[i]));
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, Crc32(out.data() + start, out.size() - start), true);
+}
+
+// A 1-bit grey PNG of the given size, every pixel black. Its zlib stream is written with
+// deflate's fixed codes: one literal 0, then copies of 258 bytes at distance 1, 13 bits each,
+// so the file is about as small as deflate can make it.
+Bytes BlackOneBitPng(uint32_t width, uint32_t height) {
+    const uint64_t rawBytes = uint64_t{height} * ((width + 7) / 8 + 1);
+    Bytes z;
+    Put8(z, 0x78), Put8(z, 0x01);
+    uint32_t bits = 0;
+    int bitCount = 0;
+    const auto putBits = [&](uint32_t value, int count) {  // LSB first
+        bits |= value << bitCount;
+        bitCount += count;
+        while (bitCount >= 8) {
+            Put8(z, bits & 0xFF);
+            bits >>= 8;
+            bitCount -= 8;
+        }
+    };
+    const auto putCode = [&](uint32_t code, int count) {  // Huffman codes go MSB first
+        for (int i = count - 1; i >= 0; --i) putBits((code >> i) & 1, 1);
+    };
+    putBits(1, 1);  // the last block
+    putBits(1, 2);  // fixed codes
+    putCode(0x30, 8);  // literal 0
+    uint64_t left = rawBytes - 1;
+    for (; left >= 258; left -= 258) {
+        putCode(0xC5, 8);  // length 258 (symbol 285)
+        putCode(0, 5);     // distance 1
+    }
+    for (; left > 0; --left) putCode(0x30, 8);
+    putCode(0, 7);  // end of block
+    if (bitCount > 0) putBits(0, 8 - bitCount);
+    Put32(z, static_cast<uint32_t>((rawBytes % 65521) << 16 | 1), true);  // Adler-32 of zeros
+
+    Bytes png;
+    for (const uint32_t b : {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}) Put8(png, b);
+    Bytes header;
+    Put32(header, width, true), Put32(header, height, true);
+    for (const uint32_t b : {1, 0, 0, 0, 0}) Put8(header, b);  // 1 bit, grey, no interlace
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", z);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+// The byte offset of a JPEG's frame header (its SOF0 marker).
+size_t JpegFrameAt(const Bytes& jpeg) {
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == std::byte{0xFF} && jpeg[i + 1] == std::byte{0xC0}) return i;
+    }
+    return 0;
+}
+
+// The peak resident memory of this process so far, in KiB.
+long PeakResidentKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // ---- PNG and JPEG -------------------------------------------------------------------------
@@ -449,6 +521,76 @@ TEST(ImageCodecDamage, HugeDimensionsAreRefusedBeforeAllocating) {
     EXPECT_FALSE(kit::DecodeImage(jpeg));
     // TIFF: a width beyond the limit, with too few pixels too.
     EXPECT_FALSE(kit::DecodeImage(MakeTiff(kit::kMaxImageSide + 1, 1, 3, -1, {1, 2, 3}, false)));
+}
+
+
+TEST(ImageCodecDamage, PicturesAreHeldToOneTotalPixelBudget) {
+    struct Case {
+        int64_t width, height;
+        bool allowed;
+    };
+    constexpr Case kCases[] = {
+        {8192, 8192, true},   {16384, 4096, true},  {8193, 8192, false},
+        {16384, 16384, false}, {16385, 1, false},   {0, 5, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(kit::ImageSizeAllowed(c.width, c.height), c.allowed);
+    }
+}
+
+TEST(ImageCodecDamage, TinyPngsOfHugeOneBitPicturesAreRefused) {
+    // 1024 x 1024 decodes to 4 MiB: small enough to need no proof of size.
+    const std::optional<kit::Image> small = kit::DecodeImage(BlackOneBitPng(1024, 1024));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->pixels[12345], kit::PackArgb(255, 0, 0, 0));
+    // 4096 x 4096 decodes to 64 MiB from 13 KB: the inflated rows (2 MB) fit deflate's ratio,
+    // the decoded picture does not.
+    const Bytes large = BlackOneBitPng(4096, 4096);
+    EXPECT_LT(large.size(), 16'000u);
+    EXPECT_FALSE(kit::DecodeImage(large));
+}
+
+TEST(ImageCodecDamage, JpegScanCutShortByAMarkerIsDamaged) {
+    // An 8 x 8 picture whose frame header claims 1024 x 1024: its scan ends at the end-of-image
+    // marker after one block, and libjpeg would paint the rest grey.
+    Bytes jpeg = EncodedJpeg(TestPicture(8, 8, false), 80);
+    const size_t frame = JpegFrameAt(jpeg);
+    ASSERT_NE(frame, 0u);
+    for (const size_t at : {frame + 5, frame + 7}) {
+        jpeg[at] = std::byte{0x04};
+        jpeg[at + 1] = std::byte{0x00};
+    }
+    EXPECT_FALSE(kit::DecodeImage(jpeg));
+}
+
+TEST(ImageCodecDamage, TiffStripOutsideTheFileIsRefusedBeforeAllocating) {
+    // 8192 x 8192 (within the budget) announced in 150 bytes, its strip past the end; another
+    // whose strip starts inside the file but runs past its end.
+    std::vector<Bytes> files = {MakeTiff(8192, 8192, 3, -1, {1, 2, 3}, false),
+                                MakeTiff(8192, 8192, 3, -1, {1, 2, 3}, false)};
+    const auto patch = [](Bytes& tiff, uint16_t tag, uint32_t value) {
+        const size_t entries = std::to_integer<size_t>(tiff[8]);
+        for (size_t i = 0; i < entries; ++i) {
+            const size_t at = 10 + 12 * i;
+            if (std::to_integer<uint16_t>(tiff[at]) + (std::to_integer<uint16_t>(tiff[at + 1]) << 8) != tag) continue;
+            for (int k = 0; k < 4; ++k) tiff[at + 8 + k] = std::byte((value >> (8 * k)) & 0xFF);
+        }
+    };
+    patch(files[0], 273, 1u << 30);
+    patch(files[1], 279, 8192u * 8192 * 3);
+    // In a fresh process, so that its peak memory tells what one decode took.
+    const std::string savedStyle = ::testing::GTEST_FLAG(death_test_style);
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const long before = PeakResidentKib();
+            bool decoded = false;
+            for (const Bytes& file : files) decoded = decoded || kit::DecodeImage(file).has_value();
+            std::exit(!decoded && PeakResidentKib() - before < 32 * 1024 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::testing::GTEST_FLAG(death_test_style) = savedStyle;
 }
 
 }  // namespace
