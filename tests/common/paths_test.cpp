@@ -163,11 +163,21 @@ TEST(ReportPathTooLong, ReportsFrom255Units) {
         [](bool, const std::string& a, const std::string& b, const std::string&) { lines = {a, b}; });
     const int savedLanguage = UiLanguage;
     UiLanguage = 1;
-    EXPECT_FALSE(ReportPathTooLong(std::string(254, 'a').c_str()));
+    const auto repeat = [](std::string_view piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    // Counted in UTF-16 units, neither in bytes nor in characters: 100 kanji are 300 bytes but
+    // 100 units; 128 characters beyond the first plane are 512 bytes and 256 units.
+    for (const std::string& shortPath : {std::string(254, 'a'), repeat("漢", 100)}) {
+        EXPECT_FALSE(ReportPathTooLong(shortPath.c_str())) << shortPath.size();
+    }
     EXPECT_TRUE(lines.empty());
-    // Units, not bytes: 255 kanji are 765 bytes but 255 units.
-    std::string kanji;
-    for (int i = 0; i < 255; ++i) kanji += "漢";
+    EXPECT_TRUE(ReportPathTooLong(repeat("\U0001F600", 128).c_str()));
+    EXPECT_FALSE(lines.empty());
+    lines.clear();
+    const std::string kanji = repeat("漢", 255);
     EXPECT_TRUE(ReportPathTooLong(kanji.c_str()));
     EXPECT_EQ(lines, (std::vector<std::string>{"[Error] The file path is too long!", kanji}));
     UiLanguage = savedLanguage;

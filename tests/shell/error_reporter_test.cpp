@@ -20,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 #include "support/fake_message_box.h"
+#include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -71,6 +72,7 @@ protected:
     }
     std::string Log() const { return ruvo_test::ScratchFolder::ReadPath(ErrorLogPath()); }
 
+    ruvo_test::ScopedGameFolder restoreFolder_;
     ruvo_test::ScratchFolder folder_;
     FakeInput input_;
     kit::ScopedInputSource scopedInput_{input_};

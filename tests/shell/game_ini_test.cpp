@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "platform/files/game_folder.h"
 #include "support/fake_message_box.h"
+#include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
     }
     void TearDown() override { UiLanguage = 1; }
 
+    ruvo_test::ScopedGameFolder restoreFolder_;
     ruvo_test::ScratchFolder folder_;
     FakeMessageBox boxes_;
     kit::ScopedMessageBoxService boxService_{boxes_};

@@ -11,6 +11,7 @@
 #include "platform/files/game_folder.h"
 #include "platform/render/graph.h"
 #include "platform/render/window.h"
+#include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -61,6 +62,7 @@ protected:
         return static_cast<int>((frame.pixels[static_cast<size_t>(y * frame.width + x)] >> 8) & 0xFF);
     }
 
+    ruvo_test::ScopedGameFolder restoreFolder_;
     ruvo_test::ScratchFolder folder_;
 };
 

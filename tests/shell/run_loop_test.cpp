@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/ui_language.h"
 #include "common/frame_call_log.h"
 #include "common/globals.h"
 #include "common/process_exit.h"
@@ -32,6 +33,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 #include "support/sample_game_writer.h"
+#include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -101,9 +103,12 @@ protected:
         UserDatabase = Database{};
         VariableDatabase = Database{};
         for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
+        CommonEventNameIndex.clear();
         ResizeCommonEvents(1);
+        UiLanguage = 1;  // Game.dat's language byte may have set it
     }
 
+    ruvo_test::ScopedGameFolder restoreFolder_;
     ruvo_test::ScratchFolder folder_;
     FakeClock clock_{10'000'000};
     kit::ScopedClock installClock_{clock_};

@@ -32,6 +32,7 @@
 #include "support/game_dat_writer.h"
 #include "support/key_file_writer.h"
 #include "support/sample_game_writer.h"
+#include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -84,6 +85,8 @@ protected:
         UiLanguage = 1;
         MidiEnabled = 0;
         GameFolderHoldsNoGame = false;
+        CommonEventNameIndex.clear();
+        for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
         if (previousLocale_) {
             setenv("LC_ALL", previousLocale_->c_str(), 1);
         } else {
@@ -102,6 +105,7 @@ protected:
         return found;
     }
 
+    ruvo_test::ScopedGameFolder restoreFolder_;
     ruvo_test::ScratchFolder folder_;
     FakeMessageBox boxes_;
     kit::ScopedMessageBoxService boxService_{boxes_};

@@ -14,12 +14,15 @@
 #include "platform/image/image_codec.h"
 #include "platform/render/window.h"
 #include "state/transition.h"
+#include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
 class RunStateTest : public testing::Test {
 protected:
+    ruvo_test::ScopedGameFolder restoreFolder_;
+
     void SetUp() override {
         ScreenWidth = 64;
         ScreenHeight = 48;

@@ -83,8 +83,14 @@ protected:
         kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
         kit::SetDrawBright(255, 255, 255);
         kit::ClearDrawScreen();
+        previousGameFolder_ = kit::GameFolder();
     }
-    void TearDown() override { kit::InitFontToHandle(); }
+    void TearDown() override {
+        kit::InitFontToHandle();
+        kit::SetGameFolder(previousGameFolder_);
+    }
+
+    std::string previousGameFolder_;
 
     static Picture Frame() {
         kit::ScreenFlip();
@@ -439,7 +445,6 @@ TEST_F(FontTest, RegistersPrivateFontFilesThroughTheFileFunctions) {
     // A font made from the file draws on after the file is removed.
     EXPECT_EQ(kit::DrawStringToHandle(2, 2, "Wij", kWhite, handle), 0);
     EXPECT_GT(Frame().LitCount(), 20);
-    kit::SetGameFolder("/tmp");
 }
 
 // The offset and length of a table of a TrueType file; 0, 0 when it has none.
@@ -493,7 +498,6 @@ TEST_F(FontTest, DamagedFontFilesFailCleanly) {
         EXPECT_GE(kit::GetDrawStringWidthToHandle("Wij", handle), 0);
     }
     EXPECT_TRUE(kit::RemoveFontResourceEx("badoutlines.ttf"));
-    kit::SetGameFolder("/tmp");
 }
 
 TEST(StandInFace, TakesFullWidthAsciiAndTheIdeographicSpaceAsAscii) {
