@@ -1,27 +1,20 @@
 #include "archive/crc32.h"
 
-#include <array>
+#include <zlib.h>
 
-namespace {
-
-// The table is built at compile time rather than on first use: the same values, and no
-// first-use race between threads.
-constexpr std::array<uint32_t, 256> MakeTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
-
-}  // namespace
+#include <algorithm>
+#include <climits>
 
 uint32_t Crc32(std::span<const uint8_t> data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const uint8_t b : data) crc = kTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    // zlib's crc32 takes its length as uInt: feed longer spans in pieces.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const uint8_t* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const size_t n = std::min<size_t>(left, UINT_MAX);
+        crc = crc32(crc, p, static_cast<uInt>(n));
+        p += n;
+        left -= n;
+    }
+    return static_cast<uint32_t>(crc);
 }

@@ -250,7 +250,7 @@ bool HasAvx2() {
     return has;
 }
 
-__attribute__((target("avx2"))) inline lanes::Lanes LanesOf(__m256i x) {
+__attribute__((target("avx2"))) RUVO_LANES_INLINE lanes::Lanes LanesOf(__m256i x) {
     lanes::Lanes l;
     std::memcpy(&l, &x, sizeof l);
     return l;
@@ -259,7 +259,7 @@ __attribute__((target("avx2"))) inline lanes::Lanes LanesOf(__m256i x) {
 // Four pixels' taps blended down the rows: each 64-bit gather fetches a tap and its right-hand
 // neighbour together (half the elements of gathering taps one by one). The result holds the
 // four left columns, then the four right ones.
-__attribute__((target("avx2"))) inline __m256i BlendedColumnsAvx2(const long long* wide,
+__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(const long long* wide,
                                                                   __m128i where, __m128i below,
                                                                   __m256i weights,
                                                                   __m256i evensThenOdds) {

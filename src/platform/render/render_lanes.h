@@ -12,13 +12,6 @@
 
 #define RUVO_LANES_INLINE inline __attribute__((always_inline))
 
-// The lane helpers are always inlined into their callers, so the calling convention of
-// 32-byte vectors (which GCC warns about without AVX) never applies.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wpsabi"
-#elif defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 // Row loops are compiled twice on x86-64, for AVX2 and for the baseline, and the better one
 // is chosen when the program starts.
@@ -26,6 +19,20 @@
 #define RUVO_RENDER_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define RUVO_RENDER_CLONES
+#endif
+
+// The helpers below take and return 32-byte vectors. They are always inlined, so no call ever
+// passes one by the calling convention that differs with and without AVX (the row loops are
+// also built for AVX2: RUVO_RENDER_CLONES and target("avx2")). GCC still warns (-Wpsabi) at
+// the first use of such a helper in code built without AVX, so the warning is silenced in the
+// files that include this header; it stays on for the rest of the build. A helper that is not
+// always inlined (a lambda, a plain function) must never take or return a vector here: in a
+// build without optimisation it would be called across the AVX2 boundary with the other
+// convention and crash. The Debug build's tests exercise exactly that.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 namespace kit::render::lanes {
@@ -198,16 +205,17 @@ RUVO_LANES_INLINE V Brighten(V p, V rbFactors, V gFactor) {
 // Premultiplied pixels back to straight alpha: each colour channel times 255 / alpha,
 // rounded, at most 255 (interpolation may leave a channel a step above its alpha); a pixel
 // of alpha 0 stays 0.
+// One channel (0..255 per lane) times k, rounded, at most 255.
+RUVO_LANES_INLINE Lanes ScaleChannel(Lanes c, LanesF k) {
+    const Lanes v = __builtin_convertvector(__builtin_convertvector(c, LanesF) * k + 0.5f, Lanes);
+    return Select(reinterpret_cast<Lanes>(v > 255u), Splat<Lanes>(255), v);
+}
+
 RUVO_LANES_INLINE Lanes Unpremultiply(Lanes p) {
     const Lanes a = p >> 24;
     const LanesF k = 255.0f / __builtin_convertvector(a | (MaskIfZero(a) & 1u), LanesF);
-    const auto channel = [&](Lanes c) {
-        const Lanes v =
-            __builtin_convertvector(__builtin_convertvector(c, LanesF) * k + 0.5f, Lanes);
-        return Select(reinterpret_cast<Lanes>(v > 255u), Splat<Lanes>(255), v);
-    };
-    return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) |
-           channel(p & 0xFF);
+    return (a << 24) | (ScaleChannel((p >> 16) & 0xFF, k) << 16) |
+           (ScaleChannel((p >> 8) & 0xFF, k) << 8) | ScaleChannel(p & 0xFF, k);
 }
 
 }  // namespace kit::render::lanes
