@@ -16,3 +16,5 @@ inline void ReleaseImageByName(std::string_view name) {
     (void)name;
     LogFrameCall("ReleaseImageByName");
 }
+// Reloads every graphic with new handles (after the screen mode changed).
+inline void ReloadGraphics() { LogFrameCall("ReloadGraphics"); }

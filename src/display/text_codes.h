@@ -5,3 +5,7 @@
 
 // Every literal-backslash marker of the text turned back into a plain backslash.
 inline std::string RestoreBackslashes(const std::string& text) { return text; }
+
+// Rewrites the old two-byte internal markers (0x01, code) of text saved by older versions into
+// the current length-prefixed form; other bytes stay as they are.
+inline std::string UpgradeTextMarkers(const std::string& text) { return text; }

@@ -28,6 +28,11 @@ public:
     void DrawStringInput() { LogFrameCall("EventInterpreter::DrawStringInput"); }
     bool Running() const { return running_; }
 
+    int32_t CommandIndex = 0;  // the next command; the running one is this less 1 while a child runs
+    int32_t EventId = -1;      // the map event, -1 none
+    int32_t CommonId = -1;     // the common event, -1 none
+    EventInterpreter* Parent = nullptr;  // the interpreter that called this one
+
 private:
     bool running_ = false;
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/frame_call_log.h"
 
@@ -25,6 +26,15 @@ public:
         LogFrameCall("Game_Character::PlaceOnMap");
     }
 
+    // Moves the character freely by pixels (stand-in: the offsets take the move).
+    void MoveByPixels(int32_t dx, int32_t dy) {
+        PixelOffsetX += dx;
+        PixelOffsetY += dy;
+        LogFrameCall("Game_Character::MoveByPixels");
+    }
+    // Whether the character is between cells (stand-in: never).
+    bool IsMoving() const { return false; }
+
     std::string Graphic;  // the graphic file name
     int32_t X = 0;        // half tiles
     int32_t Y = 0;
@@ -38,7 +48,19 @@ public:
     uint8_t DrawnAbove = 0;   // drawn above the other characters
     uint8_t SpriteRefresh = 0;
     int32_t SortY = 0;
+    int32_t Altitude = 0;  // pixels
+    std::vector<uint8_t> ShadowBytes = std::vector<uint8_t>(1);  // the first is the shadow number
+    int16_t Direction = 2;       // keypad number 1-9
+    uint8_t EightDirections = 0;  // the chip has eight directions
+    int32_t PixelOffsetX = 0, PixelOffsetY = 0;  // 0 .. TileSize / 2 - 1
 };
 
 // A map event's character.
-class Game_Event : public Game_Character {};
+class Game_Event : public Game_Character {
+public:
+    // Picks the event's page anew (stand-in: logs its call).
+    void Refresh(int flag) {
+        (void)flag;
+        LogFrameCall("Game_Event::Refresh");
+    }
+};

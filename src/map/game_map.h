@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/frame_call_log.h"
+#include "gamedata/map_data.h"
 #include "gamedata/tile_set.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_character.h"
@@ -19,6 +20,7 @@ struct Game_Map {
     uint8_t LoopsHorizontally = 0;  // the map wraps left to right
     uint8_t LoopsVertically = 0;    // the map wraps top to bottom
     std::vector<Game_Event> Events;  // in the map file's order
+    MapData Data;  // the loaded map file; finds events by id
 
     // Stand-ins of the map's operations that the run loop and the frame call; they log their
     // name and keep the frame running.

@@ -32,7 +32,7 @@ constexpr int32_t kExtraWalkRows = 30;
 // (255 + value), a positive one leaves 255; a tone whose three channels are all positive does
 // not touch the brightness (it adds light later) and gives 255 for the characters.
 std::array<int, 3> ToneBrightness(bool& applies) {
-    const auto& tone = CurrentSystemState.ScreenTone;
+    const auto& tone = CurrentSystemState.ToneCurrent;
     applies = !(tone[0] > 0 && tone[1] > 0 && tone[2] > 0);
     std::array<int, 3> bright{255, 255, 255};
     if (!applies) return bright;
@@ -167,9 +167,9 @@ void MapScene::DrawMap() {
     int32_t row = CurrentMap.ScrollY / 4;
     if (mapPixelHeight > 0) {
         row %= mapPixelHeight;
-        if (CurrentSystemState.TileMode == 0) {
+        if (CurrentSystemState.SystemValue121 == 0) {
             while (row < 0) row += mapPixelHeight;
-        } else if (CurrentSystemState.TileMode == 1) {
+        } else if (CurrentSystemState.SystemValue121 == 1) {
             const int32_t lowest = (CurrentMap.Height - ScreenHeight / std::max(1, TileSize)) * TileSize;
             while (row > lowest) row -= mapPixelHeight;
         }

@@ -138,14 +138,6 @@ bool UpdateOldOrder(FrameScene& scene) {
     return true;
 }
 
-// The screen tone as draw brightness: components of 0 or below darken, when any does.
-void ApplyToneBrightness() {
-    const std::array<int32_t, 3>& tone = CurrentSystemState.ScreenTone;
-    if (std::none_of(tone.begin(), tone.end(), [](int32_t v) { return v <= 0; })) return;
-    const auto level = [](int32_t v) { return v <= 0 ? 255 + v : 255; };
-    kit::SetDrawBright(level(tone[0]), level(tone[1]), level(tone[2]));
-}
-
 void DrawFrame(FrameScene& scene) {
     scene.Pacing.FlipPending = 1;
     const int64_t startMicros = kit::GetNowHiPerformanceCount();
@@ -158,14 +150,14 @@ void DrawFrame(FrameScene& scene) {
         // A frame of its own: the cleared screen is what the transition captures.
         CurrentRun.DrawTransition();
     } else {
-        ApplyToneBrightness();
-        if (CurrentSystemState.MapVisible != 0) {
+        CurrentSystemState.DrawScreenTone(false, false);
+        if (CurrentSystemState.MapDrawingOn != 0) {
             scene.DrawMap();
         } else {
             kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 0);
             kit::DrawGraph(0, 0, CurrentRun.BackgroundGraph, 0);
         }
-        CurrentSystemState.DrawScreenTone(true, false, false);
+        CurrentSystemState.DrawScreenTone(true, false);
         kit::SetDrawBright(255, 255, 255);
         kit::SetDrawMode(SmoothDrawing == 1 ? kit::kDrawModeBilinear : kit::kDrawModeNearest);
         kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 0);
@@ -180,16 +172,7 @@ void DrawFrame(FrameScene& scene) {
         DrawPictureLayer(1);
 
         kit::SetDrawMode(kit::kDrawModeNearest);
-        if (CurrentSystemState.FlashLevel > 0) {
-            const int32_t full = std::max(1, CurrentSystemState.FlashFullLevel);
-            kit::SetDrawBlendMode(kit::kBlendModeAlpha, CurrentSystemState.FlashLevel * 255 / full);
-            kit::SetDrawBright(255, 255, 255);
-            const auto c = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
-            const std::array<int32_t, 3>& color = CurrentSystemState.FlashColor;
-            kit::DrawBox(0, 0, ScreenWidth, ScreenHeight,
-                         0xFF000000u | c(color[0]) << 16 | c(color[1]) << 8 | c(color[2]), 1);
-            kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 0);
-        }
+        CurrentSystemState.DrawFlash();
         CurrentRun.DrawTransition();
 
         MainInterpreter.DrawStringInput();
@@ -213,11 +196,11 @@ void RunFrame(FrameScene& scene) {
     }
     if (CurrentRun.ReloadRequest != 0) ReloadData(scene);
 
-    CurrentSystemState.FrameCounter = (CurrentSystemState.FrameCounter + 1) % kFrameCounterWrap;
+    CurrentSystemState.FrameCount = (CurrentSystemState.FrameCount + 1) % kFrameCounterWrap;
     if (CurrentRun.TileRefreshRequest != 0) {
         CurrentRun.TileRefreshRequest = 0;
         scene.UpdateChipPriorities();
-        if (CurrentSystemState.TileMode == 1) scene.LoadTileSetImages();
+        if (CurrentSystemState.SystemValue121 == 1) scene.LoadTileSetImages();
     }
 
     const bool newOrder = CurrentGameInfo.GameDataVersion() > kOldUpdateOrderVersion;

@@ -167,7 +167,9 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     VariableDatabase.Load(BasicDataFolderName + "CDataBase");
 
     GameVariables = VariableStore{};
+    CurrentSystemState.ReleaseCaptures();
     CurrentSystemState = SystemState{};
+    for (int value = 1; value <= 4; ++value) GameVariables.SetSystemValue(value, -1);  // default window positions
     Player = Game_Player{};
     Player.SetGraphic(CurrentGameInfo.SettingString(7));
     CurrentMap = Game_Map{};

@@ -32,6 +32,7 @@
 #include "shell/game_ini.h"
 #include "shell/loading_screen.h"
 #include "sound/midi_player.h"
+#include "state/system_state.h"
 
 int UseDebugWindow = 0;
 int TestOptionBits = 0;
@@ -485,6 +486,7 @@ int StartUpWindow() {
     TileSize = screen.tileSize;
     ScreenWidth = screen.width;
     ScreenHeight = screen.height;
+    CurrentSystemState.ResetDisplayDefaults();
     kit::SetGraphMode(ScreenWidth, ScreenHeight, depth, 60);
     kit::SetWindowSizeChangeEnableFlag(1, 0);
     kit::SetFullScreenScalingMode(CurrentGameInfo.SettingByte(18) == 1 ? kit::kFullScreenScalingBilinear

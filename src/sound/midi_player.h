@@ -21,5 +21,11 @@ public:
         LogFrameCall("MidiPlayer::OpenDevice");
     }
     void Stop() { LogFrameCall("MidiPlayer::Stop"); }
+    // rate 1.0 is the normal tempo.
+    int SetMasterTempo(double rate) {
+        (void)rate;
+        LogFrameCall("MidiPlayer::SetMasterTempo");
+        return 0;
+    }
     void ClearList() { LogFrameCall("MidiPlayer::ClearList"); }
 };

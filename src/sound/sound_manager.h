@@ -37,9 +37,26 @@ public:
         (void)kind, (void)row, (void)file;
         LogFrameCall("SoundManager::LoadSoundFile");
     }
+
+    // The background music (Bgm) and sound (Bgs) that play: the fade counter and length in
+    // ticks (counter below 0: no fade), the playing volume, the volume the fade starts from,
+    // the volume the script asked for, the tempo percent, the sound handle and whether the
+    // music is MIDI; and the base frequency of each sound handle.
+    int32_t BgmFadeLeft = -1, BgmFadeLength = 0, BgmVolume = 100, BgmFadeFrom = 100, BgmRowVolume = 100;
+    int32_t BgmTempo = 100, CurBgmHandle = -1;
+    uint8_t CurBgmIsMidi = 0;
+    int32_t BgsFadeLeft = -1, BgsFadeLength = 0, BgsVolume = 100, BgsFadeFrom = 100, BgsRowVolume = 100;
+    int32_t BgsTempo = 100, CurBgsHandle = -1;
+    std::map<int, int> BaseFrequency;
 };
 
 }  // namespace sound
+
+// Sets the playing frequency of a sound handle, in Hz.
+inline void SetFrequencySoundMem(int frequency, int handle) {
+    (void)frequency, (void)handle;
+    LogFrameCall("SetFrequencySoundMem");
+}
 
 // Path -> kit sound handle; map 0 serves BGM and BGS, map 1 sound effects.
 extern std::array<std::map<std::string, int>, 2> SoundFileNameMaps;

@@ -124,6 +124,8 @@ struct RunState {
     int32_t InactiveFlag = 0;     // the main window lost the foreground
     int32_t InactiveSinceMs = 0;  // GetNowCount at that loss
     int32_t InactiveTotalMs = 0;  // milliseconds spent inactive in this run
+    int32_t ClockMode = 0;           // system value 75: 1 the game clock runs in UTC, else local time
+    int32_t ClockOffsetSeconds = 0;  // system value 83: added to the game clock
 };
 
 extern RunState CurrentRun;  // per run

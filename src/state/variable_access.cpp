@@ -1,18 +1,10 @@
 #include "state/variable_access.h"
 
-namespace {
+#include "state/variable_store.h"
 
-// The first variable number that is not a constant.
-constexpr int kFirstVariableNumber = 1000000;
-
-}  // namespace
-
-// Stand-ins until the variable store is built: they answer constants and read every real
-// variable as 0 (what a fresh store holds), and writes are dropped. The variable store
-// replaces these definitions with its own.
-int GetVariable(int variableNumber) {
-    return variableNumber < kFirstVariableNumber ? variableNumber : 0;
+int GetVariable(int variableNumber) { return GameVariables.GetVariable(variableNumber); }
+void SetVariable(int variableNumber, int value) { GameVariables.SetVariable(variableNumber, value); }
+std::string GetStringVariable(int variableNumber) { return GameVariables.GetStringVariable(variableNumber); }
+void SetStringVariable(int variableNumber, std::string_view value) {
+    GameVariables.SetStringVariable(variableNumber, nullptr, value);
 }
-void SetVariable(int, int) {}
-std::string GetStringVariable(int) { return {}; }
-void SetStringVariable(int, std::string_view) {}

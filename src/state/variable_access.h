@@ -9,7 +9,7 @@
 
 // Writes an integer by its variable number; a number of no writable range changes nothing.
 void SetVariable(int variableNumber, int value);
-// The text of a variable number; empty where the number holds no text.
+// The text of a variable number; "<<ERROR>>" where the number holds no text.
 std::string GetStringVariable(int variableNumber);
 // Writes a text by its variable number; a number of no writable range changes nothing.
 void SetStringVariable(int variableNumber, std::string_view value);

@@ -268,8 +268,7 @@ TEST_F(FrameLoopTest, ConfirmHeldDuringReplayRunsItFast) {
 // The update and draw order of one frame, by the game data's version.
 TEST_F(FrameLoopTest, FrameOrderFollowsTheDataVersion) {
     const std::vector<std::string> kUpdateTail = {
-        "ChoiceWindow::Update", "MessageWindow::Update", "UpdatePictures", "SoundManager::Update",
-        "SystemState::UpdateScreenEffects"};
+        "ChoiceWindow::Update", "MessageWindow::Update", "UpdatePictures", "SoundManager::Update"};
     std::vector<std::string> newer = {"Game_Map::Update", "Game_Player::UpdateFrame(follow)",
                                       "MapBackground::Update", "MapFog::Update", "PollDownload",
                                       "EventInterpreter::Update", "EventInterpreter::Start",
@@ -280,11 +279,9 @@ TEST_F(FrameLoopTest, FrameOrderFollowsTheDataVersion) {
     older.insert(older.end(), kUpdateTail.begin(), kUpdateTail.end());
     older.insert(older.end(), {"MapBackground::Update", "MapFog::Update", "PollDownload"});
     const std::vector<std::string> kAfterUpdate = {
-        "FlushSaveSlotWrites", "SystemState::ApplyScreenEffects(0)", "MapScene::DrawMap",
-        "SystemState::DrawScreenTone", "SystemState::ApplyScreenEffects(1)", "SystemState::CaptureScreen",
+        "FlushSaveSlotWrites", "MapScene::DrawMap", "ReleaseImageByName",
         "DrawPictureLayer(0)", "MessageWindow::Draw", "ChoiceWindow::Draw", "DrawPictureLayer(1)",
-        "EventInterpreter::DrawStringInput", "EventInterpreter::DrawStringInput", "UpdateTitleAndFps",
-        "SystemState::ApplyScreenEffects(2)"};
+        "EventInterpreter::DrawStringInput", "EventInterpreter::DrawStringInput", "UpdateTitleAndFps"};
 
     struct Case { int version; std::vector<std::string> update; };
     const Case kCases[] = {{231, newer}, {230, older}};

@@ -40,6 +40,12 @@ public:
         return notches;
     }
 
+    // SetMousePoint moves the scripted cursor.
+    void MoveMouse(int gameX, int gameY) override {
+        mouseX = gameX;
+        mouseY = gameY;
+    }
+
     // Holds or releases one key by DirectInput key code.
     void Hold(int keyCode, bool held = true) { keys[keyCode] = held ? 1 : 0; }
     void ReleaseAll() { keys.fill(0); }

@@ -25,5 +25,6 @@ bool DevicePadNames(int index, std::string* instanceName, std::string* productNa
 void DeviceMousePoint(int* gameX, int* gameY);
 int DeviceMouseButtons();
 int TakeDeviceMouseWheel();
+void MoveDeviceMouse(int gameX, int gameY);
 
 }  // namespace kit

@@ -18,6 +18,7 @@ public:
     void MousePoint(int* gameX, int* gameY) override { DeviceMousePoint(gameX, gameY); }
     int MouseButtons() override { return DeviceMouseButtons(); }
     int TakeMouseWheel() override { return TakeDeviceMouseWheel(); }
+    void MoveMouse(int gameX, int gameY) override { MoveDeviceMouse(gameX, gameY); }
 };
 
 InputSource* installedSource = nullptr;

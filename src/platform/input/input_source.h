@@ -43,6 +43,9 @@ public:
     virtual int MouseButtons() = 0;
     // Wheel notches since the previous call, which consumes them.
     virtual int TakeMouseWheel() = 0;
+    // Moves the cursor to a game-screen point (SetMousePoint). A source without a pointer to
+    // move ignores it.
+    virtual void MoveMouse(int gameX, int gameY) { (void)gameX, (void)gameY; }
 };
 
 // The real devices.

@@ -13,6 +13,11 @@ int GetMousePoint(int* x, int* y) {
     return 0;
 }
 
+int SetMousePoint(int x, int y) {
+    CurrentInputSource().MoveMouse(x, y);
+    return 0;
+}
+
 int GetMouseInput() {
     return CurrentInputSource().MouseButtons() & (kMouseInputLeft | kMouseInputRight | kMouseInputMiddle);
 }

@@ -17,6 +17,9 @@ inline constexpr int kMouseInputMiddle = 4;
 // null). (0, 0) before the cursor was first seen. 0.
 int GetMousePoint(int* x, int* y);
 
+// Moves the cursor to a point of the game screen (the SetGraphMode size) in the window. 0.
+int SetMousePoint(int x, int y);
+
 // The buttons held, as kMouseInput bits.
 int GetMouseInput();
 

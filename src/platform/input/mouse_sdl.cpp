@@ -5,6 +5,7 @@
 #include "platform/input/input_devices_sdl.h"
 #include "platform/input/mouse.h"
 #include "platform/render/window.h"
+#include "platform/render/window_sdl.h"
 
 namespace kit {
 namespace {
@@ -79,6 +80,14 @@ int TakeDeviceMouseWheel() {
     const int notches = state.wheel;
     state.wheel = 0;
     return notches;
+}
+
+void MoveDeviceMouse(int gameX, int gameY) {
+    MouseState& state = State();
+    GameToWindowPoint(gameX, gameY, &state.windowX, &state.windowY);
+    if (SDL_Window* window = SDL_GetWindowFromID(static_cast<Uint32>(NativeWindowId()))) {
+        SDL_WarpMouseInWindow(window, state.windowX, state.windowY);
+    }
 }
 
 }  // namespace kit

@@ -473,4 +473,18 @@ void WindowToGamePoint(int windowX, int windowY, int* gameX, int* gameY) {
     if (gameY != nullptr) *gameY = windowY;
 }
 
+void GameToWindowPoint(int gameX, int gameY, int* windowX, int* windowY) {
+    const WindowState& state = State();
+    const std::optional<ScreenSize> size = state.started ? NativeWindowSize() : std::nullopt;
+    int x = gameX;
+    int y = gameY;
+    if (size && state.game.width > 0 && state.game.height > 0) {
+        const Rect area = FitFrame(size->width, size->height, state.game.width, state.game.height);
+        x = static_cast<int>(area.x + int64_t{gameX} * area.w / state.game.width);
+        y = static_cast<int>(area.y + int64_t{gameY} * area.h / state.game.height);
+    }
+    *windowX = x;
+    *windowY = y;
+}
+
 }  // namespace kit

@@ -193,5 +193,8 @@ bool AreaToGamePoint(int areaWidth, int areaHeight, ScreenSize game, int areaX, 
 // game screen of SetGraphMode). Without a window the point is taken as a game point already.
 // Either output pointer may be null.
 void WindowToGamePoint(int windowX, int windowY, int* gameX, int* gameY);
+// The other way: the window point that shows a game-screen point. Without a window the point
+// is given back as it is.
+void GameToWindowPoint(int gameX, int gameY, int* windowX, int* windowY);
 
 }  // namespace kit

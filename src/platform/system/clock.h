@@ -39,4 +39,13 @@ int64_t GetNowHiPerformanceCount();
 // Waits waitMs milliseconds on the installed clock; 0 or less returns at once.
 void WaitTimer(int waitMs);
 
+// The calendar: a date and time of the wall clock (not the installed clock), the year in full,
+// the month 1-12.
+struct CalendarTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool daylightSaving = false;  // local time only
+};
+// Now plus offsetSeconds, in UTC or in the local time zone.
+CalendarTime GetCalendarTime(int64_t offsetSeconds, bool utc);
+
 }  // namespace kit

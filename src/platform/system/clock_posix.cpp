@@ -33,3 +33,22 @@ Clock& SystemClock() {
 }
 
 }  // namespace kit
+
+namespace kit {
+
+CalendarTime GetCalendarTime(int64_t offsetSeconds, bool utc) {
+    const time_t when = static_cast<time_t>(time(nullptr) + offsetSeconds);
+    tm parts{};
+    if ((utc ? gmtime_r(&when, &parts) : localtime_r(&when, &parts)) == nullptr) return {};
+    CalendarTime out;
+    out.year = parts.tm_year + 1900;
+    out.month = parts.tm_mon + 1;
+    out.day = parts.tm_mday;
+    out.hour = parts.tm_hour;
+    out.minute = parts.tm_min;
+    out.second = parts.tm_sec;
+    out.daylightSaving = !utc && parts.tm_isdst > 0;
+    return out;
+}
+
+}  // namespace kit

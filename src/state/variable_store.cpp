@@ -1,0 +1,441 @@
+// The variable store: its tables, access by variable number and the watch trace.
+#include "state/variable_store.h"
+
+#include <algorithm>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "common/globals.h"
+#include "common/report_error.h"
+#include "common/text.h"
+#include "display/text_codes.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/game_info.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "shell/random.h"
+#include "shell/test_play_tools.h"
+#include "state/run_state.h"
+#include "state/system_state.h"
+#include "state/variable_ranges.h"
+
+using namespace variable_ranges;
+
+int32_t ResetHistory = 0;
+
+namespace {
+
+constexpr size_t kCommonSelfInts = 100;
+constexpr size_t kCommonSelfTexts = 5;
+constexpr size_t kVariableSets = 10;
+// Variable set k is sized by system database type 14 + k, when there are more than 15 types.
+constexpr int32_t kFirstSetType = 14;
+constexpr size_t kMinTypesForSets = 16;
+// Data older than this grows the variable database on reads of rows it lacks.
+constexpr int kGrowOnReadVersion = 319;
+// Data from this version on refreshes an event's page before its shadow or direction is set.
+constexpr int kRefreshBeforeWriteVersion = 317;
+
+void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+    ReportError(true, line1, line2, line3);
+}
+
+// The database of a cell number (1000000000 and above), or null for the ranges of none.
+Database* CellDatabase(int32_t id, Database* variableDbOverride) {
+    if (id < kVariableDbBase) return &UserDatabase;
+    if (id < kVariableDbBase + kDbRangeSize) return variableDbOverride != nullptr ? variableDbOverride : &VariableDatabase;
+    if (id >= kSystemDbBase && id < kSystemDbBase + kDbRangeSize) return &SystemDatabase;
+    return nullptr;
+}
+
+// Older data grows the live variable database to hold a row that is read.
+void GrowOnRead(Database& db, Database* variableDbOverride, const Cell& cell) {
+    if (&db != &VariableDatabase || variableDbOverride != nullptr) return;
+    if (CurrentGameInfo.GameDataVersion() >= kGrowOnReadVersion) return;
+    if (db.GetDataCount(cell.type) <= cell.data) db.SetDataCount(cell.type, cell.data + 1);
+}
+
+const char16_t* StoreErrorKey(const Database& db, bool text) {
+    if (&db == &UserDatabase) {
+        return text ? u"ユーザDBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                    : u"ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+    }
+    if (&db == &SystemDatabase) {
+        return text ? u"システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                    : u"システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+    }
+    return text ? u"可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                : u"可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+}
+
+std::string StoreTargetText(int32_t id) { return FormatText(TranslateText(u"格納先 %d"), id); }
+
+// The character of a map event (9100000 range) or party member (9180000 range); null when
+// there is none. partyBeyond is set for a member number beyond the followers.
+Game_Character* InfoCharacter(int32_t id, bool& partyBeyond, Game_Event** event) {
+    partyBeyond = false;
+    *event = nullptr;
+    if (id >= kPartyInfoBase) {
+        const int32_t member = (id - kPartyInfoBase) / 10;
+        if (member == 0) return &Player;
+        if (member > Game_Player::kFollowerCount) {
+            partyBeyond = true;
+            return nullptr;
+        }
+        return &Player.Followers[member - 1];
+    }
+    const int32_t index = CurrentMap.Data.FindEventIndex((id - kEventInfoBase) / 10);
+    if (index < 0 || static_cast<size_t>(index) >= CurrentMap.Events.size()) return nullptr;
+    *event = &CurrentMap.Events[index];
+    return *event;
+}
+
+int32_t ReadInfoField(const Game_Character& c, int32_t field) {
+    switch (field) {
+        case 0: return c.X / 2;
+        case 1: return c.Y / 2;
+        case 2: return c.X;
+        case 3: return c.Y;
+        case 4: return c.Altitude;
+        case 5: return c.ShadowBytes.empty() ? 0 : c.ShadowBytes[0];
+        case 6: return c.Direction;
+        case 7: return c.PixelOffsetX;
+        case 8: return c.PixelOffsetY;
+        default: return 0;
+    }
+}
+
+void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t value) {
+    const int32_t field = id % 10;
+    const bool refresh = event != nullptr && CurrentGameInfo.GameDataVersion() >= kRefreshBeforeWriteVersion;
+    switch (field) {
+        case 0: c.X = static_cast<int32_t>(int64_t{value} * 2); break;
+        case 1: c.Y = static_cast<int32_t>(int64_t{value} * 2); break;
+        case 2: c.X = value; break;
+        case 3: c.Y = value; break;
+        case 4: c.Altitude = value; break;
+        case 5: {
+            if (refresh) event->Refresh(1);
+            if (c.ShadowBytes.empty()) c.ShadowBytes.resize(1);
+            c.ShadowBytes[0] = static_cast<uint8_t>(value);
+            if (&c == &Player) {
+                CurrentSystemState.HeroShadowNumber = static_cast<int16_t>(value);
+            } else if (event == nullptr) {
+                const int32_t follower = (id - kPartyInfoBase) / 10;
+                std::vector<int32_t>& shadows = CurrentSystemState.AllyShadowNumbers;
+                if (shadows.size() < static_cast<size_t>(follower)) shadows.resize(follower, -1);
+                shadows[follower - 1] = value;
+            }
+            break;
+        }
+        case 6: {
+            if (refresh) event->Refresh(1);
+            int32_t d = std::clamp(value, 1, 9);
+            if (c.EightDirections != 0) {
+                if (d == 5) d = 2;
+            } else if (event != nullptr) {
+                if (d % 2 == 1) d = 2;
+            } else if (d == 1 || d == 3 || d == 5) {
+                d = 2;
+            } else if (d == 7 || d == 9) {
+                d = 8;
+            }
+            c.Direction = static_cast<int16_t>(d);
+            break;
+        }
+        case 7: c.MoveByPixels(static_cast<int32_t>(int64_t{value} - c.PixelOffsetX), 0); break;
+        case 8: c.MoveByPixels(0, static_cast<int32_t>(int64_t{value} - c.PixelOffsetY)); break;
+        default: break;
+    }
+}
+
+// The debug-log trace of a watched number, in test play with the debug window open.
+void TraceWatch(int32_t id, const std::string& valueText, bool text) {
+    if (TestPlay == 0 || DebugWindowOpen == 0 || ValWatchList.empty()) return;
+    for (const int32_t watched : ValWatchList) {
+        if (watched != id) continue;
+        const char* head = TranslateText(u"# ValWatch=>  %d = %s");
+        std::string entry = text ? ReplaceAll(head, "%d = %s", "") + IntToText(id) + " = " + valueText
+                                 : FormatText(head, id, valueText);
+        entry += "\r\n    -->[";
+        if (CurrentEventId != -1) entry += FormatText("MapEv%d/", CurrentEventId);
+        if (CurrentCommonId != -1) entry += FormatText(TranslateText(u"ｺﾓﾝ%d/"), CurrentCommonId);
+        entry += FormatText(TranslateText(u"%d行]"), CurrentLine);
+        DebugLogText += Utf8ToWide(RestoreBackslashes(entry).c_str());
+        DebugLogText += u"\r\n";
+        DebugLogChanged = 1;
+    }
+}
+
+// The map whose self variables an access uses, taking up the one-shot override.
+int32_t TakeMap(int32_t& mapOverride) {
+    const int32_t map = mapOverride >= 0 ? mapOverride : CurrentMap.MapId;
+    mapOverride = -1;
+    return map;
+}
+
+template <class T>
+T* Entry(std::vector<T>& list, int64_t index) {
+    return index >= 0 && static_cast<uint64_t>(index) < list.size() ? &list[index] : nullptr;
+}
+
+}  // namespace
+
+VariableStore::VariableStore() : Owner(&CurrentSystemState) { Clear(); }
+
+void VariableStore::Clear() {
+    MapOverride = -1;
+    SelfVariables.clear();
+    const size_t commons = CommonEvents.size();
+    CommonSelfInts.assign(commons, std::vector<int32_t>(kCommonSelfInts));
+    CommonSelfStrings.assign(commons, std::vector<std::string>(kCommonSelfTexts));
+    StringVariables.clear();
+    VariableSets.assign(kVariableSets, {});
+    if (SystemDatabase.Types.size() < kMinTypesForSets) return;
+    for (size_t k = 0; k < kVariableSets; ++k) {
+        const int32_t rows = SystemDatabase.GetDataCount(kFirstSetType + static_cast<int32_t>(k));
+        if (rows > 0) VariableSets[k].assign(rows, 0);
+    }
+}
+
+int32_t VariableStore::GetVariable(int32_t id, Database* variableDbOverride) {
+    if (id >= kUserDbBase) {
+        Database* db = CellDatabase(id, variableDbOverride);
+        if (db == nullptr) return 0;
+        const Cell cell = DecodeCell(id);
+        GrowOnRead(*db, variableDbOverride, cell);
+        return db->GetNumber(cell.type, cell.data, cell.item);
+    }
+    const int32_t map = TakeMap(MapOverride);
+    if (id < kSelfBase) return id;
+    if (id < kRetiredCommonBase) {
+        auto* events = Entry(SelfVariables, map);
+        auto* slots = events != nullptr ? Entry(*events, (id % 100000) / 10) : nullptr;
+        const int32_t* v = slots != nullptr ? Entry(*slots, id % 10) : nullptr;
+        return v != nullptr ? *v : 0;
+    }
+    if (id < kNoneAfterRetiredBase) {
+        Report(TranslateText(u"読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"), EventLocationText(), "");
+        return 0;
+    }
+    if (id >= kCommonSelfBase && id < kCommonSelfEnd) {
+        const int32_t slot = id % 100;
+        if (IsCommonTextSlot(slot)) return 0;
+        auto* list = Entry(CommonSelfInts, (id - kCommonSelfBase) / 100);
+        const int32_t* v = list != nullptr ? Entry(*list, slot) : nullptr;
+        return v != nullptr ? *v : 0;
+    }
+    if (id >= kSetBase && id < kStringBase) {
+        auto* set = Entry(VariableSets, (id - kSetBase) / kSetSize);
+        const int32_t* v = set != nullptr ? Entry(*set, id % kSetSize) : nullptr;
+        return v != nullptr ? *v : 0;
+    }
+    if (id >= kStringBase && id < kStringEnd) {
+        Report(FormatText(TranslateText(u"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id), EventLocationText(), "");
+        return -1;
+    }
+    if (id >= kRandomBase && id < kSystemValueBase) {
+        const uint32_t r = Random(kRandomStep);
+        return static_cast<int32_t>(r % static_cast<uint32_t>(id - kRandomBase + 1));
+    }
+    if (id >= kSystemValueBase && id < kEventInfoBase) return GetSystemValue(id - kSystemValueBase);
+    if (id >= kEventInfoBase && id < kPartyInfoEnd) {
+        bool beyond = false;
+        Game_Event* event = nullptr;
+        const Game_Character* c = InfoCharacter(id, beyond, &event);
+        if (beyond) return -1;
+        return c != nullptr ? ReadInfoField(*c, id % 10) : 0;
+    }
+    return 0;
+}
+
+void VariableStore::SetVariable(int32_t id, int32_t value, Database* variableDbOverride) {
+    TraceWatch(id, IntToText(value), false);
+    if (id >= kUserDbBase) {
+        Database* db = CellDatabase(id, variableDbOverride);
+        if (db == nullptr) {
+            Report(FormatText(TranslateText(u"格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value),
+                   EventLocationText(), "");
+            return;
+        }
+        const Cell cell = DecodeCell(id);
+        if (db->GetDataCount(cell.type) <= cell.data) db->SetDataCount(cell.type, cell.data + 1);
+        if (!db->SetNumber(cell.type, cell.data, cell.item, value)) {
+            Report(TranslateText(StoreErrorKey(*db, false)), EventLocationText(), StoreTargetText(id));
+        }
+        return;
+    }
+    const int32_t map = TakeMap(MapOverride);
+    if (id >= kSelfBase && id < kRetiredCommonBase) {
+        if (map < 0) return;  // no map: nothing to hold the value
+        const size_t event = static_cast<size_t>((id % 100000) / 10);
+        const size_t slot = static_cast<size_t>(id % 10);
+        if (SelfVariables.size() <= static_cast<size_t>(map)) SelfVariables.resize(static_cast<size_t>(map) + 1);
+        auto& events = SelfVariables[map];
+        if (events.size() <= event) events.resize(event + 1);
+        if (events[event].size() <= slot) events[event].resize(slot + 1);
+        events[event][slot] = value;
+        return;
+    }
+    if (id >= kCommonSelfBase && id < kCommonSelfEnd) {
+        const int32_t slot = id % 100;
+        if (IsCommonTextSlot(slot)) {
+            Report(TranslateText(u"整数をコモンセルフの文字列域に代入しようとしました"), EventLocationText(), IntToText(id));
+            return;
+        }
+        auto* list = Entry(CommonSelfInts, (id - kCommonSelfBase) / 100);
+        if (int32_t* v = list != nullptr ? Entry(*list, slot) : nullptr) *v = value;
+        return;
+    }
+    if (id >= kSetBase && id < kStringBase) {
+        const int32_t setNumber = (id - kSetBase) / kSetSize;
+        const int32_t index = id % kSetSize;
+        auto* set = Entry(VariableSets, setNumber);
+        if (int32_t* v = set != nullptr ? Entry(*set, index) : nullptr) {
+            *v = value;
+            return;
+        }
+        const std::string need =
+            setNumber == 0
+                ? FormatText(TranslateText(u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"), index + 1)
+                : FormatText(TranslateText(u"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+                             setNumber, index + 1);
+        Report(EventLocationText(), need, IntToText(id));
+        return;
+    }
+    if (id >= kSystemValueBase && id < kEventInfoBase) {
+        SetSystemValue(id - kSystemValueBase, value);
+        return;
+    }
+    if (id >= kEventInfoBase && id < kPartyInfoEnd) {
+        bool beyond = false;
+        Game_Event* event = nullptr;
+        if (Game_Character* c = InfoCharacter(id, beyond, &event)) WriteInfoField(*c, event, id, value);
+    }
+}
+
+std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOverride) {
+    static const std::string kError = "<<ERROR>>";
+    if (id >= kRetiredCommonBase && id < kNoneAfterRetiredBase) {
+        Report(TranslateText(u"読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"), EventLocationText(), "");
+        return kError;
+    }
+    if (id >= 0 && id < kSelfBase) return kError;
+    if (id >= kCommonSelfBase && id < kCommonSelfEnd && IsCommonTextSlot(id % 100)) {
+        auto* list = Entry(CommonSelfStrings, (id - kCommonSelfBase) / 100);
+        const std::string* text = list != nullptr ? Entry(*list, id % 100 - 5) : nullptr;
+        return text != nullptr ? *text : std::string();
+    }
+    if (id >= kStringBase && id < kStringEnd) {
+        const std::string* text = Entry(StringVariables, id - kStringBase);
+        return text != nullptr ? *text : std::string();
+    }
+    if (id >= kSystemStringBase && id < kSystemStringEnd) return GetSystemString(id - kSystemStringBase);
+    if (id >= kUserDbBase) {
+        Database* db = CellDatabase(id, variableDbOverride);
+        if (db == nullptr) return kError;
+        const Cell cell = DecodeCell(id);
+        GrowOnRead(*db, variableDbOverride, cell);
+        std::string out;
+        db->GetString(out, cell.type, cell.data, cell.item);
+        return out;
+    }
+    if (id >= kEventInfoBase && id < kPartyInfoEnd && id % 10 == 9) {
+        bool beyond = false;
+        Game_Event* event = nullptr;
+        const Game_Character* c = InfoCharacter(id, beyond, &event);
+        return c != nullptr ? c->Graphic : kError;
+    }
+    return kError;
+}
+
+void VariableStore::SetStringVariable(int32_t id, Database* variableDbOverride, std::string_view value) {
+    MapOverride = -1;
+    TraceWatch(id, std::string(value), true);
+    if (id >= kRetiredCommonBase && id < kNoneAfterRetiredBase) {
+        Report(TranslateText(u"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), EventLocationText(), "");
+        return;
+    }
+    if (id >= kCommonSelfBase && id < kCommonSelfEnd) {
+        const int32_t slot = id % 100;
+        if (!IsCommonTextSlot(slot)) {
+            Report(TranslateText(u"文字列をコモンセルフの整数域に代入しようとしました"), EventLocationText(), StoreTargetText(id));
+            return;
+        }
+        const size_t common = static_cast<size_t>((id - kCommonSelfBase) / 100);
+        if (CommonSelfStrings.size() <= common) CommonSelfStrings.resize(common + 1);
+        auto& texts = CommonSelfStrings[common];
+        if (texts.size() < static_cast<size_t>(slot - 4)) texts.resize(slot - 4);
+        texts[slot - 5] = std::string(value);
+        return;
+    }
+    if (id >= kStringBase && id < kStringEnd) {
+        const size_t index = static_cast<size_t>(id - kStringBase);
+        if (StringVariables.size() <= index) StringVariables.resize(index + 1);
+        StringVariables[index] = std::string(value);
+        return;
+    }
+    if (id >= kSystemStringBase && id < kSystemStringEnd) {
+        SetSystemString(id - kSystemStringBase, value);
+        return;
+    }
+    if (id >= kUserDbBase) {
+        if (Database* db = CellDatabase(id, variableDbOverride)) {
+            const Cell cell = DecodeCell(id);
+            if (db->GetDataCount(cell.type) <= cell.data) db->SetDataCount(cell.type, cell.data + 1);
+            if (!db->SetString(cell.type, cell.data, cell.item, std::string(value))) {
+                Report(TranslateText(StoreErrorKey(*db, true)), EventLocationText(), StoreTargetText(id));
+            }
+            return;
+        }
+    } else if (id >= kEventInfoBase && id < kPartyInfoEnd) {
+        bool beyond = false;
+        Game_Event* event = nullptr;
+        if (Game_Character* c = InfoCharacter(id, beyond, &event); c != nullptr && id % 10 == 9) {
+            if (event != nullptr) event->Refresh(1);
+            c->SetGraphic(std::string(value));
+            CurrentRun.ChipReloadRequest = 1;
+        }
+        return;
+    }
+    Report(FormatText(TranslateText(u"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+                      id, value),
+           EventLocationText(), "");
+}
+
+int32_t* VariableStore::GetVariablePointer(int32_t id, int32_t commonIndex) {
+    // Database cells are left to GetVariable: their rows move when a type grows during play.
+    if (id > kCommonSelfEnd) return nullptr;
+    if (id >= kSetBase && id < kStringBase) {
+        if (auto* set = Entry(VariableSets, (id - kSetBase) / kSetSize)) {
+            if (int32_t* v = Entry(*set, id % kSetSize)) return v;
+        }
+    }
+    if (commonIndex < 0) return nullptr;
+    int64_t common = -1;
+    if (id >= kOwnCommonSelfBase && id < kOwnCommonSelfBase + 100) {
+        common = commonIndex;
+    } else if (id >= kCommonSelfBase && id < kCommonSelfEnd) {
+        common = (id - kCommonSelfBase) / 100;
+    }
+    if (common < 0 || IsCommonTextSlot(id % 100)) return nullptr;
+    auto* list = Entry(CommonSelfInts, common);
+    return list != nullptr ? Entry(*list, id % 100) : nullptr;
+}
+
+bool IsIntegerVariable(int32_t id) {
+    if (id > kCommonSelfEnd) {
+        Database* db = CellDatabase(id, nullptr);
+        if (id < kUserDbBase || db == nullptr) return true;
+        const Cell cell = DecodeCell(id);
+        return db->GetItemKind(cell.type, cell.item) == 1;
+    }
+    if (id >= kOwnCommonSelfBase + 5 && id <= kOwnCommonSelfBase + 9) return false;
+    if (id < kStringBase) return true;
+    if (id >= kCommonSelfBase && id < kCommonSelfEnd) return !IsCommonTextSlot(id % 100);
+    if (id < kStringEnd) return false;
+    if (id >= kEventInfoBase && id < kEventInfoBase + 100000 && id % 10 == 9) return false;
+    if (id >= kSystemStringBase && id < kSystemStringEnd) return false;
+    return true;
+}
