@@ -24,4 +24,8 @@ void AddMixerSource(MixerSource* source);
 // Unregisters a source; an unknown one changes nothing.
 void RemoveMixerSource(MixerSource* source);
 
+// Lets every registered source add its sound onto `out` (called by the mixer for each block,
+// and by tests that pull blocks by hand). Holds the registry's lock while the sources render.
+void RenderMixerSources(float* out, int frames);
+
 }  // namespace kit
