@@ -109,7 +109,8 @@ TEST(LocaleToUtf8, PicksTheCodePageFromTheLocale) {
         {"\x83\x5C", "x.abc", "ソ"},       // no digits: code page 0
         {"\xE9", "a.1252.932", "é"},       // the first "." counts
         {"\xE9", "a.1252xyz", "é"},        // leading digits only
-        {"a\x80", "jpn_jpn.932", "a\uFFFD"},
+        {"a\x80", "jpn_jpn.932", "a\u0080"},  // the Windows converter's own single-byte mapping
+        {"a\x81", "jpn_jpn.932", "a\uFFFD"},  // a lead byte cut off by the end
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.locale << " " << c.utf8);
@@ -148,7 +149,7 @@ TEST(LocaleToUtf8KeepCodes, CopiesMarkersByteForByte) {
         {"markers back to back", "\x01\x02\x01\x01\x02\x01\x83\x5C", "\x01\x02\x01\x01\x02\x01ソ"},
         // A length byte of 16 or more: the whole text is converted plainly.
         {"length 16", "\x83\x5C\x01\x10\x05\x95\x5C", "ソ\x01\x10\x05表"},
-        {"length 255", "\x01\xFF\x95\x5C", "\x01\uFFFD表"},
+        {"length 255", "\x01\xFF\x95\x5C", "\x01\uF8F3表"},
         // Markers cut off by the end of the text are copied as far as they go.
         {"0x01 last", "\x83\x5C\x01", "ソ\x01"},
         {"length past end", "\x83\x5C\x01\x0F\x05\x95", "ソ\x01\x0F\x05\x95"},
