@@ -161,7 +161,7 @@ void TraceWatch(int32_t id, const std::string& valueText, bool text) {
         const char* head = TranslateText(u"# ValWatch=>  %d = %s");
         std::string entry = text ? ReplaceAll(head, "%d = %s", "") + IntToText(id) + " = " + valueText
                                  : FormatText(head, id, valueText);
-        entry += "\r\n    -->[";
+        entry += "\r\n     -->[";
         if (CurrentEventId != -1) entry += FormatText("MapEv%d/", CurrentEventId);
         if (CurrentCommonId != -1) entry += FormatText(TranslateText(u"ｺﾓﾝ%d/"), CurrentCommonId);
         entry += FormatText(TranslateText(u"%d行]"), CurrentLine);

@@ -356,10 +356,17 @@ TEST_F(VariableStoreTest, WatchedWritesAreTracedWhileTheDebugWindowIsOpen) {
     CurrentLine = 12;
     store_.SetVariable(2000003, 7);
     store_.SetVariable(2000004, 7);
-    const std::string expected = FormatText(TranslateText(u"# ValWatch=>  %d = %s"), 2000003, "7") +
-                                 "\r\n    -->[MapEv4/" + FormatText(TranslateText(u"%d行]"), 12) + "\r\n";
-    EXPECT_EQ(WideToUtf8(DebugLogText.c_str()), expected);
+    // The head, a line break with four blanks, then " -->[" and the running command.
+    const std::string where = "\r\n     -->[MapEv4/" + FormatText(TranslateText(u"%d行]"), 12) + "\r\n";
+    const std::string head = TranslateText(u"# ValWatch=>  %d = %s");
+    EXPECT_EQ(WideToUtf8(DebugLogText.c_str()), FormatText(head.c_str(), 2000003, "7") + where);
     EXPECT_EQ(DebugLogChanged, 1);
+
+    DebugLogText.clear();
+    ValWatchList = {3000001, 3000001};  // listed twice: traced twice
+    store_.SetStringVariable(3000001, nullptr, "text");
+    const std::string textEntry = ReplaceAll(head, "%d = %s", "") + "3000001 = text" + where;
+    EXPECT_EQ(WideToUtf8(DebugLogText.c_str()), textEntry + textEntry);
 }
 
 TEST_F(VariableStoreTest, EventLocationNamesTheRunningLine) {
