@@ -77,6 +77,17 @@ TEST_F(SystemValuesTest, DefaultWindowPositionsFollowTheTileAndScreen) {
     EXPECT_EQ(Get(4), 7);
 }
 
+// How the run began is a value of the program, not of the run: a fresh store and system state
+// (a new run) keep it.
+TEST_F(SystemValuesTest, ResetHistoryOutlivesTheRun) {
+    Set(120, 2);
+    GameVariables = VariableStore{};
+    CurrentSystemState = SystemState{};
+    EXPECT_EQ(Get(120), 2);
+    Set(120, -4);
+    EXPECT_EQ(ResetHistory, 0);
+}
+
 TEST_F(SystemValuesTest, ChoiceMarginsOnlyFromVersion230) {
     CurrentGameInfo.GameDataVersion() = 229;
     Set(26, 5);
