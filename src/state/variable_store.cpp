@@ -150,15 +150,18 @@ void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t va
     }
 }
 
-// The debug-log trace of a watched number, in test play with the debug window open.
+// Whether writes are traced at all: in test play with the debug window open and a number
+// watched. Checked before the value's text is made, so that untraced writes cost nothing.
+bool WatchActive() { return TestPlay != 0 && DebugWindowOpen != 0 && !ValWatchList.empty(); }
+
+// The debug-log trace of a watched number.
 void TraceWatch(int32_t id, const std::string& valueText, bool text) {
-    if (TestPlay == 0 || DebugWindowOpen == 0 || ValWatchList.empty()) return;
     for (const int32_t watched : ValWatchList) {
         if (watched != id) continue;
         const char* head = TranslateText(u"# ValWatch=>  %d = %s");
         std::string entry = text ? ReplaceAll(head, "%d = %s", "") + IntToText(id) + " = " + valueText
                                  : FormatText(head, id, valueText);
-        entry += "\r\n    -->[";
+        entry += "\r\n     -->[";
         if (CurrentEventId != -1) entry += FormatText("MapEv%d/", CurrentEventId);
         if (CurrentCommonId != -1) entry += FormatText(TranslateText(u"ｺﾓﾝ%d/"), CurrentCommonId);
         entry += FormatText(TranslateText(u"%d行]"), CurrentLine);
@@ -251,7 +254,7 @@ int32_t VariableStore::GetVariable(int32_t id, Database* variableDbOverride) {
 }
 
 void VariableStore::SetVariable(int32_t id, int32_t value, Database* variableDbOverride) {
-    TraceWatch(id, IntToText(value), false);
+    if (WatchActive()) TraceWatch(id, IntToText(value), false);
     if (id >= kUserDbBase) {
         Database* db = CellDatabase(id, variableDbOverride);
         if (db == nullptr) {
@@ -352,7 +355,7 @@ std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOve
 
 void VariableStore::SetStringVariable(int32_t id, Database* variableDbOverride, std::string_view value) {
     MapOverride = -1;
-    TraceWatch(id, std::string(value), true);
+    if (WatchActive()) TraceWatch(id, std::string(value), true);
     if (id >= kRetiredCommonBase && id < kNoneAfterRetiredBase) {
         Report(TranslateText(u"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), EventLocationText(), "");
         return;

@@ -77,6 +77,17 @@ TEST_F(SystemValuesTest, DefaultWindowPositionsFollowTheTileAndScreen) {
     EXPECT_EQ(Get(4), 7);
 }
 
+// How the run began is a value of the program, not of the run: a fresh store and system state
+// (a new run) keep it.
+TEST_F(SystemValuesTest, ResetHistoryOutlivesTheRun) {
+    Set(120, 2);
+    GameVariables = VariableStore{};
+    CurrentSystemState = SystemState{};
+    EXPECT_EQ(Get(120), 2);
+    Set(120, -4);
+    EXPECT_EQ(ResetHistory, 0);
+}
+
 TEST_F(SystemValuesTest, ChoiceMarginsOnlyFromVersion230) {
     CurrentGameInfo.GameDataVersion() = 229;
     Set(26, 5);
@@ -242,6 +253,48 @@ TEST_F(SystemValuesTest, MouseCursorAndWindow) {
     EXPECT_EQ(kit::GetWindowModeFlag(), 1);
     EXPECT_EQ(Get(138), 0);
     kit::SetWindowSizeExtendRate(rate, -1);
+}
+
+// Every system value written with the extremes of the integer type: clamps hold, and nothing
+// overflows on the way (the sanitizer build checks the arithmetic). The window values are left
+// to the test above.
+TEST_F(SystemValuesTest, ExtremeWritesClampWithoutOverflow) {
+    FakeInput input;
+    kit::ScopedInputSource installed(input);
+    ScreenScale = 2;
+    CurrentMap.Width = 40;
+    CurrentMap.Height = 30;
+    SoundManager.CurBgmHandle = 5;
+    SoundManager.CurBgsHandle = 6;
+    SoundManager.BaseFrequency[5] = 44100;
+    SoundManager.BaseFrequency[6] = 22050;
+    SoundManager.BgmRowVolume = 100;
+    for (const int32_t value : {INT32_MIN, INT32_MAX}) {
+        for (int32_t i = -1; i <= 150; ++i) {
+            if (i >= 136 && i <= 138) continue;
+            SCOPED_TRACE(testing::Message() << i << " := " << value);
+            Set(i, value);
+            Get(i);
+        }
+        for (const bool wraps : {false, true}) {
+            CurrentMap.LoopsHorizontally = CurrentMap.LoopsVertically = wraps ? 1 : 0;
+            Set(104, value);
+            Set(105, value);
+            Get(104);
+            Get(105);
+        }
+    }
+    EXPECT_EQ(input.mouseX, INT32_MAX);  // the game point times the scale, held at the limit
+    EXPECT_EQ(input.mouseY, INT32_MAX);
+    EXPECT_EQ(SoundManager.BgmVolume, INT32_MAX);
+    EXPECT_EQ(Get(100), INT32_MAX);
+    EXPECT_EQ(Get(148), 5000);
+    EXPECT_EQ(Get(120), 2);
+    EXPECT_EQ(Get(15), INT32_MAX);
+    Set(15, INT32_MIN);
+    EXPECT_EQ(Get(15), 1);
+    Set(104, INT32_MIN);
+    EXPECT_EQ(CurrentMap.ScrollX, (1 - 320) * 4);  // the wrapping map's lowest scroll
 }
 
 // ---- System strings ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The variable store's section of the save body.
 #include <gtest/gtest.h>
 
+#include "display/text_codes.h"
 #include "state/state_fixture.h"
 #include "support/data_file_writer.h"
 
@@ -119,17 +120,20 @@ TEST_F(VariableStoreSaveTest, ShorterListsOfASaveKeepTheStoresLengths) {
     EXPECT_EQ(store.CommonSelfStrings[2].size(), 5u);
 }
 
-TEST_F(VariableStoreSaveTest, OlderBodiesHoldShortTexts) {
+TEST_F(VariableStoreSaveTest, OlderBodiesHoldShortTextsAndOldMarkers) {
+    const std::string oldMarker = "a\x01\x03" "b";  // a two-byte text marker of older bodies
+    const std::string upgraded = UpgradeTextMarkers(oldMarker);
     Layout saved;
-    saved.strings = {"old", ""};
-    saved.commonTexts = {{"x"}};
-    for (int16_t version : {110, 124}) {
+    saved.strings = {"old", "", oldMarker};
+    saved.commonTexts = {{"x", oldMarker}};
+    for (int16_t version : {110, 124, 125}) {
         SCOPED_TRACE(version);
         VariableStore store;
         StartReading(Lay(saved, version < 111), version);
         ASSERT_TRUE(store.ReadSave(false));
-        EXPECT_EQ(store.StringVariables[0], "old");
-        EXPECT_EQ(store.CommonSelfStrings[0], std::vector<std::string>{"x"});
+        const std::string& marked = version < 125 ? upgraded : oldMarker;
+        EXPECT_EQ(store.StringVariables, (std::vector<std::string>{"old", "", marked}));
+        EXPECT_EQ(store.CommonSelfStrings[0], (std::vector<std::string>{"x", marked}));
     }
 }
 

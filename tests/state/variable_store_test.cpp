@@ -239,16 +239,64 @@ TEST_F(VariableStoreTest, PointersReachOnlyStableStorage) {
 }
 
 // Database rows move when a type grows during play, so a cell is never handed out as a
-// pointer: the speed-up pass falls back to access by number, which follows the growth.
-TEST_F(VariableStoreTest, DatabaseCellsAreReadAfreshAfterTheirTypeGrows) {
-    const int32_t id = Cell(1000000000, 0, 3, 1);
-    store_.SetVariable(id, 7);
-    int32_t* held = store_.GetVariablePointer(id, 0);
-    EXPECT_EQ(held, nullptr);
-    store_.SetVariable(Cell(1000000000, 0, 5000, 1), 1);  // reallocates the rows
+// pointer: the speed-up pass falls back to access by number, which follows the growth. The
+// pointers it does hold (variable sets, common self variables) live in the store, which no
+// database growth touches.
+TEST_F(VariableStoreTest, HeldPointersSurviveADatabaseTypeGrowing) {
+    int32_t* normal = store_.GetVariablePointer(2000004, 0);
+    int32_t* commonSelf = store_.GetVariablePointer(1600011, 2);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(commonSelf, nullptr);
+    for (const int32_t base : {1000000000, 1100000000, 1300000000}) {
+        SCOPED_TRACE(base);
+        const int32_t id = Cell(base, 0, 3, 1);
+        store_.SetVariable(id, 7);
+        EXPECT_EQ(store_.GetVariablePointer(id, 0), nullptr);
+        store_.SetVariable(Cell(base, 0, 5000, 1), 1);  // the type grows: its rows move
+        store_.SetVariable(id, 8);
+        EXPECT_EQ(store_.GetVariable(id), 8);
+    }
     EXPECT_EQ(UserDatabase.GetDataCount(0), 5001);
-    store_.SetVariable(id, 8);
-    EXPECT_EQ(store_.GetVariable(id), 8);
+    EXPECT_EQ(VariableDatabase.GetDataCount(0), 5001);
+    *normal = 41;
+    *commonSelf = 42;
+    EXPECT_EQ(store_.GetVariable(2000004), 41);
+    EXPECT_EQ(store_.GetVariable(15000211), 42);
+    EXPECT_EQ(store_.GetVariablePointer(2000004, 0), normal);
+    EXPECT_EQ(store_.GetVariablePointer(15000211, 0), commonSelf);
+}
+
+// Numbers at the edges of every range and of the integer type, with extreme values: nothing
+// overflows (the sanitizer build checks the arithmetic), reads give what the ranges say.
+TEST_F(VariableStoreTest, ExtremeNumbersAndValues) {
+    ScopedErrorRecorder errors;
+    const int32_t kIds[] = {INT32_MIN, -1, 999999, 1000000, 1499999, 1500000, 1599999, 1600000, 1999999,
+                            2000000, 2999999, 3000000, 3999999, 4000000, 7999999, 8000000, 8999999, 9000000,
+                            9099999, 9100000, 9179999, 9180000, 9189999, 9190000, 9899999, 9900000, 9999999,
+                            14999999, 15000000, 15999999, 16000000, 999999999, 1000000000, 1099999999,
+                            1100000000, 1199999999, 1200000000, 1299999999, 1300000000, 1399999999,
+                            1400000000, INT32_MAX};
+    for (const int32_t id : kIds) {
+        SCOPED_TRACE(id);
+        for (const int32_t value : {INT32_MIN, INT32_MAX}) {
+            store_.SetVariable(id, value);
+            store_.GetVariable(id);
+            store_.SetStringVariable(id, nullptr, "x");
+            store_.GetStringVariable(id);
+            store_.GetVariablePointer(id, value);
+            IsIntegerVariable(id);
+        }
+    }
+    EXPECT_EQ(store_.GetVariable(INT32_MIN), INT32_MIN);
+    EXPECT_EQ(store_.GetVariable(INT32_MAX), 0);
+    EXPECT_GE(store_.GetVariable(8999999), 0);
+    EXPECT_EQ(store_.GetVariable(2999999), 0);  // beyond set 9's length
+    EXPECT_EQ(store_.GetVariable(1499999), INT32_MAX);  // map 3, event 9999, slot 9
+    ASSERT_EQ(store_.SelfVariables[3].size(), 10000u);
+    // The x of an event written as tiles: the half-tile number wraps, it does not overflow.
+    store_.SetVariable(9100010, INT32_MAX);
+    EXPECT_EQ(CurrentMap.Events[0].X, -2);
+    store_.SetVariable(9100017, INT32_MIN);
 }
 
 TEST_F(VariableStoreTest, RandomNumbersStayInTheirRange) {
@@ -308,10 +356,17 @@ TEST_F(VariableStoreTest, WatchedWritesAreTracedWhileTheDebugWindowIsOpen) {
     CurrentLine = 12;
     store_.SetVariable(2000003, 7);
     store_.SetVariable(2000004, 7);
-    const std::string expected = FormatText(TranslateText(u"# ValWatch=>  %d = %s"), 2000003, "7") +
-                                 "\r\n    -->[MapEv4/" + FormatText(TranslateText(u"%d行]"), 12) + "\r\n";
-    EXPECT_EQ(WideToUtf8(DebugLogText.c_str()), expected);
+    // The head, a line break with four blanks, then " -->[" and the running command.
+    const std::string where = "\r\n     -->[MapEv4/" + FormatText(TranslateText(u"%d行]"), 12) + "\r\n";
+    const std::string head = TranslateText(u"# ValWatch=>  %d = %s");
+    EXPECT_EQ(WideToUtf8(DebugLogText.c_str()), FormatText(head.c_str(), 2000003, "7") + where);
     EXPECT_EQ(DebugLogChanged, 1);
+
+    DebugLogText.clear();
+    ValWatchList = {3000001, 3000001};  // listed twice: traced twice
+    store_.SetStringVariable(3000001, nullptr, "text");
+    const std::string textEntry = ReplaceAll(head, "%d = %s", "") + "3000001 = text" + where;
+    EXPECT_EQ(WideToUtf8(DebugLogText.c_str()), textEntry + textEntry);
 }
 
 TEST_F(VariableStoreTest, EventLocationNamesTheRunningLine) {

@@ -480,8 +480,12 @@ void GameToWindowPoint(int gameX, int gameY, int* windowX, int* windowY) {
     int y = gameY;
     if (size && state.game.width > 0 && state.game.height > 0) {
         const Rect area = FitFrame(size->width, size->height, state.game.width, state.game.height);
-        x = static_cast<int>(area.x + int64_t{gameX} * area.w / state.game.width);
-        y = static_cast<int>(area.y + int64_t{gameY} * area.h / state.game.height);
+        // The window pixel under the game pixel's centre, which WindowToGamePoint maps back to
+        // the same game pixel at any scale (the left edge may fall in the pixel before it).
+        x = static_cast<int>(std::clamp<int64_t>(
+            area.x + FloorDiv((2 * int64_t{gameX} + 1) * area.w, 2 * int64_t{state.game.width}), INT32_MIN, INT32_MAX));
+        y = static_cast<int>(std::clamp<int64_t>(
+            area.y + FloorDiv((2 * int64_t{gameY} + 1) * area.h, 2 * int64_t{state.game.height}), INT32_MIN, INT32_MAX));
     }
     *windowX = x;
     *windowY = y;
