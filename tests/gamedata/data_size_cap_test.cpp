@@ -117,6 +117,7 @@ TEST_F(ReaderSizeCaps, EveryReaderRefusesAFileAboveItsCapAsDamaged) {
         int64_t cap;
         std::function<bool()> read;  // true when the reader took the file
         const char* damage;          // a part of the reader's own damage message
+        bool opensFromDataFolderPath = false;  // the reader opens the absolute path
     };
     const Case kCases[] = {
         {"BasicData/Game.dat", gamedata::kMaxGameDatBytes,
@@ -143,13 +144,13 @@ TEST_F(ReaderSizeCaps, EveryReaderRefusesAFileAboveItsCapAsDamaged) {
              TileSetList list;
              return list.Load("BasicData/TileSetData.dat");
          },
-         "タイルセットデータの読み込みに失敗しました"},
+         "タイルセットデータの読み込みに失敗しました", true},
         {"MapData/Sample.mps", gamedata::kMaxMapBytes,
          [] {
              MapData map;
              return map.Load("MapData/Sample.mps");
          },
-         "エラー：マップデータ MapData/Sample.mps が読み込めませんでした。"},
+         "エラー：マップデータ MapData/Sample.mps が読み込めませんでした。", true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -164,9 +165,7 @@ TEST_F(ReaderSizeCaps, EveryReaderRefusesAFileAboveItsCapAsDamaged) {
         EXPECT_FALSE(c.read());
         const std::string shown = Shown();
         EXPECT_NE(shown.find(c.damage), std::string::npos) << shown;
-        const std::string opened = c.file == std::string("MapData/Sample.mps") || c.file == std::string("BasicData/TileSetData.dat")
-                                       ? DataFolderPath + c.file
-                                       : relative;
+        const std::string opened = c.opensFromDataFolderPath ? DataFolderPath + c.file : relative;
         EXPECT_NE(shown.find(TooLargeText(opened, c.cap + 1, c.cap)), std::string::npos) << shown;
         EXPECT_EQ(std::filesystem::file_size(game_ / relative), static_cast<uintmax_t>(c.cap + 1));  // not renamed
         game_.Put(relative, original);
