@@ -8,8 +8,8 @@
 // folder, shortest first; the first archive that opens is used for the path, and a file that it
 // lacks comes from the plain folder (never from a longer prefix), but one it holds whose data
 // does not decode is not served at all: the open fails, and kit::LastOpenDamage names the
-// archive, so that the reader reports a damaged file, not a missing one. An archive is looked for only
-// inside the game folder, never in the folders above it. An archive that cannot be opened
+// archive, so that the reader reports a damaged file, not a missing one. An archive is looked
+// for only inside the game folder, never in the folders above it. An archive that cannot be opened
 // (damaged, or of a protected format this player cannot read) counts as absent: it is reported
 // once on standard error and the plain files are served.
 //
