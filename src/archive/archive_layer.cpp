@@ -25,6 +25,7 @@ constexpr size_t kMaxExtensionChars = 63;
 struct Slot {
     uint64_t id = 0;      // never reused; what streams and searches hold on to
     std::string key;      // the folded absolute path of the archive file
+    std::string hostPath; // the archive file as it was opened (or the path a mounted image stands for)
     int references = 0;
     const void* image = nullptr;  // the caller's image of a mounted archive
     std::shared_ptr<const Archive> archive;
@@ -42,6 +43,7 @@ struct Found {
     std::shared_ptr<const Archive> archive;
     SlotHold hold;
     std::string innerPath;  // UTF-8, "/" separators
+    std::string archivePath;  // the archive file, for messages
 };
 
 struct LayerState {
@@ -256,13 +258,23 @@ int OpenArchiveSlot(LayerState& s, const std::string& key, const std::string& ho
 
     auto freeSlot = std::find_if(s.slots.begin(), s.slots.end(), [](const auto& slot) { return !slot.has_value(); });
     if (freeSlot == s.slots.end()) freeSlot = s.slots.insert(s.slots.end(), std::nullopt);
-    *freeSlot = Slot{s.nextId++, key, 1, imageId, std::make_shared<const Archive>(std::move(*opened))};
+    *freeSlot = Slot{s.nextId++, key, hostPath, 1, imageId, std::make_shared<const Archive>(std::move(*opened))};
     ++s.usedSlots;
     return static_cast<int>(freeSlot - s.slots.begin());
 }
 
 Found FoundIn(LayerState& s, int slot, std::string innerPath) {
-    return Found{s.slots[slot]->archive, SlotHold(s.slots[slot]->id), std::move(innerPath)};
+    const Slot& held = *s.slots[slot];
+    return Found{held.archive, SlotHold(held.id), std::move(innerPath), held.hostPath};
+}
+
+// An archive's path as the user knows it: below the game folder, relative to it.
+std::string ArchiveNameForUser(std::string_view hostPath) {
+    const std::string game = kit::GameFolder();  // ends in "/"
+    if (!game.empty() && hostPath.size() > game.size() && hostPath.substr(0, game.size()) == game) {
+        return std::string(hostPath.substr(game.size()));
+    }
+    return std::string(hostPath);
 }
 
 // `FindArchiveForPath`: the archive that serves `path` and the path inside it.
@@ -309,11 +321,27 @@ std::optional<Found> FindArchiveForPath(std::string_view path) {
     return std::nullopt;
 }
 
-std::unique_ptr<kit::FileStream> OpenFromArchive(std::string_view path) {
+// The file from the archive that serves its path. nullptr when there is none or the archive
+// lacks the file (`there` false: the plain file is tried), and also when the archive holds the
+// file but cannot serve it (`there` true): then the file is damaged, which is noted for the
+// caller of the kit's open and written to standard error, and no plain file stands in for it.
+std::unique_ptr<kit::FileStream> OpenFromArchive(std::string_view path, bool& there) {
+    there = false;
     std::optional<Found> found = FindArchiveForPath(path);
     if (!found) return nullptr;
     const std::string inner = archive::ToArchiveCodePage(found->innerPath, found->archive->CodePage());
-    return archive::OpenArchiveStream(std::move(found->archive), inner, std::move(found->hold));
+    const std::string archivePath = found->archivePath;
+    archive::ArchiveStreamError error = archive::ArchiveStreamError::kNone;
+    std::unique_ptr<kit::FileStream> stream =
+        archive::OpenArchiveStream(std::move(found->archive), inner, std::move(found->hold), &error);
+    if (stream || error == archive::ArchiveStreamError::kNotFound) return stream;
+    there = true;
+    const std::string name = ArchiveNameForUser(archivePath);
+    const bool damaged = error == archive::ArchiveStreamError::kDamaged;
+    std::fprintf(stderr, "File %s in archive %s cannot be read: %s.\n", found->innerPath.c_str(), name.c_str(),
+                 damaged ? "its data is damaged" : "there is not enough memory to decode it");
+    if (damaged) kit::NoteDamagedOpen(name);
+    return nullptr;
 }
 
 class ArchiveLayerTable final : public kit::FileStreamTable {
@@ -325,11 +353,15 @@ public:
             std::lock_guard lock(s.mutex);
             priority = s.priority;
         }
+        bool inArchive = false;
         if (priority == 1) {
             if (std::unique_ptr<kit::FileStream> plain = kit::PlainFileStreamTable()->Open(path)) return plain;
-            return OpenFromArchive(path);
+            return OpenFromArchive(path, inArchive);
         }
-        if (std::unique_ptr<kit::FileStream> inArchive = OpenFromArchive(path)) return inArchive;
+        if (std::unique_ptr<kit::FileStream> stream = OpenFromArchive(path, inArchive)) return stream;
+        // Only a file the archive lacks comes from the plain folder: a damaged one is not
+        // replaced by whatever lies there.
+        if (inArchive) return nullptr;
         return kit::PlainFileStreamTable()->Open(path);
     }
 

@@ -6,8 +6,10 @@
 // folders ("Data" + "." + the archive extension, here Data.ruvo) when that archive exists and
 // holds the file, and from the plain file otherwise. The folders tried are those below the game
 // folder, shortest first; the first archive that opens is used for the path, and a file that it
-// lacks comes from the plain folder (never from a longer prefix). An archive is looked for only
-// inside the game folder, never in the folders above it. An archive that cannot be opened
+// lacks comes from the plain folder (never from a longer prefix), but one it holds whose data
+// does not decode is not served at all: the open fails, and kit::LastOpenDamage names the
+// archive, so that the reader reports a damaged file, not a missing one. An archive is looked
+// for only inside the game folder, never in the folders above it. An archive that cannot be opened
 // (damaged, or of a protected format this player cannot read) counts as absent: it is reported
 // once on standard error and the plain files are served.
 //

@@ -241,16 +241,29 @@ bool MatchArchivePattern(std::string_view pattern, std::string_view name, uint32
 }
 
 std::unique_ptr<kit::FileStream> OpenArchiveStream(std::shared_ptr<const Archive> archive, std::string_view innerPath,
-                                                   SlotHold hold) {
+                                                   SlotHold hold, ArchiveStreamError* error) {
+    ArchiveStreamError unused = ArchiveStreamError::kNone;
+    ArchiveStreamError& why = error != nullptr ? *error : unused;
+    why = ArchiveStreamError::kNone;
     const std::optional<ArchiveEntry> entry = archive->FindEntry(innerPath);
-    if (!entry) return nullptr;
+    if (!entry) {
+        why = ArchiveStreamError::kNotFound;
+        return nullptr;
+    }
     std::unique_ptr<uint8_t[]> decoded;
     if (entry->Compressed()) {
         // Not zero-filled: a damaged file that claims a large size fails while it decodes,
         // before most of the pages were ever touched.
         const size_t size = static_cast<size_t>(entry->DataSize());
         decoded.reset(new (std::nothrow) uint8_t[std::max<size_t>(size, 1)]);
-        if (!decoded || !archive->ReadEntry(*entry, std::span<uint8_t>(decoded.get(), size))) return nullptr;
+        if (!decoded) {
+            why = ArchiveStreamError::kOutOfMemory;
+            return nullptr;
+        }
+        if (!archive->ReadEntry(*entry, std::span<uint8_t>(decoded.get(), size))) {
+            why = ArchiveStreamError::kDamaged;
+            return nullptr;
+        }
     }
     return std::make_unique<ArchiveFileStream>(std::move(archive), *entry, std::move(decoded), std::move(hold));
 }

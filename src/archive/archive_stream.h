@@ -40,10 +40,19 @@ std::string FromArchiveCodePage(std::string_view name, uint32_t codePage);
 // The upper-case form that searches compare: single-byte "a" to "z" only, characters taken whole.
 std::string ArchiveUpperCase(std::string_view text, uint32_t codePage);
 
-// `OpenArchiveStream`: the file at `innerPath` (in the archive's code page) as a stream; nullptr
-// when it is not there or its code is damaged. A compressed file is decoded whole now.
+// Why OpenArchiveStream gave no stream.
+enum class ArchiveStreamError {
+    kNone,
+    kNotFound,     // no file at that path in the archive
+    kDamaged,      // the file is there but its code does not decode
+    kOutOfMemory,  // the file is there but its decoded bytes cannot be held
+};
+
+// `OpenArchiveStream`: the file at `innerPath` (in the archive's code page) as a stream; nullptr,
+// with the reason in `error` when given, when it is not there or cannot be decoded. A compressed
+// file is decoded whole now.
 std::unique_ptr<kit::FileStream> OpenArchiveStream(std::shared_ptr<const Archive> archive, std::string_view innerPath,
-                                                   SlotHold hold);
+                                                   SlotHold hold, ArchiveStreamError* error = nullptr);
 
 // A folder search inside an archive: `innerPattern` (in the archive's code page) is a folder path
 // and a name pattern after its last "\", "/" or ":". nullptr when the folder is not there.

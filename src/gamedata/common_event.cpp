@@ -93,10 +93,12 @@ std::vector<int32_t> ReadInts() {
     return values;
 }
 
-void ShowDamagedMessage(std::string_view fullPath) {
+// `why`: a line that says what was found, or empty.
+void ShowDamagedMessage(std::string_view fullPath, std::string_view why = {}) {
+    std::string text = FormatText(TranslateText(u"コモンイベントファイル \"%s\"が破損しています。"), fullPath);
+    if (!why.empty()) text += "\r\n\r\n" + std::string(why);
     // The caption is the fixed word, not a catalogue text.
-    kit::ShowMessageBox(FormatText(TranslateText(u"コモンイベントファイル \"%s\"が破損しています。"), fullPath),
-                        "Error");
+    kit::ShowMessageBox(text, "Error");
 }
 
 }  // namespace
@@ -184,10 +186,15 @@ void ResizeCommonEvents(int32_t count) {
 bool LoadCommonEvents(std::string_view path) {
     const std::string fullPath = DataFolderName + std::string(path);
     ReportPathTooLong(fullPath.c_str());  // reports only; the load goes on
-    if (!DataReadBuffer.Load(fullPath)) {
-        kit::ShowMessageBox(TranslateText(u"コモンイベントデータの読み込みに失敗しました"),
-                            TranslateText(u"読み込みエラー"));
-        return false;
+    switch (DataReadBuffer.Load(fullPath, gamedata::kMaxCommonEventBytes)) {
+        case DataLoad::kLoaded: break;
+        case DataLoad::kMissing:
+            kit::ShowMessageBox(TranslateText(u"コモンイベントデータの読み込みに失敗しました"),
+                                TranslateText(u"読み込みエラー"));
+            return false;
+        case DataLoad::kDamaged:
+            ShowDamagedMessage(fullPath, DataReadBuffer.DamageText());
+            return false;
     }
     const bool loaded = gamedata::ReadCommonEventData(fullPath);
     DataReadBuffer.Assign({});
@@ -199,7 +206,7 @@ int32_t LoadCommonEventFile(std::string_view path, int32_t insertIndex) {
     if (insertIndex < 0 || !kit::ResolveScriptPath(path)) return -1;
     const std::string pathText(path);
     ReportPathTooLong(pathText.c_str());  // reports only; the load goes on
-    if (!DataReadBuffer.Load(pathText)) return -1;
+    if (DataReadBuffer.Load(pathText, gamedata::kMaxCommonEventBytes) != DataLoad::kLoaded) return -1;
     const int32_t count = gamedata::ReadCommonEventFile(insertIndex);
     DataReadBuffer.Assign({});
     return count;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/text.h"
 #include "platform/files/file_read.h"
@@ -9,21 +11,34 @@
 DataBuffer DataReadBuffer;
 int DataStringsUtf8 = 0;
 
-bool DataBuffer::Load(std::string_view dataPath) {
+DataLoad DataBuffer::Load(std::string_view dataPath, int64_t maxBytes) {
     bytes_.clear();
     pos_ = 0;
     failed_ = false;
+    damageText_.clear();
     const int handle = kit::FileRead_open(dataPath);
-    if (handle <= 0) return false;
+    if (handle <= 0) {
+        if (const std::optional<std::string> archive = kit::LastOpenDamage()) {
+            damageText_ = FormatText(TranslateText(u"アーカイブ %s の中のファイル %s が破損しています。"), *archive,
+                                     std::string(dataPath));
+            return DataLoad::kDamaged;
+        }
+        return DataLoad::kMissing;
+    }
     const int64_t size = kit::FileRead_size_handle(handle);
-    bool ok = size >= 0;
-    if (ok) {
+    DataLoad result = size >= 0 ? DataLoad::kLoaded : DataLoad::kMissing;
+    if (size > maxBytes) {
+        damageText_ = FormatText(
+            TranslateText(u"ファイル %s は大きすぎます（%s バイト、上限 %s バイト）。破損しているか、別の種類のファイルです。"),
+            std::string(dataPath), std::to_string(size), std::to_string(maxBytes));
+        result = DataLoad::kDamaged;
+    } else if (result == DataLoad::kLoaded) {
         bytes_.resize(static_cast<size_t>(size));
-        ok = kit::FileRead_read(bytes_.data(), size, handle) == size;
+        if (kit::FileRead_read(bytes_.data(), size, handle) != size) result = DataLoad::kMissing;
     }
     kit::FileRead_close(handle);
-    if (!ok) bytes_.clear();
-    return ok;
+    if (result != DataLoad::kLoaded) bytes_ = std::vector<uint8_t>();
+    return result;
 }
 
 void DataBuffer::Assign(std::vector<uint8_t> bytes) {

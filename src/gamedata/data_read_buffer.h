@@ -13,11 +13,23 @@
 #include <string_view>
 #include <vector>
 
+// What DataBuffer::Load found.
+enum class DataLoad {
+    kLoaded,
+    kMissing,  // the file cannot be opened or read
+    kDamaged,  // larger than its kind of file can be, or damaged inside the archive that holds it
+};
+
 class DataBuffer {
 public:
     // Reads a whole file through the kit's file functions (so archives serve it too); the path is
-    // a data path relative to the game folder. False, with an empty buffer, when it cannot be read.
-    bool Load(std::string_view dataPath);
+    // a data path relative to the game folder. A file larger than `maxBytes` (the size cap of its
+    // kind, see below) is refused as damaged before a byte of it is read or held. Any result but
+    // kLoaded leaves the buffer empty; kDamaged also leaves DamageText.
+    DataLoad Load(std::string_view dataPath, int64_t maxBytes);
+    // Why the last Load found the file damaged, as a line for the user that names the file (and
+    // the archive holding it); empty after any other result.
+    const std::string& DamageText() const { return damageText_; }
     // Takes bytes as the file's content (tests, decrypted archive entries).
     void Assign(std::vector<uint8_t> bytes);
 
@@ -54,7 +66,22 @@ private:
     std::vector<uint8_t> bytes_;
     size_t pos_ = 0;
     bool failed_ = false;
+    std::string damageText_;
 };
+
+// The size caps of the data files, each far above what the editor writes for any real game (a
+// whole game's Game.dat holds a few kilobytes, its largest database or common events a few
+// megabytes): a larger file is damaged or not a file of that kind, and reading it whole would
+// only exhaust memory.
+namespace gamedata {
+inline constexpr int64_t kMiB = int64_t{1} << 20;
+inline constexpr int64_t kMaxGameDatBytes = 4 * kMiB;
+inline constexpr int64_t kMaxCommonEventBytes = 256 * kMiB;  // CommonEvent.dat and ".common" files
+inline constexpr int64_t kMaxDatabaseBytes = 256 * kMiB;     // each .dat and .project of a database
+inline constexpr int64_t kMaxMapBytes = 256 * kMiB;          // a .mps file, and its unpacked body
+inline constexpr int64_t kMaxTileSetBytes = 64 * kMiB;       // TileSetData.dat
+inline constexpr int64_t kMaxCsvBytes = 256 * kMiB;          // a CSV file that a script imports
+}  // namespace gamedata
 
 // The buffer the loaders share. Main thread only.
 extern DataBuffer DataReadBuffer;

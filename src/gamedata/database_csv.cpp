@@ -204,10 +204,15 @@ void Database::ExportCsv(const std::string& path, int32_t type, int32_t firstDat
 int32_t Database::ImportCsv(const std::string& path, int32_t type, int32_t firstData, int32_t rowCount, bool store) {
     ReportPathTooLong(path.c_str());
     DataBuffer file;
-    if (!file.Load(path)) {
-        ReportError(true, TranslateText(u"読み込みエラー"),
-                    FormatText(TranslateText(u"データファイル %s がありません"), path), EventLocationText());
-        return 0;
+    switch (file.Load(path, gamedata::kMaxCsvBytes)) {
+        case DataLoad::kLoaded: break;
+        case DataLoad::kMissing:
+            ReportError(true, TranslateText(u"読み込みエラー"),
+                        FormatText(TranslateText(u"データファイル %s がありません"), path), EventLocationText());
+            return 0;
+        case DataLoad::kDamaged:
+            ReportError(true, TranslateText(u"読み込みエラー"), file.DamageText(), EventLocationText());
+            return 0;
     }
     const std::span<const uint8_t> bytes = file.Bytes();
     return gamedata::ParseDatabaseCsv(

@@ -26,10 +26,12 @@ constexpr uint8_t kNewestFormatVersion = 0xC3;
 
 bool IsFormatVersion(uint8_t b) { return b >= kOldestFormatVersion && b <= kNewestFormatVersion; }
 
-void ShowDamagedBox(std::string_view stem) {
-    kit::ShowMessageBox(
-        FormatText(TranslateText(u"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), stem),
-        "MsgBox");
+// `why`: a line that says what was found, or empty.
+void ShowDamagedBox(std::string_view stem, std::string_view why = {}) {
+    std::string text =
+        FormatText(TranslateText(u"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), stem);
+    if (!why.empty()) text += "\r\n\r\n" + std::string(why);
+    kit::ShowMessageBox(text, "MsgBox");
 }
 
 // Reads `count` strings into list, which is sized to hold them; false when the count is
@@ -100,9 +102,15 @@ bool ReadDefinition(DataBuffer& in, DatabaseTypeDef& def) {
 
 namespace gamedata {
 
-bool LoadDatabaseFile(const std::string& path) {
+bool LoadDatabaseFile(const std::string& path, std::string_view stem) {
     ReportPathTooLong(path.c_str());
-    if (DataReadBuffer.Load(path)) return true;
+    const DataLoad loaded = DataReadBuffer.Load(path, kMaxDatabaseBytes);
+    if (loaded == DataLoad::kLoaded) return true;
+    if (loaded == DataLoad::kDamaged) {
+        // Damaged like a file whose contents are: the database stays as it is and the game goes on.
+        ShowDamagedBox(stem, DataReadBuffer.DamageText());
+        return false;
+    }
     kit::ShowMessageBox(
         FormatText(TranslateText(u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
                    path),
@@ -195,13 +203,13 @@ void ReadDatabaseDefinitions(Database& db) {
 
 void Database::Load(std::string_view stem) {
     const std::string datPath = DataFolderName + std::string(stem) + ".dat";
-    if (!gamedata::LoadDatabaseFile(datPath)) return;
+    if (!gamedata::LoadDatabaseFile(datPath, stem)) return;
     gamedata::ProjectKey key;
     const bool readProject = gamedata::ReadDatabaseValues(*this, stem, datPath, key);
     DataReadBuffer.Assign({});
     if (!readProject) return;
 
-    if (!gamedata::LoadDatabaseFile(DataFolderName + std::string(stem) + ".project")) return;
+    if (!gamedata::LoadDatabaseFile(DataFolderName + std::string(stem) + ".project", stem)) return;
     gamedata::DescrambleProjectFile(DataReadBuffer.MutableBytes(), key);
     gamedata::ReadDatabaseDefinitions(*this);
     DataReadBuffer.Assign({});

@@ -62,7 +62,9 @@ void DescrambleProjectFile(std::span<uint8_t> bytes, const ProjectKey& key);
 
 // Reads a whole database file (a data path) into DataReadBuffer. A file that cannot be read
 // shows the fatal box and ends the program through the exit hook; false when the hook returned.
-bool LoadDatabaseFile(const std::string& path);
+// A damaged one (larger than kMaxDatabaseBytes, or damaged inside its archive) shows the damage
+// box naming `stem` with the reason, and gives false.
+bool LoadDatabaseFile(const std::string& path, std::string_view stem);
 
 // The values file in DataReadBuffer (the whole file) read into db; stem names the file in the
 // damage message. Returns true when the .project should be read next (version and trailer

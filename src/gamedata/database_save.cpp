@@ -102,7 +102,7 @@ void Database::ReadSave(bool reportMissing) {
 
     // The definitions come from the game's current data, as the variable database was loaded.
     const std::string projectPath = DataFolderName + BasicDataFolderName + "CDataBase.project";
-    if (!gamedata::LoadDatabaseFile(projectPath)) return;
+    if (!gamedata::LoadDatabaseFile(projectPath, BasicDataFolderName + "CDataBase")) return;
     gamedata::DescrambleProjectFile(DataReadBuffer.MutableBytes(),
                                     gamedata::ProjectKey{DatabaseFileVariant, VariableDbProjectSeed});
     gamedata::ReadDatabaseDefinitions(*this);

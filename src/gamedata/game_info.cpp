@@ -92,9 +92,17 @@ const std::string& GameInfo::SettingString(int index) const {
 
 int GameInfo::Load(std::string_view path, bool showMessages) {
     ReportPathTooLong(std::string(path).c_str());  // reports; the load goes on
-    if (!DataReadBuffer.Load(path)) {
-        if (showMessages) ShowLoadFailure(path);
-        return 0;
+    switch (DataReadBuffer.Load(path, gamedata::kMaxGameDatBytes)) {
+        case DataLoad::kLoaded: break;
+        case DataLoad::kMissing:
+            if (showMessages) ShowLoadFailure(path);
+            return 0;
+        case DataLoad::kDamaged:
+            // Reported as a damaged file always is, with the reason the file was not read.
+            ReportError(true,
+                        TranslateText(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めませんでした。"),
+                        DataReadBuffer.DamageText(), std::string());
+            return 0;
     }
     return LoadFromReadBuffer(path, showMessages);
 }

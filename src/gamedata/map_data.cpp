@@ -37,11 +37,13 @@ constexpr size_t kCellBytes = 4;
 // One LZ4 input byte yields at most 255 output bytes; a stated size beyond that cannot be true.
 constexpr int64_t kMaxLz4Ratio = 255;
 
-void ShowNotReadable(std::string_view path) {
-    kit::ShowMessageBox(
-        FormatText(TranslateText(u"エラー：マップデータ %s が読み込めませんでした。以下の可能性が考えられます。\r\n- ファイルが破損している。\r\n- マップファイル形式ではない。\r\n- このEditor.exeが古くて読み込めない(最新のEditor.exeで読み込んでみてください)"),
-                   path),
-        TranslateText(u"マップ移動エラー"));
+// `why`: a line that says what was found, or empty.
+void ShowNotReadable(std::string_view path, std::string_view why = {}) {
+    std::string text = FormatText(
+        TranslateText(u"エラー：マップデータ %s が読み込めませんでした。以下の可能性が考えられます。\r\n- ファイルが破損している。\r\n- マップファイル形式ではない。\r\n- このEditor.exeが古くて読み込めない(最新のEditor.exeで読み込んでみてください)"),
+        path);
+    if (!why.empty()) text += "\r\n\r\n" + std::string(why);
+    kit::ShowMessageBox(text, TranslateText(u"マップ移動エラー"));
 }
 
 void ShowMissing(std::string_view path, std::string_view fullPath) {
@@ -67,7 +69,7 @@ bool UnpackBody() {
     if (in.Failed() || unpackedBytes < 0 || packedBytes < 0 ||
         static_cast<size_t>(packedBytes) > in.Remaining() ||
         unpackedBytes > (static_cast<int64_t>(packedBytes) + 1) * kMaxLz4Ratio ||
-        static_cast<int64_t>(unpackedBytes) > std::numeric_limits<int32_t>::max() - int64_t{kPackedBodyOffset}) {
+        static_cast<int64_t>(unpackedBytes) > gamedata::kMaxMapBytes - int64_t{kPackedBodyOffset}) {
         return false;
     }
     const std::span<const uint8_t> file = in.Bytes();
@@ -136,9 +138,14 @@ int32_t MapData::FindEventIndex(int32_t id) const {
 bool MapData::Load(std::string_view path) {
     const std::string fullPath = DataFolderPath + std::string(path);
     ReportPathTooLong(fullPath.c_str());  // reports only; the load goes on
-    if (!DataReadBuffer.Load(fullPath)) {
-        ShowMissing(path, fullPath);
-        return false;
+    switch (DataReadBuffer.Load(fullPath, gamedata::kMaxMapBytes)) {
+        case DataLoad::kLoaded: break;
+        case DataLoad::kMissing:
+            ShowMissing(path, fullPath);
+            return false;
+        case DataLoad::kDamaged:
+            ShowNotReadable(path, DataReadBuffer.DamageText());
+            return false;
     }
     const bool loaded = ReadFromBuffer(path, fullPath);
     DataReadBuffer.Assign({});

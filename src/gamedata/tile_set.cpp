@@ -93,9 +93,11 @@ bool ReadRecord(DataBuffer& in, TileSet& set, int32_t level) {
     return true;
 }
 
-void ShowTrailerBox() {
-    kit::ShowMessageBox(TranslateText(u"タイルセットデータの読み込みに失敗しました"), TranslateText(u"ファイル読み込みエラー"),
-                        kit::MessageBoxButtons::kOkCancel);
+// `why`: a line that says what was found, or empty.
+void ShowTrailerBox(std::string_view why = {}) {
+    std::string text = TranslateText(u"タイルセットデータの読み込みに失敗しました");
+    if (!why.empty()) text += "\r\n\r\n" + std::string(why);
+    kit::ShowMessageBox(text, TranslateText(u"ファイル読み込みエラー"), kit::MessageBoxButtons::kOkCancel);
 }
 
 }  // namespace
@@ -109,7 +111,13 @@ TileSetList::TileSetList() : TileSets(1) {}
 bool TileSetList::Load(std::string_view fileName) {
     const std::string path = DataFolderPath + std::string(fileName);
     ReportPathTooLong(path.c_str());
-    if (!DataReadBuffer.Load(path)) return false;
+    switch (DataReadBuffer.Load(path, gamedata::kMaxTileSetBytes)) {
+        case DataLoad::kLoaded: break;
+        case DataLoad::kMissing: return false;
+        case DataLoad::kDamaged:
+            ShowTrailerBox(DataReadBuffer.DamageText());
+            return false;
+    }
     const bool loaded = gamedata::ReadTileSetFile(*this, path);
     DataReadBuffer.Assign({});
     return loaded;

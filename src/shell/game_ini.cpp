@@ -1,6 +1,7 @@
 #include "shell/game_ini.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,11 @@ void ReadGameIni(int* start, int* softMode, int* windowMode, int* seAndBgm, int*
     const int handle = kit::FileRead_open(GameIniPath());
     if (handle != -1) {
         const int64_t size = kit::FileRead_size_handle(handle);
-        if (size > 0) {
+        if (size > kMaxGameIniBytes) {
+            // Not a settings file the player wrote: read as none, and rewritten at start-up.
+            std::fprintf(stderr, "Game.ini is not read: at %lld bytes it is too large to be a settings file.\n",
+                         static_cast<long long>(size));
+        } else if (size > 0) {
             text.resize(static_cast<size_t>(size));
             const int64_t got = kit::FileRead_read(text.data(), size, handle);
             text.resize(got > 0 ? static_cast<size_t>(got) : 0);

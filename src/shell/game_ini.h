@@ -10,6 +10,7 @@
 // The file is outside input: a key is found at its first "key=" anywhere in the text, a number
 // is read from the start of the value (no digits give 0), and a value never reaches past the end
 // of its line. Main thread only.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ void ParseGameIniText(std::string_view text, int* start, int* softMode, int* win
 // `ReadGameIni`: ParseGameIniText of the file, read through the kit's file functions; a file
 // that cannot be read counts as empty.
 void ReadGameIni(int* start, int* softMode, int* windowMode, int* seAndBgm, int* frameSkip);
+// The largest Game.ini that ReadGameIni reads (the player writes a few hundred bytes); a larger
+// file is damaged, and reads as no file at all, before a byte of it is held.
+inline constexpr int64_t kMaxGameIniBytes = 1 << 20;
 
 // The whole text that WriteGameIni writes, with every line feed already written as CR LF.
 std::string FormatGameIniText(int start, int frameSkip);

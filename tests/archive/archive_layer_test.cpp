@@ -139,6 +139,33 @@ TEST_F(MountedArchives, ArchiveWinsAndFilesItLacksComeFromTheFolder) {
     EXPECT_EQ(Read("Data/BasicData/Game.dat"), "from the folder");
 }
 
+// A file the archive holds but whose code does not decode is damaged, not missing: the open
+// fails, names the archive, and the plain file is not served in its place (unless plain files
+// come first).
+TEST_F(MountedArchives, AFileDamagedInTheArchiveFailsNamingTheArchive) {
+    ArchiveWriter writer = Writer(false);
+    ASSERT_TRUE(writer.AddFile("BasicData/Game.dat", Text(3000, 5), ArchiveCoding::kLz));
+    ASSERT_TRUE(writer.AddFile("BasicData/Good.txt", "good"));
+    std::vector<uint8_t> archive = writer.Build();
+    // The LZ code of the first file starts the data area; its key code (head byte 8) becomes
+    // the code's first byte, which then reads as a reference before the start.
+    archive[64 + 8] = archive[64 + 9];
+    PutArchive("Data.ruvo", archive);
+    game_.Put("Data/BasicData/Game.dat", "plain");
+
+    EXPECT_EQ(Read("Data/BasicData/Game.dat"), "<none>");
+    EXPECT_EQ(kit::LastOpenDamage(), std::optional<std::string>("Data.ruvo"));
+    EXPECT_EQ(kit::FileRead_size("Data/BasicData/Game.dat"), -1);
+    EXPECT_EQ(kit::LastOpenDamage(), std::optional<std::string>("Data.ruvo"));
+
+    EXPECT_EQ(Read("Data/BasicData/Missing.txt"), "<none>");
+    EXPECT_EQ(kit::LastOpenDamage(), std::nullopt);
+    EXPECT_EQ(Read("Data/BasicData/Good.txt"), "good");
+
+    SetDXArchivePriority(1);
+    EXPECT_EQ(Read("Data/BasicData/Game.dat"), "plain");
+}
+
 TEST_F(MountedArchives, FileMissingFromTheFirstArchiveIsNotTakenFromALongerPrefix) {
     ArchiveWriter outer = Writer();
     ASSERT_TRUE(outer.AddFile("Other.txt", "outer"));

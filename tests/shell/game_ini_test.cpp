@@ -1,6 +1,8 @@
 #include "shell/game_ini.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -177,6 +179,25 @@ TEST_F(GameIniTest, AFailedWriteShowsItsBoxAndKeepsTheOldFile) {
     EXPECT_EQ(boxes_.shown()[0].caption, "書き込みエラー");
     EXPECT_EQ(boxes_.shown()[0].text.rfind("Game.iniに書き込めませんでした。", 0), 0u);
     EXPECT_EQ(folder_.CountEntries("Game.ini"), 1u);
+}
+
+// A Game.ini larger than any the player writes is damaged: it is not read (not even held in
+// memory), and every setting keeps its default. The size is made by growing the file sparsely.
+TEST_F(GameIniTest, AFileAboveTheCapIsNotRead) {
+    for (const int64_t size : {kMaxGameIniBytes, kMaxGameIniBytes + 1}) {
+        SCOPED_TRACE(size);
+        folder_.Put("Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\nScreenShotFlag=0\r\n");
+        const int fd = ::open((folder_ / "Game.ini").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        ::close(fd);
+        int softMode = -1;
+        ScreenShotFlag = 1;
+        ReadGameIni(nullptr, &softMode, nullptr, nullptr, nullptr);
+        const bool read = size <= kMaxGameIniBytes;
+        EXPECT_EQ(softMode, read ? 1 : 0);
+        EXPECT_EQ(ScreenShotFlag, read ? 0 : 1);
+    }
 }
 
 }  // namespace

@@ -50,7 +50,20 @@ std::shared_ptr<FileSearch> FindSearch(int handle) {
     return it == h.searches.end() ? nullptr : it->second;
 }
 
+// What the last failed open on this thread found; see LastOpenDamage.
+thread_local std::optional<std::string> tLastOpenDamage;
+
+// Asks the current table to open `path`, keeping what it notes about a damaged file.
+std::unique_ptr<FileStream> OpenThroughTable(std::string_view path) {
+    tLastOpenDamage.reset();
+    return CurrentFileStreamTable()->Open(path);
+}
+
 }  // namespace
+
+std::optional<std::string> LastOpenDamage() { return tLastOpenDamage; }
+
+void NoteDamagedOpen(std::string_view container) { tLastOpenDamage = std::string(container); }
 
 std::shared_ptr<FileStreamTable> PlainFileStreamTable() {
     Handles& h = TheHandles();
@@ -72,7 +85,7 @@ std::shared_ptr<FileStreamTable> CurrentFileStreamTable() {
 
 int FileRead_open(std::string_view path) {
     // The table opens the file outside the lock: opening may read a whole archive member.
-    std::unique_ptr<FileStream> stream = CurrentFileStreamTable()->Open(path);
+    std::unique_ptr<FileStream> stream = OpenThroughTable(path);
     if (!stream) return -1;
     Handles& h = TheHandles();
     std::lock_guard lock(h.mutex);
@@ -82,7 +95,7 @@ int FileRead_open(std::string_view path) {
 }
 
 int64_t FileRead_size(std::string_view path) {
-    const std::unique_ptr<FileStream> stream = CurrentFileStreamTable()->Open(path);
+    const std::unique_ptr<FileStream> stream = OpenThroughTable(path);
     return stream ? stream->Size() : -1;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,13 @@ std::shared_ptr<FileStreamTable> CurrentFileStreamTable();
 
 // Opens a file for reading: a handle, or -1.
 int FileRead_open(std::string_view path);
+// After FileRead_open or FileRead_size gave -1 on this thread: the place (an archive's path)
+// where the file was found but could not be served because it is damaged there; nullopt when
+// the file was simply not found or could not be opened.
+std::optional<std::string> LastOpenDamage();
+// Called by a stream table's Open, on the opening thread, when it finds the file damaged in
+// `container` and returns nullptr for it.
+void NoteDamagedOpen(std::string_view container);
 // The size of the file at `path` in bytes; -1 when it cannot be opened.
 int64_t FileRead_size(std::string_view path);
 // The size of an open file in bytes; -1 for an invalid handle.
