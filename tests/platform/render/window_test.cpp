@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -244,6 +245,47 @@ TEST_F(WindowDeathTest, OpensPresentsSwitchesAndClosesHeadless) {
             },
             testing::ExitedWithCode(0), "");
     }
+}
+
+// The window fits the desktop, however large the game screen times the rate: the rates are
+// lowered by one factor, so the picture keeps its aspect.
+TEST_F(WindowDeathTest, AWindowLargerThanTheDesktopIsLoweredToFitIt) {
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            const auto fitsExactly = [](const char* what) {
+                const kit::ScreenSize usable = kit::GetUsableDesktopSize();
+                const kit::ScreenSize game = kit::GetGraphModeSize();
+                int width = 0;
+                int height = 0;
+                Expect(kit::GetWindowSize(&width, &height) == 0, "no window size");
+                double widthRate = 0;
+                double heightRate = 0;
+                kit::GetWindowSizeExtendRate(&widthRate, &heightRate);
+                const bool fits = width <= usable.width && height <= usable.height &&
+                                  (width == usable.width || height == usable.height) &&
+                                  std::abs(widthRate * game.width - width) < 1.0 && widthRate == heightRate;
+                if (!fits) {
+                    std::fprintf(stderr, "%s: window %d x %d, rate %f, desktop %d x %d\n", what, width, height,
+                                 widthRate, usable.width, usable.height);
+                    std::_Exit(1);
+                }
+            };
+            kit::SetGraphMode(640, 480, 32);
+            kit::SetWindowSizeExtendRate(4.0);
+            kit::ChangeWindowMode(1);
+            Expect(kit::DxLib_Init() == 0, "the kit did not start");
+            fitsExactly("opened at 4.0");
+            kit::SetWindowSizeExtendRate(1.0);
+            kit::SetWindowSizeExtendRate(3.0);
+            fitsExactly("set to 3.0");
+            kit::SetWindowSizeExtendRate(1.0);
+            kit::SetGraphMode(8960, 6720, 32);  // a game screen far larger than any desktop
+            fitsExactly("a large game screen");
+            kit::DxLib_End();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 std::vector<kit::WindowMessage>& SeenMessages() {
