@@ -25,10 +25,12 @@
 #include "common/process_exit.h"
 #include "gamedata/game_info.h"
 #include "platform/render/window.h"
+#include "platform/system/clock.h"
 #include "platform/system/message_box.h"
 #include "shell/entry_point.h"
 #include "shell/run_loop.h"
 #include "support/common_event_writer.h"
+#include "support/fake_message_box.h"
 #include "support/game_dat_writer.h"
 #include "support/scratch_folder.h"
 #include "support/virtual_display.h"
@@ -97,6 +99,54 @@ TEST(StopSignalDeathTest, ASignalDuringAStartUpBoxShutsDownInOrderBeforeTheKitSt
             for (const std::string& call : log) calls += call + "; ";
             std::fprintf(stderr, "status %d, exits %zu, boxes %d: %s calls: %s\n%s\n", status, ExitCodes.size(),
                          box.shown, box.captions.c_str(), calls.c_str(), game.Read("Game.ini").c_str());
+        }
+        std::_Exit(ok ? 0 : 3);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+// A clock whose first wait is cut by SIGTERM: the first wait of start-up is that of the loading
+// screen's fade-in, after the kit started.
+class SignalledClock final : public kit::Clock {
+public:
+    int64_t NowMicros() override { return now_; }
+    void Sleep(int waitMs) override {
+        if (waits_++ == 0) raise(SIGTERM);
+        now_ += int64_t{waitMs} * 1000;
+    }
+
+private:
+    int64_t now_ = 0;
+    int waits_ = 0;
+};
+
+TEST(StopSignalDeathTest, ASignalDuringTheLoadingScreenEndsStartUpAtItsNextStep) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ruvo_test::ScratchFolder game;
+    PutGameAfterAFailedStart(game);
+    game.Put("Game.ini", "[DEFAULT]\r\nStart=0\r\n");
+    const auto run = [&game] {
+        FakeMessageBox boxes;
+        kit::ScopedMessageBoxService service(boxes);
+        SignalledClock clock;
+        kit::ScopedClock clockGuard(clock);
+        std::vector<std::string> log;
+        FrameCallLog = &log;
+        SetProcessExitHook(&RecordExit);
+        const int status = RunPlayer({game.Path()});
+        FrameCallLog = nullptr;
+        std::vector<std::string> steps;
+        for (const std::string& call : log) {
+            if (call.starts_with("ShowLoadingScreen ")) steps.push_back(call.substr(18));
+        }
+        // The fade-in stops at the step after the signal; nothing of the rest of start-up runs.
+        const bool ok = status == 0 && ExitCodes == std::vector<int>{0} &&
+                        steps == std::vector<std::string>{"-1000", "-100"} &&
+                        game.Read("Game.ini").find("Start=0\r\n") != std::string::npos;
+        if (!ok) {
+            std::string seen;
+            for (const std::string& step : steps) seen += step + " ";
+            std::fprintf(stderr, "status %d, exits %zu, steps %s\n", status, ExitCodes.size(), seen.c_str());
         }
         std::_Exit(ok ? 0 : 3);
     };
