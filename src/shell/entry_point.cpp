@@ -11,6 +11,7 @@
 #include "common/report_error.h"
 #include "platform/files/fs.h"
 #include "platform/files/game_folder.h"
+#include "platform/system/stop_signal.h"
 #include "shell/error_reporter.h"
 #include "shell/loading_screen.h"
 #include "shell/map_scene.h"
@@ -23,7 +24,12 @@ namespace {
 int StartAndRun(const CommandLineOptions& options) {
     const int gameData = StartUpGameData(options);
     if (gameData == kStartUpEnded) return kRefusedExitStatus;
-    if (gameData != 0 || StartUpWindow() != 0) {
+    const int started = gameData == 0 ? StartUpWindow() : gameData;
+    if (started == kStartUpStopped) {  // a stop signal ends start-up as closing the window would
+        ShutDown();
+        return 0;
+    }
+    if (started != 0) {
         ShutDown(kRefusedExitStatus);
         return kRefusedExitStatus;
     }
@@ -58,6 +64,10 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     // Whether the game ships archives is decided before the command line's data folder counts.
     const std::string folder = kit::GameFolder();
     ArchiveMode = FolderHasArchives(folder) || FolderHasArchives(folder + "Data/") ? 1 : -1;
+
+    // SIGINT and SIGTERM end the player in order from here on, during start-up and message
+    // boxes too.
+    const kit::ScopedStopSignalHandlers stopSignals;
 
     // From here every report reaches the user: one made before the game runs is held, and shown
     // should the start be refused.

@@ -3,7 +3,10 @@
 // runs and shutdown. Returns the process's exit status when shutdown returns (a test's process
 // exit hook is installed); otherwise shutdown ends the process.
 //
-// Exit status: 0 after a game that ran; 1 after a refused start (a folder path too long, no
+// SIGINT and SIGTERM end the player as closing its window does, also during start-up and
+// while a message box is up (the box is closed).
+//
+// Exit status: 0 after a game that ran or was stopped; 1 after a refused start (a folder path too long, no
 // game data, archives of mixed or unknown kinds, no readable Game.dat, a kit that cannot
 // start, a CommonEvent.dat that cannot be loaded at a run start), so that the refusal is not
 // reported as success.

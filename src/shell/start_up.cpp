@@ -24,8 +24,10 @@
 #include "platform/font/font.h"
 #include "platform/files/fs.h"
 #include "platform/render/graph.h"
+#include "platform/render/surface.h"
 #include "platform/image/image_codec.h"
 #include "platform/system/message_box.h"
+#include "platform/system/stop_signal.h"
 #include "platform/files/path_resolver.h"
 #include "platform/render/window.h"
 #include "platform/system/system_info.h"
@@ -67,6 +69,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 }
 
 void ShowRefusal(const std::string& text) { kit::ShowMessageBox(text, kRefusedCaption); }
+
+// A stop signal during start-up: start-up ends at its next step. (A window closed meanwhile
+// ends the game at the run loop's first look, as the run start's own steps do.)
+bool StopAsked() { return kit::StopRequested(); }
 
 // The folder scan of a data folder without a data archive: the kind that its archives share
 // (0 when there are none), or nullopt after a refusal. `scanKey` receives the key string of the
@@ -388,10 +394,15 @@ ScreenSettings ScreenSettingsFromGameInfo() {
         screen.scale = CurrentGameInfo.SettingByte(32);
     }
     if (screen.scale < 1) screen.scale = 1;
-    while (screen.scale > 1 && (gameWidth * screen.scale > kit::kMaxImageSide ||
-                                gameHeight * screen.scale > kit::kMaxImageSide)) {
-        --screen.scale;
-    }
+    // The drawing screen and the buffers made at its size are surfaces: each side and the
+    // pixels in all stay within the kit's bounds (one Game.dat byte must not ask for gigabytes).
+    const auto fits = [&](int64_t scale) {
+        const int64_t width = gameWidth * scale;
+        const int64_t height = gameHeight * scale;
+        return width <= kit::kMaxImageSide && height <= kit::kMaxImageSide &&
+               width * height <= kit::kMaxSurfacePixels;
+    };
+    while (screen.scale > 1 && !fits(screen.scale)) --screen.scale;
     screen.width = gameWidth * screen.scale;
     screen.height = gameHeight * screen.scale;
     int rate = CurrentGameInfo.SettingByte(4);
@@ -442,6 +453,7 @@ int StartUpGameData(const CommandLineOptions& options) {
     DeleteDownloadFolder();
     SetArchiveFormatVersion(0, nullptr);
     if (!SetUpArchiveLayer()) return -1;
+    if (StopAsked()) return kStartUpStopped;
 
     BasicFolderCandidates.clear();
     RemoveGameIniTemporaries();
@@ -475,7 +487,7 @@ int StartUpGameData(const CommandLineOptions& options) {
     for (int index : {15, 16}) {
         if (CurrentGameInfo.SettingByte(index) < 4) CurrentGameInfo.SettingByte(index) = 4;
     }
-    return 0;
+    return StopAsked() ? kStartUpStopped : 0;
 }
 
 int StartUpWindow() {
@@ -516,6 +528,7 @@ int StartUpWindow() {
             TranslateText(u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
             TranslateText(u"起動中です、初期化処理を行っています"));
     }
+    if (StopAsked()) return kStartUpStopped;  // before the kit starts, and before Start=1
     if (SoftModeFlag == 1) {
         kit::SetUseHardwareRendering(0);
         kit::SetUseDirectDrawFlag(0);
@@ -540,9 +553,11 @@ int StartUpWindow() {
 
     ShowLoadingScreen(-1000);
     for (int step = -100; step <= 0; step += 10) {
+        if (StopAsked()) return kStartUpStopped;
         ShowLoadingScreen(step);
         kit::WaitTimer(16);
     }
+    if (StopAsked()) return kStartUpStopped;
     RegisterPrivateFonts();
     RegisterArchives(1, StartUpArchives.formatNumber, StartUpArchives.keyMaterial, StartUpArchives.keyString,
                      ArchiveExtension);
@@ -556,11 +571,12 @@ int StartUpWindow() {
     // Still to come with their own modules: the main window's hook and the debug window (test
     // play with Use_Debug_Window in a window).
     StartMidi();
+    if (StopAsked()) return kStartUpStopped;
 
     StartClipboardText = WideToUtf8(GetClipboardText().c_str());
     ShowLoadingScreen(12);
     LoadDatabases(false);
     BuildDatabaseNameIndex();
     ShowLoadingScreen(17);
-    return 0;
+    return StopAsked() ? kStartUpStopped : 0;
 }

@@ -64,7 +64,7 @@ extern ArchiveSetUp StartUpArchives;
 
 // The values fixed from Game.dat for the screen and the clock, each held to a working range:
 // the tile size (16, 32, 40, 48; else 32), the pixel scale (1 or more, small enough that the
-// drawing fits the kit's largest screen), the game screen (1 or more each way, absurd sizes
+// drawing fits the kit's largest surface: kMaxImageSide each way, kMaxSurfacePixels in all), the game screen (1 or more each way, absurd sizes
 // replaced by 640 x 480), and the ticks per frame (1 or more).
 struct ScreenSettings {
     int tileSize = 32;
@@ -82,11 +82,17 @@ double StartWindowExtendRate(int usableWidth, int usableHeight);
 // The first half of start-up: the command line to a loaded Game.dat. The game folder must be
 // set (kit::SetGameFolder) and `ArchiveMode` decided. 0, or -1 after a refused start (its
 // message was shown; shutdown follows), or kStartUpEnded when the game folder's path is too
-// long (the process was ended at once, before anything that shutdown would release).
+// long (the process was ended at once, before anything that shutdown would release), or
+// kStartUpStopped.
+//
+// Both halves look between their steps for a stop signal (kit::StopRequested) and then return
+// kStartUpStopped at once: shutdown follows, as after closing the window
+// in play. A message box that the stop closed counts as answered by its close button.
 inline constexpr int kStartUpEnded = -2;
+inline constexpr int kStartUpStopped = -3;
 int StartUpGameData(const CommandLineOptions& options);
 // The second half: the screen, Game.ini, the kit's start, the loading screen, fonts, archives,
-// databases. 0, or -1 when the kit cannot start (its message was shown).
+// databases. 0, or -1 when the kit cannot start (its message was shown), or kStartUpStopped.
 int StartUpWindow();
 
 // The network download's clean-up of its folder at start; a stand-in that does nothing until the

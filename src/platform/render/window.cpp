@@ -91,11 +91,27 @@ WindowLook Look() {
     return look;
 }
 
+// A window that would not fit the usable area of its display is lowered to the largest rate at
+// which it does (the same factor both ways, so the picture keeps its aspect); the rates follow.
+// Needs video started.
+void FitRatesToDesktop(int display) {
+    WindowState& state = State();
+    const std::optional<ScreenSize> area = NativeUsableArea(display);
+    if (!area) return;
+    const double width = state.game.width * state.widthRate;
+    const double height = state.game.height * state.heightRate;
+    if (width <= area->width && height <= area->height) return;
+    const double fit = std::min(area->width / width, area->height / height);
+    state.widthRate = std::clamp(state.widthRate * fit, kMinExtendRate, kMaxExtendRate);
+    state.heightRate = std::clamp(state.heightRate * fit, kMinExtendRate, kMaxExtendRate);
+}
+
 // Sizes the open window after the game size or the rate changed; full screen and maximised
 // windows keep their size until they are shown normally again.
 void ApplyWindowSize() {
     WindowState& state = State();
     if (!state.started || !state.windowed || state.maximized) return;
+    FitRatesToDesktop(state.openDisplay);
     const WindowLook look = Look();
     state.requestedSize = {look.windowWidth, look.windowHeight};
     ResizeNativeWindow(look.windowWidth, look.windowHeight);
@@ -234,6 +250,7 @@ int ChangeWindowMode(int windowed) {
         return 0;
     }
     if (wanted == state.windowed) return 0;
+    if (wanted) FitRatesToDesktop(state.openDisplay);
     WindowLook look = Look();
     look.windowed = wanted;
     if (!ApplyNativeScreenMode(look)) return -1;
@@ -401,6 +418,7 @@ int DxLib_Init() {
     if (state.started) return 0;
     if (!StartVideo()) return -1;
     state.openDisplay = ChooseDisplay();
+    FitRatesToDesktop(state.openDisplay);
     const WindowLook look = Look();
     if (!OpenNativeWindow(look)) {
         StopVideo();

@@ -67,7 +67,9 @@ int SetFullScreenScalingMode(int mode);
 // The window's size as multiples of the game size (1.0 = 100 percent); heightRate 0 or below
 // means the same as widthRate. Rates are kept within 0.01 .. 100. A window already open is
 // resized at once (not while full screen or maximised: the rate then applies when the
-// window is next shown normally). 0.
+// window is next shown normally). A window never opens or grows beyond the usable area of
+// its display: the rates are then lowered by one factor until it fits (the game size times
+// a large rate, or a large game screen at 1.0). 0.
 int SetWindowSizeExtendRate(double widthRate, double heightRate = -1.0);
 // The current rates (either pointer may be null); returns the width rate. When the user
 // resizes the window, the rate follows the picture's scale in it (the same for both axes).

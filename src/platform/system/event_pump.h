@@ -1,7 +1,8 @@
 #pragma once
 // The kit's message pump. ProcessMessage takes every pending SDL event; a quit request (the
-// window closed, or SIGINT or SIGTERM, which SDL turns into the same event) makes it return -1
-// from then on for the rest of the process.
+// window closed, or SIGINT or SIGTERM, which SDL or the kit's stop-signal handlers of
+// stop_signal.h turn into the same event) makes it return -1 from then on for the rest of the
+// process.
 //
 // Before anything else has started SDL, the first call starts SDL's event subsystem itself, so
 // that the signals already close the player during start-up. Should that fail, the pump has

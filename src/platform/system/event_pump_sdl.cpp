@@ -6,6 +6,7 @@
 
 #include "platform/system/event_pump.h"
 #include "platform/render/window.h"
+#include "platform/system/stop_signal.h"
 
 namespace kit {
 namespace {
@@ -44,18 +45,25 @@ bool EventsRunning() {
 
 int ProcessMessage() {
     PumpState& state = State();
+    const auto dispatch = [&state](const SDL_Event& e) {
+        if (e.type == SDL_QUIT) state.quitSeen = true;
+        for (const Listener& listener : state.listeners) listener.call(e);
+    };
     if (EventsRunning()) {
         SDL_Event event;
-        const auto dispatch = [&state](const SDL_Event& e) {
-            if (e.type == SDL_QUIT) state.quitSeen = true;
-            for (const Listener& listener : state.listeners) listener.call(e);
-        };
         while (SDL_PollEvent(&event) != 0) dispatch(event);
         // A game that does not run in the background stops here while its window is inactive,
         // still taking the window's events, until it is active again or asked to quit.
-        while (!state.quitSeen && GetAlwaysRunFlag() == 0 && GetActiveFlag() == 0) {
+        while (!state.quitSeen && !StopRequested() && GetAlwaysRunFlag() == 0 && GetActiveFlag() == 0) {
             if (SDL_WaitEventTimeout(&event, 100) != 0) dispatch(event);
         }
+    }
+    // The kit's stop-signal handlers only note the signal; here it becomes the quit that
+    // SDL's own handlers would have queued, so the listeners see it alike.
+    if (!state.quitSeen && StopRequested()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        dispatch(quit);
     }
     return state.quitSeen ? -1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/system/message_box_sdl.h"
+#include "platform/system/stop_signal.h"
 
 namespace kit {
 namespace {
@@ -23,6 +24,23 @@ bool OffersAnswer(MessageBoxButtons buttons, MessageBoxAnswer answer) {
 
 MessageBoxAnswer FirstAnswer(MessageBoxButtons buttons) {
     return buttons == MessageBoxButtons::kYesNo ? MessageBoxAnswer::kYes : MessageBoxAnswer::kOk;
+}
+
+// The answer of a box closed without a button.
+MessageBoxAnswer CloseAnswer(MessageBoxButtons buttons) {
+    switch (buttons) {
+        case MessageBoxButtons::kOk: return MessageBoxAnswer::kOk;
+        case MessageBoxButtons::kOkCancel: return MessageBoxAnswer::kCancel;
+        case MessageBoxButtons::kYesNo: return MessageBoxAnswer::kNo;
+    }
+    return MessageBoxAnswer::kOk;
+}
+
+void WriteToStandardError(const std::string& lines, const std::string& title) {
+    std::string report = title.empty() ? lines : title + ": " + lines;
+    if (report.empty() || report.back() != '\n') report += '\n';
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fflush(stderr);
 }
 
 // The player's texts were written for Windows boxes: "\r\n" line ends, and in a few texts
@@ -49,15 +67,19 @@ public:
                           MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) override {
         const std::string lines = UnixLineBreaks(text);
         const std::string title = UnixLineBreaks(caption);
+        // The player is stopping: a box now would hold up its shutdown until someone answers.
+        // The words go where a box that cannot be shown leaves them, and the box counts as
+        // closed.
+        if (StopRequested()) {
+            WriteToStandardError(lines, title);
+            return CloseAnswer(buttons);
+        }
         if (const auto answer = ShowNativeMessageBox(lines, title, buttons, defaultAnswer)) {
             return *answer;
         }
         // Nobody can be asked: leave the words where a user running without a display
         // (a terminal, a service log) will find them, and go on with the default.
-        std::string report = title.empty() ? lines : title + ": " + lines;
-        if (report.empty() || report.back() != '\n') report += '\n';
-        std::fwrite(report.data(), 1, report.size(), stderr);
-        std::fflush(stderr);
+        WriteToStandardError(lines, title);
         return defaultAnswer;
     }
 };

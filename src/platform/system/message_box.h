@@ -2,7 +2,9 @@
 // The one service that shows modal message boxes. The real one shows an SDL message box where
 // a display exists; with none (no X11 or Wayland display, or the dummy or offscreen video
 // driver) it writes the caption and text to standard error and answers the default. Tests
-// install a scripted service instead.
+// install a scripted service instead. A stop signal (stop_signal.h) closes a box on the screen,
+// and after one no box is shown: the text goes to standard error, and either way the answer is
+// that of the box's close button (Cancel, No, or OK when that is the only button).
 //
 // Main thread only. Texts are UTF-8; the Windows line ends that the player's texts carry
 // ("\r\n") are fine, the real service shows them as line breaks.

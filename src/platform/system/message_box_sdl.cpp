@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/system/message_box_sdl.h"
+#include "platform/system/stop_signal.h"
 
 namespace kit {
 namespace {
@@ -70,7 +71,15 @@ std::optional<MessageBoxAnswer> ShowNativeMessageBox(const std::string& text,
     const SDL_MessageBoxData box = {SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, caption.c_str(),
                                     text.c_str(), count, data, nullptr};
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) return std::nullopt;
+    int shown = -1;
+    {
+        // On X11 SDL shows the box from a process of its own and waits for it: a stop signal
+        // ends that process, so the wait ends and the caller sees the stop.
+        const StopSignalChildGuard guard;
+        shown = SDL_ShowMessageBox(&box, &hit);
+    }
+    if (StopRequested()) return onClose;
+    if (shown != 0) return std::nullopt;
     if (hit < 0) return onClose;
     return static_cast<MessageBoxAnswer>(hit);
 }

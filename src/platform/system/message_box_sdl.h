@@ -9,7 +9,8 @@ namespace kit {
 
 // Shows an SDL message box and returns the answer, or nothing when there is no display or the
 // box could not be shown. text uses "\n" line breaks only. Closing the box without a button
-// answers Cancel, No or OK (whichever the buttons offer, in that order).
+// answers Cancel, No or OK (whichever the buttons offer, in that order); so does a stop signal
+// (stop_signal.h) that closes the box.
 std::optional<MessageBoxAnswer> ShowNativeMessageBox(const std::string& text,
                                                      const std::string& caption,
                                                      MessageBoxButtons buttons,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "platform/system/event_pump.h"
 #include "platform/image/image_codec.h"
 #include "platform/render/window_sdl.h"
+#include "support/virtual_display.h"
 
 namespace {
 
@@ -245,6 +247,47 @@ TEST_F(WindowDeathTest, OpensPresentsSwitchesAndClosesHeadless) {
     }
 }
 
+// The window fits the desktop, however large the game screen times the rate: the rates are
+// lowered by one factor, so the picture keeps its aspect.
+TEST_F(WindowDeathTest, AWindowLargerThanTheDesktopIsLoweredToFitIt) {
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            const auto fitsExactly = [](const char* what) {
+                const kit::ScreenSize usable = kit::GetUsableDesktopSize();
+                const kit::ScreenSize game = kit::GetGraphModeSize();
+                int width = 0;
+                int height = 0;
+                Expect(kit::GetWindowSize(&width, &height) == 0, "no window size");
+                double widthRate = 0;
+                double heightRate = 0;
+                kit::GetWindowSizeExtendRate(&widthRate, &heightRate);
+                const bool fits = width <= usable.width && height <= usable.height &&
+                                  (width == usable.width || height == usable.height) &&
+                                  std::abs(widthRate * game.width - width) < 1.0 && widthRate == heightRate;
+                if (!fits) {
+                    std::fprintf(stderr, "%s: window %d x %d, rate %f, desktop %d x %d\n", what, width, height,
+                                 widthRate, usable.width, usable.height);
+                    std::_Exit(1);
+                }
+            };
+            kit::SetGraphMode(640, 480, 32);
+            kit::SetWindowSizeExtendRate(4.0);
+            kit::ChangeWindowMode(1);
+            Expect(kit::DxLib_Init() == 0, "the kit did not start");
+            fitsExactly("opened at 4.0");
+            kit::SetWindowSizeExtendRate(1.0);
+            kit::SetWindowSizeExtendRate(3.0);
+            fitsExactly("set to 3.0");
+            kit::SetWindowSizeExtendRate(1.0);
+            kit::SetGraphMode(8960, 6720, 32);  // a game screen far larger than any desktop
+            fitsExactly("a large game screen");
+            kit::DxLib_End();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 std::vector<kit::WindowMessage>& SeenMessages() {
     static std::vector<kit::WindowMessage> seen;
     return seen;
@@ -327,61 +370,12 @@ TEST_F(WindowDeathTest, AResizeByTheUserSetsTheRateAndTheBars) {
 
 // ---- The window on a real X display -------------------------------------------------------
 
-extern "C" char** environ;
-
-// An Xvfb server of this test's own, on a display number it picks itself (-displayfd); stopped
-// with the test. Empty when Xvfb is missing or does not come up.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its chatter
-        const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (!spawned) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 10'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty() && c == '\n') name_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    const std::optional<std::string>& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<std::string> name_;
-};
-
 // A 320 x 240 game at extend rate 2.0 gets a window of 640 x 480 on a real X server.
 TEST_F(WindowDeathTest, TheWindowTakesTheGameSizeTimesTheRateOnAnXDisplay) {
     // The child is forked, so that the server is started once, by this process, and the child
     // inherits none of its ends.
     GTEST_FLAG_SET(death_test_style, "fast");
-    const VirtualDisplay display;
+    const ruvo_test::VirtualDisplay display;
     if (!display.Name()) GTEST_SKIP() << "no X display could be started (Xvfb missing or failed)";
     const std::string name = *display.Name();
     EXPECT_EXIT(

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/fake_message_box.h"
@@ -63,6 +65,27 @@ TEST(MessageBox, WithoutADisplayTheRealBoxWritesToStderrAndAnswersItsDefault) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(kit::ShowMessageBox("File Convert Error!", ""), MessageBoxAnswer::kOk);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "File Convert Error!\n");
+}
+
+// On X11 SDL's box draws with the X core fonts: without them no box appears at all. They are
+// installed with what playing needs, not only with the tests (which see the box on a virtual
+// display in the shell's stop-signal test).
+TEST(MessageBox, TheXCoreFontsOfTheBoxAreInstalledForPlaying) {
+    std::ifstream script(std::string(RUVO_SOURCE_DIR) + "/scripts/install-deps");
+    ASSERT_TRUE(script.good());
+    std::stringstream text;
+    text << script.rdbuf();
+    const std::string all = text.str();
+    const size_t start = all.find("play_packages=(");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = all.find("\n)", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string play = all.substr(start, end - start);
+    // Comments name packages too; only the listed words count.
+    std::string listed;
+    std::istringstream lines(play);
+    for (std::string line; std::getline(lines, line);) listed += line.substr(0, line.find('#')) + " ";
+    EXPECT_NE((" " + listed + " ").find(" xfonts-base "), std::string::npos) << listed;
 }
 
 }  // namespace
