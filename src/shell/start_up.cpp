@@ -394,13 +394,16 @@ ScreenSettings ScreenSettingsFromGameInfo() {
         screen.scale = CurrentGameInfo.SettingByte(32);
     }
     if (screen.scale < 1) screen.scale = 1;
-    // The drawing screen and the buffers made at its size are surfaces: each side and the
-    // pixels in all stay within the kit's bounds (one Game.dat byte must not ask for gigabytes).
+    // The drawing screen and the buffers made at its size are surfaces: each side stays within
+    // the kit's bounds, and the pixels in all within twice a 3840 x 2160 screen, since about
+    // nine buffers are made at this size (one Game.dat byte must not ask for gigabytes).
+    constexpr int64_t kMaxScreenPixels = int64_t{3840} * 2160 * 2;
+    static_assert(kMaxScreenPixels <= kit::kMaxSurfacePixels);
     const auto fits = [&](int64_t scale) {
         const int64_t width = gameWidth * scale;
         const int64_t height = gameHeight * scale;
         return width <= kit::kMaxImageSide && height <= kit::kMaxImageSide &&
-               width * height <= kit::kMaxSurfacePixels;
+               width * height <= kMaxScreenPixels;
     };
     while (screen.scale > 1 && !fits(screen.scale)) --screen.scale;
     screen.width = gameWidth * screen.scale;

@@ -64,8 +64,9 @@ extern ArchiveSetUp StartUpArchives;
 
 // The values fixed from Game.dat for the screen and the clock, each held to a working range:
 // the tile size (16, 32, 40, 48; else 32), the pixel scale (1 or more, small enough that the
-// drawing fits the kit's largest surface: kMaxImageSide each way, kMaxSurfacePixels in all), the game screen (1 or more each way, absurd sizes
-// replaced by 640 x 480), and the ticks per frame (1 or more).
+// drawing stays within kMaxImageSide each way and twice a 3840 x 2160 screen in all), the game
+// screen (1 or more each way, absurd sizes replaced by 640 x 480), and the ticks per frame (1 or
+// more).
 struct ScreenSettings {
     int tileSize = 32;
     int scale = 1;

@@ -198,10 +198,11 @@ TEST(ScreenSettings, HoldGameDatValuesToWorkingRanges) {
         {32, 1, 1, 0, 800, 600, 32, 1, 800, 600, 60},   // a rate of 0 counts as 1
         {33, 1, 0, 25, 640, 480, 32, 1, 640, 480, 2},   // odd tile size: 32; scale 0: 1
         {48, 1, -4, 90, 640, 480, 48, 1, 640, 480, 1},  // a rate above 60 still gives 1 tick
-        // The scale shrinks until the drawing holds at most kMaxSurfacePixels: a scale byte
-        // of 127 asks for 16000 x 12000 (5 GB of screen buffers).
-        {32, 1, 100, 45, 1920, 1440, 32, 4, 7680, 5760, 1},
-        {32, 0, 127, 60, 640, 480, 32, 14, 8960, 6720, 1},
+        // The scale shrinks until the drawing holds at most twice a 3840 x 2160 screen: a
+        // scale byte of 127 asks for 16000 x 12000 (5 GB of screen buffers).
+        {32, 1, 100, 45, 1920, 1440, 32, 2, 3840, 2880, 1},
+        {32, 0, 127, 60, 640, 480, 32, 7, 4480, 3360, 1},
+        {32, 1, 2, 60, 1920, 1080, 32, 2, 3840, 2160, 1},  // a 4K drawing screen stays
         {32, 0, 127, 60, 16384, 1, 32, 1, 16384, 1, 1},  // a side at the limit takes scale 1
         {-8, 0, 1, 60, -160, -120, 32, 1, 640, 480, 1},  // a broken screen size is replaced
     };
