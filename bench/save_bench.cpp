@@ -24,6 +24,7 @@
 #include "state/save_file.h"
 #include "state/save_game.h"
 #include "state/variable_store.h"
+#include "support/sample_game_writer.h"
 
 namespace {
 
@@ -41,8 +42,11 @@ struct LargeGame {
     LargeGame() {
         char pattern[] = "/tmp/ruvo-save-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
+        // The variable database's section reads the game's CDataBase.project: the sample game.
+        ruvo_test::WriteSampleGame(folder);
         kit::SetGameFolder(folder);
         GameFolder = kit::GameFolder();
+        DataFolderPath = GameFolder + DataFolderName;
         CurrentGameInfo.GameTitle() = "Bench";
         // Tiles as a map holds them: runs of floor with scattered objects.
         std::vector<int32_t>& tiles = MapTiles();

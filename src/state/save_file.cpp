@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
@@ -105,8 +106,17 @@ std::string SaveCacheKey(std::string_view path) {
 std::optional<std::string> SaveHostPath(std::string_view path) { return kit::ResolveDataPath(path); }
 
 uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte) {
+    // The XOR of all bytes, eight at a time: the bytes of a word XOR together to the same value.
+    uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 8 <= range.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, range.data() + i, 8);
+        wide ^= word;
+    }
     uint8_t x = 0;
-    for (uint8_t b : range) x ^= b;
+    for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<uint8_t>(wide >> shift);
+    for (; i < range.size(); ++i) x ^= range[i];
     const SaveChecksumConstants& c = CurrentProtectionConstants().saveChecksum;
     const uint32_t k = keyByte;
     uint32_t mixed = 0;
