@@ -297,6 +297,9 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
         CurrentReplay = snapshot->replay;
     } else if (toLive) {
         CurrentSystemState.CurrentSaveNumber = slot;
+        // Pending slot writes go out first: once the cache is cleared they would write fresh,
+        // empty snapshots over those saves.
+        FlushSaveSlotWrites();
         SaveSlots.Clear();
     }
     return true;

@@ -179,3 +179,18 @@ TEST_F(SaveCacheTest, LoadingASaveMadeFromNothingEndsTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveCacheTest, PendingSlotWritesSurviveALoadIntoTheGame) {
+    GameVariables.SetVariable(2000005, 42);
+    ASSERT_TRUE(SaveGame(3, "Save/SaveData"));
+    ASSERT_TRUE(SaveGame(7, "Save/SaveData"));
+    WriteSaveSlotVariable(7, 2000006, 66, "Save/SaveData");  // pending
+    ASSERT_TRUE(LoadGame(3, true, false, "Save/SaveData"));
+    FlushSaveSlotWrites();
+    EXPECT_EQ(ReadSaveSlotVariable(7, 2000005, "Save/SaveData"), 42);
+    EXPECT_EQ(ReadSaveSlotVariable(7, 2000006, "Save/SaveData"), 66);
+}
+
+}  // namespace

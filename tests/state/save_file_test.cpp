@@ -456,3 +456,30 @@ TEST_F(SaveTest, KillDuringASaveNeverLeavesAHalfWrittenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveTest, MyGamesNameIsSavedUnderTheDocumentsFolder) {
+    const std::string documents = folder_ / "docs";
+    folder_.MakeFolder("docs/My Games/Save Test/Save");
+    const char* before = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    GameVariables.SetVariable(2000005, 42);
+    const bool saved = SaveGame(0, "<<MYGAMES>>Save/Mine.sav");
+    SaveSlots = SaveCache{};
+    const int32_t read = ReadSaveSlotVariable(0, 2000005, "<<MYGAMES>>Save/Mine.sav");
+    const bool refused = BuildSaveLocation(0, "<<MYGAMES>>../Elsewhere.sav").has_value();
+    if (before != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::exists(documents + "/My Games/Save Test/Save/Mine.sav"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "Save"));
+    EXPECT_EQ(read, 42);
+    EXPECT_FALSE(refused);
+}
+
+}  // namespace
