@@ -14,6 +14,7 @@
 #include "catalog/catalog.h"
 #include "gamedata/data_file_header.h"
 #include "state/save_fixture.h"
+#include "support/data_file_writer.h"
 #include "support/save_file_writer.h"
 
 namespace {
@@ -480,6 +481,45 @@ TEST_F(SaveTest, MyGamesNameIsSavedUnderTheDocumentsFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "Save"));
     EXPECT_EQ(read, 42);
     EXPECT_FALSE(refused);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole save of body version 100 (format 1): the system state ends after its version-100
+// fields, the variable store holds texts with 16-bit lengths.
+TEST_F(SaveTest, AnOlderBodyVersionLoadsWhole) {
+    SystemState state;
+    state.PlayTimeSeconds = 77;
+    state.ChoiceCursorDrawMode = 3;
+    const std::vector<uint8_t> system = WriteSection([&] { state.WriteSave(); });
+    ruvo_test::DataFileBodyWriter body;
+    const std::string title = "Save Test";
+    body.Byte(0x19).I16(static_cast<int16_t>(title.size() + 1)).Raw(title).Byte(0).I16(100);
+    body.I32(12).I32(0).I32(0);  // map stand-in
+    body.Raw(std::span(system).first(231));
+    body.I32(99).I32(0);               // seed, no self-variable maps
+    body.I32(1).I32(3).I32(5).I32(6).I32(7);  // one set of three variables
+    body.I32(1).I16(4).Raw("old").Byte(0);    // one string variable, 16-bit length
+    body.I32(0).I32(0);                       // no common-event lists
+    body.I32(18).I32(30).I16(6);              // hero stand-in
+    body.I16(0);                              // no pictures
+    body.Byte(111).I32(0);                    // variable database without types
+    body.Byte(0).Byte(0x19);
+    folder_.Put("Save/SaveData02.sav", Text(ruvo_test::OldFormatSaveFile(1, body.Bytes(), {9, 8, 7}, 50)));
+
+    ASSERT_TRUE(LoadGame(2, false, false, "Save/SaveData"));
+    SaveSnapshot& s = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(2)));
+    EXPECT_EQ(SaveBodyVersion, 100);
+    EXPECT_EQ(s.map.MapId, 12);
+    EXPECT_EQ(s.system.PlayTimeSeconds, 77);
+    EXPECT_EQ(s.system.ChoiceCursorDrawMode, 3);
+    EXPECT_EQ(s.system.KeyboardConfirmKey, 144);  // not in a version-100 body
+    EXPECT_EQ(s.variables.GetVariable(2000001, &s.variableDb), 6);
+    EXPECT_EQ(s.variables.GetStringVariable(3000000, &s.variableDb), "old");
+    EXPECT_EQ(s.hero.Y, 30);
+    EXPECT_TRUE(errors_.errors().empty());
 }
 
 }  // namespace
