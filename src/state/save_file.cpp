@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
@@ -27,8 +28,6 @@ using Buf = SaveBuffer;
 
 constexpr std::string_view kMyGamesMarker = "<<MYGAMES>>";
 constexpr size_t kMaxSaveNameBytes = 255;
-// Room that the writer leaves beyond LZ4's bound of the body.
-constexpr size_t kWriteSlackBytes = 1000;
 // The largest ratio of an LZ4 block's decoded length to its stored length, with margin: a body
 // size beyond it cannot come from the stored block and is refused before anything is allocated.
 constexpr int64_t kLz4MostRatio = 255;
@@ -172,8 +171,7 @@ std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint3
         return std::nullopt;
     }
     const size_t bound = static_cast<size_t>(LZ4_compressBound(static_cast<int>(bodyBytes)));
-    const size_t capacity = kSaveBodyOffset + std::max<size_t>(bound, static_cast<size_t>(bodyBytes)) + kWriteSlackBytes;
-    Buf::StartWritePass(capacity, kSaveHeaderBytes);
+    Buf::StartWritePass(kSaveBodyOffset + static_cast<size_t>(bodyBytes), kSaveHeaderBytes);
     Buf::position = kSaveBodyOffset;
     WriteSaveBody(snapshot);
     if (Buf::writeOverrun || int64_t{Buf::position} - kSaveBodyOffset != bodyBytes) {
@@ -187,38 +185,36 @@ std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint3
     do {
         for (uint8_t& seed : seeds) seed = static_cast<uint8_t>((PlatformRand() >> 4) % 256);
     } while (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0);
-    std::vector<uint8_t>& image = Buf::data;
-    for (int i = 0; i < kSaveHeaderBytes; ++i) image[i] = static_cast<uint8_t>(PlatformRand() >> 8);
+    const std::vector<uint8_t>& image = Buf::data;
+    std::array<uint8_t, kSaveHeaderBytes> header{};
+    for (uint8_t& b : header) b = static_cast<uint8_t>(PlatformRand() >> 8);
 
-    const uint8_t key = image[9];
+    const uint8_t key = header[9];
     const uint16_t checksum = SaveChecksum(key);
 
-    std::vector<char> block(bound);
+    // Compressed out of place into a scratch block (not zero-filled: LZ4 writes what it returns),
+    // then the file is laid out at its exact size.
+    const std::unique_ptr<char[]> block(new char[bound]);
     const int blockBytes = LZ4_compress_default(reinterpret_cast<const char*>(image.data() + kSaveBodyOffset),
-                                                block.data(), static_cast<int>(bodyBytes), static_cast<int>(bound));
-    if (blockBytes <= 0 || kSaveBodyOffset + static_cast<size_t>(blockBytes) > image.size()) {
-        Buf::Release();
-        return std::nullopt;
-    }
-    std::copy_n(block.data(), blockBytes, reinterpret_cast<char*>(image.data() + kSaveBodyOffset));
-    PutI32(image, 20, static_cast<int32_t>(bodyBytes));
-    PutI32(image, 24, blockBytes);
-    const int32_t end = kSaveBodyOffset + blockBytes;
+                                                block.get(), static_cast<int>(bodyBytes), static_cast<int>(bound));
+    Buf::Release();
+    if (blockBytes <= 0) return std::nullopt;
+    std::vector<uint8_t> file(kSaveBodyOffset + static_cast<size_t>(blockBytes));
+    std::copy_n(block.get(), blockBytes, reinterpret_cast<char*>(file.data() + kSaveBodyOffset));
+    PutI32(file, 20, static_cast<int32_t>(bodyBytes));
+    PutI32(file, 24, blockBytes);
 
     uint8_t sum = 0;
-    DescrambleDataFile(image, kSaveHeaderBytes, end, seeds, -1, &sum, MersennePad, fileName);
-    image[0] = seeds[0];
-    image[1] = seeds[1];
-    image[5] = seeds[2];
-    image[3] = sum;
-    image[4] = static_cast<uint8_t>(checksum >> 8);
-    image[7] = static_cast<uint8_t>(checksum & 0xFF);
-    image[8] = kSaveFormatVersion;
-    image[6] = kSaveUtf8Marker;
-
-    image.resize(static_cast<size_t>(end));
-    std::vector<uint8_t> file = std::move(image);
-    Buf::Release();
+    DescrambleDataFile(file, kSaveHeaderBytes, static_cast<int32_t>(file.size()), seeds, -1, &sum, MersennePad, fileName);
+    std::copy(header.begin(), header.end(), file.begin());
+    file[0] = seeds[0];
+    file[1] = seeds[1];
+    file[5] = seeds[2];
+    file[3] = sum;
+    file[4] = static_cast<uint8_t>(checksum >> 8);
+    file[7] = static_cast<uint8_t>(checksum & 0xFF);
+    file[8] = kSaveFormatVersion;
+    file[6] = kSaveUtf8Marker;
     return file;
 }
 
