@@ -156,6 +156,8 @@ const CatalogRow kCatalogRows[] = {
      "ERROR: Saved data could not be saved, please check file access permissions."},
     {"セーブデータへの変数の書き込み(フレーム終了時処理)",
      "Writing Variables to Save Data (Frame End Processing)"},
+    {"セーブデータの検証値が一致しないため、読み込めませんでした。ファイル名は変更していません",
+     "The save data's check value does not match, so it could not be loaded. The file keeps its name."},
     {"ERROR -1番目以下のデータを読みに行っています",
      "ERROR: Reading data number 1"},
     {"確認",

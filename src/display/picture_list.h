@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "common/frame_call_log.h"
+#include "gamedata/save_buffer.h"
+#include "state/save_section_seam.h"
 
 // One shown picture; only its number so far.
 struct PictureSlot {
     int32_t Number = 0;
+
+    // One picture's record in the save body. Stand-in until the picture module lands: the
+    // record goes through SaveSeam (empty without one).
+    void WriteSave() const { SaveSeam.Write(*this); }
+    bool ReadSave() { return SaveSeam.Read(*this); }
+    static inline SaveSectionSeam<PictureSlot> SaveSeam;
 };
 
 struct PictureList {
@@ -19,7 +27,27 @@ struct PictureList {
     // Destroys every picture; live 1 for the live list, 0 for a snapshot's.
     void Clear(int live) {
         (void)live;
+        Slots.clear();
+        DrawOrder.clear();
         LogFrameCall("PictureList::Clear");
+    }
+
+    // Reads the body's picture field: the i16 count, then that many records. A negative count
+    // or a cut-off record sets SaveReadError. live 1 for the live list, 0 for a snapshot's.
+    bool RestoreFromSave(int live) {
+        (void)live;
+        int16_t count = 0;
+        if (!SaveBuffer::ReadI16(count)) return false;
+        if (count < 0) {
+            SaveReadError = 1;
+            return false;
+        }
+        Slots.assign(static_cast<size_t>(count), PictureSlot{});
+        DrawOrder.clear();
+        for (PictureSlot& slot : Slots) {
+            if (!slot.ReadSave()) return false;
+        }
+        return true;
     }
 };
 

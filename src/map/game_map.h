@@ -10,6 +10,7 @@
 #include "interpreter/event_interpreter.h"
 #include "map/game_character.h"
 #include "state/run_state.h"
+#include "state/save_section_seam.h"
 
 struct Game_Map {
     int32_t MapId = -1;   // -1: no map loaded
@@ -42,6 +43,20 @@ struct Game_Map {
         LogFrameCall("Game_Map::ReloadTiles");
     }
 
+    // Forgets the map: id -1, scroll 0, every map event and parallel common-event slot gone.
+    void Clear() {
+        MapId = -1;
+        ScrollX = ScrollY = 0;
+        Events.clear();
+        ParallelCommonSlots.clear();
+    }
+    // The map's record in the save body (after the body's version, before the system state).
+    // Stand-in until the map module lands: the record goes through SaveSeam (empty without one).
+    // reload 1: the live map, which first loads its map file.
+    void WriteSave() const;
+    bool ReadSave(int reload);
+    static inline SaveSectionSeam<Game_Map> SaveSeam;
+
     uint8_t EventRefreshRequested = 0;
     uint8_t MapReloadFlag = 0;  // set around the reload's page refresh
     std::vector<ParallelCommonSlot> ParallelCommonSlots;
@@ -49,6 +64,12 @@ struct Game_Map {
 };
 
 extern Game_Map CurrentMap;  // per run
+
+inline void Game_Map::WriteSave() const { SaveSeam.Write(*this); }
+inline bool Game_Map::ReadSave(int reload) {
+    (void)reload;
+    return SaveSeam.Read(*this);
+}
 
 // Centres the view on a cell (half tiles).
 inline void CenterMapOn(int32_t x, int32_t y) {

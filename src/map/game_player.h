@@ -5,6 +5,7 @@
 
 #include "common/frame_call_log.h"
 #include "map/game_character.h"
+#include "state/save_section_seam.h"
 
 class Game_Player : public Game_Character {
 public:
@@ -19,6 +20,12 @@ public:
                                                : "Game_Player::UpdateFrame(follow)");
     }
     void GatherParty() { LogFrameCall("Game_Player::GatherParty"); }
+
+    // The hero's and the followers' record in the save body (after the variable store).
+    // Stand-in until the map module lands: the record goes through SaveSeam (empty without one).
+    void WriteSave() const { SaveSeam.Write(*this); }
+    bool ReadSave() { return SaveSeam.Read(*this); }
+    static inline SaveSectionSeam<Game_Player> SaveSeam;
 };
 
 extern Game_Player Player;  // per run

@@ -1,0 +1,332 @@
+// The save file's envelope and body order.
+#include "state/save_file.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "archive/protection_constants.h"
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "common/globals.h"
+#include "common/paths.h"
+#include "common/platform_rand.h"
+#include "common/report_error.h"
+#include "gamedata/data_file_header.h"
+#include "gamedata/game_info.h"
+#include "gamedata/save_buffer.h"
+#include "platform/files/game_folder.h"
+#include "platform/files/path_resolver.h"
+#include "state/save_snapshot.h"
+
+namespace {
+
+using Buf = SaveBuffer;
+
+constexpr std::string_view kMyGamesMarker = "<<MYGAMES>>";
+constexpr size_t kMaxSaveNameBytes = 255;
+// The largest ratio of an LZ4 block's decoded length to its stored length, with margin: a body
+// size beyond it cannot come from the stored block and is refused before anything is allocated.
+constexpr int64_t kLz4MostRatio = 255;
+constexpr int64_t kLz4RatioSlack = 16;
+
+std::string GameFolderPath() { return GameFolder.empty() ? kit::GameFolder() : GameFolder; }
+
+void PutI32(std::vector<uint8_t>& image, size_t at, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int32_t GetI32(std::span<const uint8_t> image, size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
+                                (static_cast<uint32_t>(image[at + 2]) << 16) |
+                                (static_cast<uint32_t>(image[at + 3]) << 24));
+}
+
+uint8_t ByteSum(std::span<const uint8_t> range) {
+    uint8_t sum = 0;
+    for (uint8_t b : range) sum = static_cast<uint8_t>(sum + b);
+    return sum;
+}
+
+// Renames path + suffix (+ "x" while taken); the new name, or the intended one when the rename
+// failed for another reason (the report still names it).
+std::string RenameAside(std::string_view path, std::string_view suffix) {
+    std::optional<std::string> host = SaveHostPath(path);
+    std::optional<std::string> renamed = host ? RenameAsideNoReplace(*host, suffix) : std::nullopt;
+    return renamed ? *renamed : std::string(path) + std::string(suffix);
+}
+
+}  // namespace
+
+std::optional<std::string> SaveFileName(int32_t slot, std::string_view baseName) {
+    if (slot == 0) {
+        if (baseName.size() > kMaxSaveNameBytes) return std::nullopt;
+        return std::string(baseName);
+    }
+    char name[kMaxSaveNameBytes + 1];
+    const std::string base(baseName);
+    const int n = std::snprintf(name, sizeof name, "%s%.2i.sav", base.c_str(), static_cast<int>(slot));
+    if (n < 0 || static_cast<size_t>(n) > kMaxSaveNameBytes || base.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::string(name, static_cast<size_t>(n));
+}
+
+std::optional<SaveLocation> BuildSaveLocation(int32_t slot, std::string_view baseName) {
+    const std::optional<std::string> name = SaveFileName(slot, baseName);
+    if (!name) return std::nullopt;
+    std::string folder = GameFolderPath();
+    std::string below = *name;
+    if (slot == 0 && below.starts_with(kMyGamesMarker)) {
+        folder = ExpandMyGamesPath(below, CurrentGameInfo.GameTitle(), 1);
+        below.erase(0, kMyGamesMarker.size());
+        if (folder.empty()) return std::nullopt;
+        if (folder.back() != '/') folder += '/';
+    }
+    if (below.empty() || !kit::ResolveScriptPath(below, folder)) return std::nullopt;
+    SaveLocation location;
+    location.path = folder + below;
+    location.key = SaveCacheKey(location.path);
+    return location;
+}
+
+std::string SaveCacheKey(std::string_view path) {
+    std::string key(path);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+std::optional<std::string> SaveHostPath(std::string_view path) { return kit::ResolveDataPath(path); }
+
+uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte) {
+    // The XOR of all bytes, eight at a time: the bytes of a word XOR together to the same value.
+    uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 8 <= range.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, range.data() + i, 8);
+        wide ^= word;
+    }
+    uint8_t x = 0;
+    for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<uint8_t>(wide >> shift);
+    for (; i < range.size(); ++i) x ^= range[i];
+    const SaveChecksumConstants& c = CurrentProtectionConstants().saveChecksum;
+    const uint32_t k = keyByte;
+    uint32_t mixed = 0;
+    switch (k % 3) {
+        case 0:
+            mixed = (x ^ k) * c.multiplier0 + c.addend0;
+            break;
+        case 1: {
+            const uint32_t rotated = ((k >> 4) | (k << 4)) & 0xFFFF;  // the left shift kept to 16 bits
+            mixed = (x ^ rotated ^ c.mask1) + k;
+            break;
+        }
+        default:
+            mixed = (((x ^ ~k) + c.addend2) & 0xFFFF) * c.multiplier2 ^ k;
+            break;
+    }
+    return static_cast<uint16_t>(mixed);
+}
+
+uint16_t SaveChecksum(uint8_t keyByte) {
+    const int32_t end = std::clamp<int32_t>(Buf::position, kSaveHeaderBytes, static_cast<int32_t>(Buf::data.size()));
+    if (end <= kSaveHeaderBytes) return SaveChecksumOf({}, keyByte);
+    return SaveChecksumOf(std::span(Buf::data).subspan(kSaveHeaderBytes, end - kSaveHeaderBytes), keyByte);
+}
+
+void WriteSaveBody(SaveSnapshot& snapshot) {
+    Buf::WriteU8(kSaveBodyMarker);
+    Buf::WriteString16(CurrentGameInfo.GameTitle());
+    Buf::WriteI16(kCurrentSaveBodyVersion);
+    SaveBodyVersion = kCurrentSaveBodyVersion;
+    snapshot.map.WriteSave();
+    snapshot.system.WriteSave();
+    snapshot.variables.WriteSave();
+    snapshot.hero.WriteSave();
+    // The count is 16 bits wide; pictures beyond it are not saved, so that count and records agree.
+    const size_t pictures = std::min<size_t>(snapshot.pictures.Slots.size(), INT16_MAX);
+    Buf::WriteI16(static_cast<int16_t>(pictures));
+    for (size_t i = 0; i < pictures; ++i) snapshot.pictures.Slots[i].WriteSave();
+    snapshot.variableDb.WriteSave();
+    snapshot.system.LoadCheck = 1;
+    Buf::WriteU8(0);  // no replay block
+    Buf::WriteU8(kSaveBodyMarker);
+}
+
+std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint32_t tickCount,
+                                                   std::string_view fileName) {
+    Buf::StartSizePass(kSaveHeaderBytes);
+    Buf::position = kSaveBodyOffset;
+    WriteSaveBody(snapshot);
+    const int64_t bodyBytes = int64_t{Buf::position} - kSaveBodyOffset;
+    if (Buf::position < kSaveBodyOffset || bodyBytes > LZ4_MAX_INPUT_SIZE) {
+        Buf::Release();
+        return std::nullopt;
+    }
+    const size_t bound = static_cast<size_t>(LZ4_compressBound(static_cast<int>(bodyBytes)));
+    Buf::StartWritePass(kSaveBodyOffset + static_cast<size_t>(bodyBytes), kSaveHeaderBytes);
+    Buf::position = kSaveBodyOffset;
+    WriteSaveBody(snapshot);
+    if (Buf::writeOverrun || int64_t{Buf::position} - kSaveBodyOffset != bodyBytes) {
+        Buf::Release();
+        return std::nullopt;
+    }
+
+    // Seeds and filler. All-zero seeds would leave the file unscrambled: drawn again until not.
+    PlatformSrand(tickCount);
+    std::array<uint8_t, 3> seeds{};
+    do {
+        for (uint8_t& seed : seeds) seed = static_cast<uint8_t>((PlatformRand() >> 4) % 256);
+    } while (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0);
+    const std::vector<uint8_t>& image = Buf::data;
+    std::array<uint8_t, kSaveHeaderBytes> header{};
+    for (uint8_t& b : header) b = static_cast<uint8_t>(PlatformRand() >> 8);
+
+    const uint8_t key = header[9];
+    const uint16_t checksum = SaveChecksum(key);
+
+    // Compressed out of place into a scratch block (not zero-filled: LZ4 writes what it returns),
+    // then the file is laid out at its exact size.
+    const std::unique_ptr<char[]> block(new char[bound]);
+    const int blockBytes = LZ4_compress_default(reinterpret_cast<const char*>(image.data() + kSaveBodyOffset),
+                                                block.get(), static_cast<int>(bodyBytes), static_cast<int>(bound));
+    Buf::Release();
+    if (blockBytes <= 0) return std::nullopt;
+    std::vector<uint8_t> file(kSaveBodyOffset + static_cast<size_t>(blockBytes));
+    std::copy_n(block.get(), blockBytes, reinterpret_cast<char*>(file.data() + kSaveBodyOffset));
+    PutI32(file, 20, static_cast<int32_t>(bodyBytes));
+    PutI32(file, 24, blockBytes);
+
+    uint8_t sum = 0;
+    DescrambleDataFile(file, kSaveHeaderBytes, static_cast<int32_t>(file.size()), seeds, -1, &sum, MersennePad, fileName);
+    std::copy(header.begin(), header.end(), file.begin());
+    file[0] = seeds[0];
+    file[1] = seeds[1];
+    file[5] = seeds[2];
+    file[3] = sum;
+    file[4] = static_cast<uint8_t>(checksum >> 8);
+    file[7] = static_cast<uint8_t>(checksum & 0xFF);
+    file[8] = kSaveFormatVersion;
+    file[6] = kSaveUtf8Marker;
+    return file;
+}
+
+SaveOpen OpenSaveImage(std::vector<uint8_t> file, std::string_view fileName) {
+    SaveOpen open;
+    Buf::AssignForReading(std::move(file));
+    SaveReadError = 0;
+    std::vector<uint8_t>& image = Buf::data;
+    if (Buf::size < kSaveHeaderBytes) {
+        SaveReadError = 1;
+        return open;
+    }
+    std::copy_n(image.begin(), kSaveHeaderBytes, open.header.begin());
+    open.formatVersion = image[8];
+    if (open.formatVersion > kSaveFormatVersion) {
+        open.result = SaveOpenResult::kNewerFormat;
+        return open;
+    }
+    const uint8_t version = open.formatVersion;
+    const std::span<uint8_t> whole(image.data(), static_cast<size_t>(Buf::size));
+    if (version == 0) {
+        const std::array<uint8_t, 3> seeds{image[0], image[3], image[9]};
+        DescrambleDataFile(whole, kSaveHeaderBytes, Buf::size, seeds, 0, nullptr, RandPasses, fileName);
+    } else {
+        const std::array<uint8_t, 3> seeds{image[0], image[1], image[5]};
+        DescrambleDataFile(whole, kSaveHeaderBytes, Buf::size, seeds, 0, nullptr, MersennePad, fileName);
+    }
+    SaveStringsUtf8 = image[6] == kSaveUtf8Marker;
+    Buf::position = kSaveHeaderBytes;
+
+    if (version == kSaveFormatVersion) {
+        int32_t bodySize = 0, blockSize = 0;
+        if (!Buf::ReadI32(bodySize) || !Buf::ReadI32(blockSize)) return open;
+        open.byteSumHolds = ByteSum(whole.subspan(kSaveHeaderBytes)) == image[3];
+        const int64_t stored = int64_t{Buf::size} - kSaveBodyOffset;
+        if (bodySize < 0 || blockSize < 0 || blockSize > stored ||
+            int64_t{bodySize} > int64_t{blockSize} * kLz4MostRatio + kLz4RatioSlack ||
+            int64_t{bodySize} > int64_t{INT32_MAX} - kSaveBodyOffset) {
+            open.result = SaveOpenResult::kDamaged;
+            return open;
+        }
+        std::vector<uint8_t> body(kSaveBodyOffset + static_cast<size_t>(bodySize));
+        std::copy_n(image.begin(), kSaveBodyOffset, body.begin());
+        const int decoded = bodySize == 0 ? 0
+                                          : LZ4_decompress_safe(reinterpret_cast<const char*>(image.data() + kSaveBodyOffset),
+                                                                reinterpret_cast<char*>(body.data() + kSaveBodyOffset),
+                                                                blockSize, bodySize);
+        if (decoded < 0 || (bodySize > 0 && blockSize == 0)) {
+            open.result = SaveOpenResult::kDamaged;
+            return open;
+        }
+        body.resize(kSaveBodyOffset + static_cast<size_t>(decoded));
+        std::fill(body.begin() + kSaveHeaderBytes, body.begin() + kSaveBodyOffset, uint8_t{0});
+        Buf::AssignForReading(std::move(body));
+        Buf::position = kSaveBodyOffset;
+    } else {
+        // The old formats store their byte sum of the unscrambled body (byte 2 in format 0, 3 in
+        // format 1). A mismatch marks the body damaged; the save is renamed and the game goes on.
+        const bool seeded = version == 0 ? (image[0] | image[3] | image[9]) != 0 : (image[0] | image[1] | image[5]) != 0;
+        if (seeded && ByteSum(whole.subspan(kSaveHeaderBytes)) != image[version == 0 ? 2 : 3]) {
+            open.byteSumHolds = false;
+        }
+    }
+
+    uint8_t marker = 0;
+    if (!Buf::ReadU8(marker)) return open;
+    if (marker != kSaveBodyMarker) {
+        open.result = SaveOpenResult::kDamaged;
+        return open;
+    }
+    int16_t bodyVersion = 0;
+    if (!Buf::ReadString16(open.title) || !Buf::ReadI16(bodyVersion)) return open;
+    SaveBodyVersion = bodyVersion;
+    if (open.title != CurrentGameInfo.GameTitle()) {
+        open.result = SaveOpenResult::kForeign;
+    } else if (bodyVersion > kCurrentSaveBodyVersion) {
+        open.result = SaveOpenResult::kNewerBody;
+    } else if (version != kSaveFormatVersion && !open.byteSumHolds) {
+        open.result = SaveOpenResult::kDamaged;
+    } else {
+        open.result = SaveOpenResult::kOk;
+    }
+    return open;
+}
+
+SaveBodyEnd CheckSaveBodyEnd(const SaveOpen& open) {
+    SaveBodyEnd end;
+    if (SaveReadError != 0) return end;
+    if (int64_t{Buf::size} - Buf::position > kSaveTrailingSlackBytes) return end;
+    uint8_t marker = 0;
+    if (!Buf::ReadU8(marker) || marker != kSaveBodyMarker) return end;
+    end.intact = true;
+    if (open.formatVersion == 0) {
+        end.checksumHolds = true;  // format 0 has no keyed checksum
+    } else {
+        const uint16_t stored = static_cast<uint16_t>(open.header[4] << 8 | open.header[7]);
+        end.checksumHolds = SaveChecksum(open.header[9]) == stored;
+    }
+    return end;
+}
+
+void MarkSaveBroken(std::string_view path) {
+    const std::string renamed = RenameAside(path, ".broken");
+    ReportError(true, TranslateText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), renamed, std::string());
+}
+
+void MarkSaveForeign(std::string_view path, const SaveOpen& open) {
+    const std::string renamed = RenameAside(path, ".anotherGame");
+    const std::string reason =
+        open.result == SaveOpenResult::kForeign
+            ? FormatText(TranslateText(u"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"), open.title)
+            : std::string(TranslateText(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"));
+    ReportError(true, TranslateText(u"【セーブエラー】"), reason,
+                FormatText(TranslateText(u"ファイル 「%s」 を削除して下さい"), renamed));
+}

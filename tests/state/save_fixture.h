@@ -1,0 +1,102 @@
+#pragma once
+// A fixture for the save tests: the state fixture's small world, a scratch game folder holding
+// the sample game, a
+// recorder of error reports, a fresh save cache, and stand-in sections for the map (its id and
+// scroll), the hero (position and direction) and each picture (its number), so that every
+// section of the body carries bytes of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "display/picture_list.h"
+#include "gamedata/save_buffer.h"
+#include "platform/files/game_folder.h"
+#include "shell/replay_record.h"
+#include "state/save_cache.h"
+#include "state/save_file.h"
+#include "state/save_game.h"
+#include "state/state_fixture.h"
+#include "support/error_recorder.h"
+#include "support/sample_game_writer.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
+
+namespace ruvo_test {
+
+class SaveTest : public StateTest {
+protected:
+    void SetUp() override {
+        StateTest::SetUp();
+        // The variable database's section reads the game's CDataBase.project.
+        ASSERT_TRUE(WriteSampleGame(folder_.Path()));
+        kit::SetGameFolder(folder_.Path());
+        GameFolder = kit::GameFolder();
+        DataFolderPath = GameFolder + DataFolderName;
+        CurrentGameInfo.GameTitle() = "Save Test";
+        SaveSlots = SaveCache{};
+        ReplayPlayback = 0;
+        Pictures = PictureList{};
+        InstallStandInSections();
+    }
+    void TearDown() override {
+        Game_Map::SaveSeam = {};
+        Game_Player::SaveSeam = {};
+        PictureSlot::SaveSeam = {};
+        SaveSlots = SaveCache{};
+        Pictures = PictureList{};
+        ReplayPlayback = 0;
+        CurrentReplay = ReplayRecord{};
+        StateTest::TearDown();
+    }
+
+    static void InstallStandInSections() {
+        Game_Map::SaveSeam.write = [](const Game_Map& m) {
+            for (int32_t v : {m.MapId, m.ScrollX, m.ScrollY}) SaveBuffer::WriteI32(v);
+        };
+        Game_Map::SaveSeam.read = [](Game_Map& m) {
+            return SaveBuffer::ReadI32(m.MapId) && SaveBuffer::ReadI32(m.ScrollX) && SaveBuffer::ReadI32(m.ScrollY);
+        };
+        Game_Player::SaveSeam.write = [](const Game_Player& p) {
+            SaveBuffer::WriteI32(p.X);
+            SaveBuffer::WriteI32(p.Y);
+            SaveBuffer::WriteI16(p.Direction);
+        };
+        Game_Player::SaveSeam.read = [](Game_Player& p) {
+            return SaveBuffer::ReadI32(p.X) && SaveBuffer::ReadI32(p.Y) && SaveBuffer::ReadI16(p.Direction);
+        };
+        PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
+        PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
+    }
+
+    // A running game with something in every section.
+    static void FillRunningGame() {
+        CurrentMap.MapId = 12;
+        CurrentMap.ScrollX = 345;
+        CurrentMap.ScrollY = -7;
+        CurrentSystemState.PlayTimeSeconds = 4321;
+        CurrentSystemState.ToneCurrent = {-40, 20, 255};
+        CurrentSystemState.MessageAddStart = "開始";
+        CurrentSystemState.FontNames = {"MS Gothic", "", "", "", "", "Extra"};
+        CurrentSystemState.KeyEnable[77] = 0;
+        CurrentSystemState.EffectsOn = 0;
+        GameVariables.SetVariable(2000005, 42);
+        GameVariables.SetVariable(2100002, -9);
+        GameVariables.SetStringVariable(3000004, nullptr, "ことば");
+        Player.X = 18;
+        Player.Y = 30;
+        Player.Direction = 6;
+        Pictures.Slots = {PictureSlot{3}, PictureSlot{70}};
+        VariableDatabase.SetNumber(0, 2, 1, 777);
+        VariableDatabase.SetString(0, 4, 2, "row four");
+    }
+
+    std::string SavePath(int slot) const { return folder_ / *SaveFileName(slot, kDefaultSaveBaseName); }
+
+    ScopedGameFolder gameFolder_;
+    ScratchFolder folder_;
+    ScopedErrorRecorder errors_;
+};
+
+}  // namespace ruvo_test
