@@ -47,8 +47,34 @@ RUVO_LANES_INLINE void RowOntoOpaque(uint32_t* dst, const uint32_t* src, int cou
                                      uint32_t param256) {
     int i = 0;
     const Lanes p = Splat<Lanes>(param256);
+    // A group of transparent source pixels leaves the screen as it is in every mode, and one of
+    // opaque pixels drawn at full weight replaces it (or, added or subtracted, needs no
+    // weighting): both are common in pictures and tiles, and skip the arithmetic.
+    constexpr bool kCopies = Mode == kModeNoBlend || Mode == kModeAlpha;
+    constexpr bool kAddsWhole = Mode == kModeAdd || Mode == kModeSub;
+    const bool fullWeight = Mode == kModeNoBlend || param256 == 256;
     for (; i + kWidth <= count; i += kWidth) {
         const Lanes s = Load(src + i);
+        if constexpr (!SourceOpaque) {
+            const GroupAlpha group = AlphaOfGroup(s);
+            if (group.allTransparent) continue;
+            if (group.allOpaque && fullWeight) {
+                if constexpr (kCopies) {
+                    Store(dst + i, s);
+                    continue;
+                } else if constexpr (kAddsWhole) {
+                    Store(dst + i, Mode == kModeAdd ? AddSaturate(Load(dst + i), s)
+                                                    : SubSaturate(Load(dst + i), s & ~kAlpha));
+                    continue;
+                }
+            }
+        } else if constexpr (kAddsWhole) {
+            if (fullWeight) {
+                Store(dst + i, Mode == kModeAdd ? AddSaturate(Load(dst + i), s)
+                                                : SubSaturate(Load(dst + i), s & ~kAlpha));
+                continue;
+            }
+        }
         Store(dst + i, BlendOpaque<Mode>(Load(dst + i), s, WeightOf<Mode, SourceOpaque>(s, p)));
     }
     for (; i < count; ++i) {
