@@ -117,15 +117,19 @@ TEST_F(RenderBlendTest, ColourOnAnOpaqueScreenIsTheSameAcrossRowPaths) {
                          kit::kBlendModeMulA};
     for (bool bright : {false, true}) {
         kit::SetDrawBright(bright ? 200 : 255, bright ? 90 : 255, 255);
-        for (int mode : modes) {
-            for (uint32_t source : sources) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
-                                                << source << " bright " << bright);
-                const uint32_t single = Blend(0xFF204060, source, mode, 200);
-                const int screen = Screen(37, 1, 0xFF204060);
-                const int row = Solid(37, 1, source);
-                kit::DrawGraph(0, 0, row, 1);
-                for (int x = 0; x < 37; ++x) ASSERT_EQ(At(screen, x, 0), single);
+        // At 255 groups of eight opaque or transparent pixels take shorter paths.
+        for (int param : {200, 255}) {
+            for (int mode : modes) {
+                for (uint32_t source : sources) {
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
+                                                    << source << " bright " << bright << std::dec
+                                                    << " param " << param);
+                    const uint32_t single = Blend(0xFF204060, source, mode, param);
+                    const int screen = Screen(37, 1, 0xFF204060);
+                    const int row = Solid(37, 1, source);
+                    kit::DrawGraph(0, 0, row, 1);
+                    for (int x = 0; x < 37; ++x) ASSERT_EQ(At(screen, x, 0), single);
+                }
             }
         }
     }
