@@ -5,7 +5,7 @@
 // floor), so all three meet the same load on a shared machine. The reported time is the kit's;
 // the counters give pixman's time, the memcpy floor and the ratios (below 1: the kit is faster).
 //
-// Cases: 25 turned and scaled pictures of 256 x 256 with bilinear sampling (OVER), 25 scaled
+// The kit draws on one thread here (pixman runs on one). Cases: 25 turned and scaled pictures of 256 x 256 with bilinear sampling (OVER), 25 scaled
 // but upright ones (OVER), three layers of 32 x 32 tiles with alpha (OVER, nearest), and 25
 // upright pictures added (ADD).
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include "platform/image/image_codec.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
+#include "platform/render/render_threads.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ enum class Case { kTurned, kScaled, kTiles, kAdd };
 
 void BM_AnchorSideBySide(benchmark::State& state) {
     const auto which = static_cast<Case>(state.range(0));
+    kit::render::SetRenderThreads(1);
     AnchorScene scene;
     auto kit = [&] {
         switch (which) {
@@ -304,6 +306,7 @@ void BM_AnchorSideBySide(benchmark::State& state) {
     state.counters["memcpy_ms"] = f * 1e3;
     state.counters["x_pixman"] = a > 0 ? k / a : 0;
     state.counters["x_memcpy"] = f > 0 ? k / f : 0;
+    kit::render::SetRenderThreads(0);
 }
 BENCHMARK(BM_AnchorSideBySide)
     ->Arg(0)

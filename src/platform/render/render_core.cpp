@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/render/render_lanes.h"
+#include "platform/render/render_threads.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
@@ -404,6 +406,32 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
     }
 }
 
+// Draws the rows [y0, y1) of a large draw in bands of rows on the render threads, each band
+// through `rows` with the target's clip narrowed to it; a small draw (or one thread) goes
+// through `rows` once with the target as it is. Every pixel belongs to one band, and the rows
+// of a draw do not depend on one another, so the pixels are the same either way.
+// `largeDraw` is the number of pixels below which waking the threads costs more than it saves.
+template <class Rows>
+void InBands(const Target& target, int y0, int y1, int64_t width, int64_t largeDraw,
+             const Rows& rows) {
+    constexpr int kLeastBandRows = 8;
+    const int threads = RenderThreads();
+    const int height = y1 - y0;
+    if (threads <= 1 || int64_t{height} * width < largeDraw || height < 2 * kLeastBandRows) {
+        rows(target);
+        return;
+    }
+    // A few bands per thread, so that a thread slowed by other work is made up for.
+    const int bandRows = std::max(kLeastBandRows, (height + threads * 4 - 1) / (threads * 4));
+    const int bands = (height + bandRows - 1) / bandRows;
+    ForEachBand(bands, [&](int band) {
+        Target part = target;
+        part.clip.y = y0 + band * bandRows;
+        part.clip.h = std::min(bandRows, y1 - part.clip.y);
+        rows(part);
+    });
+}
+
 }  // namespace
 
 uint32_t Premultiply(uint32_t argb) {
@@ -489,13 +517,24 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
     const int64_t y0 = std::max<int64_t>(y, c.y);
     const int64_t y1 = std::min<int64_t>(y + source.height, int64_t{c.y} + c.h);
     if (x0 >= x1 || y0 >= y1) return;
-    const RowWriter writer(target, paint);
-    for (int64_t row = y0; row < y1; ++row) {
-        const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
-                              static_cast<size_t>(x0 - x);
-        writer.Write(static_cast<int>(x0), static_cast<int>(row), src, static_cast<int>(x1 - x0),
-                     source.opaque);
-    }
+    // A copy runs at the speed of memory and gains little from threads; a blend of a large
+    // picture does.
+    const bool copy = source.opaque && target.mask == nullptr &&
+                      (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
+                      paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
+    const int64_t largeDraw = copy ? std::numeric_limits<int64_t>::max() : 64 * 1024;
+    InBands(target, static_cast<int>(y0), static_cast<int>(y1), x1 - x0, largeDraw,
+            [&](const Target& band) {
+        const RowWriter writer(band, paint);
+        const int64_t top = std::max<int64_t>(y0, band.clip.y);
+        const int64_t bottom = std::min<int64_t>(y1, int64_t{band.clip.y} + band.clip.h);
+        for (int64_t row = top; row < bottom; ++row) {
+            const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
+                                  static_cast<size_t>(x0 - x);
+            writer.Write(static_cast<int>(x0), static_cast<int>(row), src,
+                         static_cast<int>(x1 - x0), source.opaque);
+        }
+    });
 }
 
 void BlitWithFactors(const Target& target, const Paint& paint, const Source& source, int64_t x,
@@ -549,51 +588,63 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             bilinearPixels = premultipliedCopy.data();
         }
     }
-    const RowWriter writer(target, paint);
-    const int clipLeft = target.clip.x;
-    const int clipRight = target.clip.x + target.clip.w;
-    // A turned source is read along slanted lines; walking the screen in blocks of a band of
-    // rows by a run of columns keeps the source pixels of one block in the cache. Upright
-    // sources are read row by row anyway and take whole rows.
-    const bool turned = toSource.uy != 0 || toSource.vx != 0;
-    const int bandRows = turned ? 16 : 1;
-    const int blockColumns = turned ? 64 : clipRight - clipLeft;
-    int spanX0[16], spanX1[16];
-    for (int band = y0; band < y1; band += bandRows) {
-        const int rows = std::min(bandRows, y1 - band);
-        int left = clipRight, right = clipLeft;
-        for (int r = 0; r < rows; ++r) {
-            if (!RowSpan(region, band + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
-                spanX0[r] = spanX1[r] = 0;
-                continue;
-            }
-            left = std::min(left, spanX0[r]);
-            right = std::max(right, spanX1[r]);
-        }
-        for (int block = left; block < right; block += blockColumns) {
-            const int blockEnd = std::min(right, block + blockColumns);
+    const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
+    const double spanRight =
+        std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
+    const int64_t width = spanRight > spanLeft ? static_cast<int64_t>(spanRight - spanLeft) : 0;
+    // A sampled pixel costs a few nanoseconds: a draw of a few hundred rows is worth sharing.
+    InBands(target, y0, y1, width, 24 * 1024, [&](const Target& band) {
+        const RowWriter writer(band, paint);
+        const int clipLeft = band.clip.x;
+        const int clipRight = band.clip.x + band.clip.w;
+        // A turned source is read along slanted lines; walking the screen in blocks of a band of
+        // rows by a run of columns keeps the source pixels of one block in the cache. Upright
+        // sources are read row by row anyway and take whole rows.
+        const bool turned = toSource.uy != 0 || toSource.vx != 0;
+        const int bandRows = turned ? 16 : 1;
+        const int blockColumns = turned ? 64 : clipRight - clipLeft;
+        int spanX0[16], spanX1[16];
+        int top, bottom;
+        if (!RowRange(region, band.clip, &top, &bottom)) return;
+        for (int rowBand = top; rowBand < bottom; rowBand += bandRows) {
+            const int rows = std::min(bandRows, bottom - rowBand);
+            int left = clipRight, right = clipLeft;
             for (int r = 0; r < rows; ++r) {
-                const int x0 = std::max(spanX0[r], block);
-                const int x1 = std::min(spanX1[r], blockEnd);
-                if (x0 >= x1) continue;
-                const int y = band + r;
-                const int count = x1 - x0;
-                const double cx = x0 + 0.5;
-                const double cy = y + 0.5;
-                const double u = toSource.ux * cx + toSource.uy * cy + toSource.u0;
-                const double v = toSource.vx * cx + toSource.vy * cy + toSource.v0;
-                const Walk walk =
-                    MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
-                uint32_t* out = SampleBuffer(count);
-                if (bilinear) {
-                    SampleBilinear(source, bilinearPixels, walk, count, tile, out);
-                } else {
-                    SampleNearest(source, walk, count, tile, out);
+                if (!RowSpan(region, rowBand + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
+                    spanX0[r] = spanX1[r] = 0;
+                    continue;
                 }
-                writer.Write(x0, y, out, count, source.opaque);
+                left = std::min(left, spanX0[r]);
+                right = std::max(right, spanX1[r]);
+            }
+            // Turned blocks start at whole multiples of their width, so that where a row's
+            // runs begin (and so its pixels) does not depend on the rows around it.
+            const int firstBlock = turned ? left - left % blockColumns : left;
+            for (int block = firstBlock; block < right; block += blockColumns) {
+                const int blockEnd = std::min(right, block + blockColumns);
+                for (int r = 0; r < rows; ++r) {
+                    const int x0 = std::max(spanX0[r], block);
+                    const int x1 = std::min(spanX1[r], blockEnd);
+                    if (x0 >= x1) continue;
+                    const int y = rowBand + r;
+                    const int count = x1 - x0;
+                    const double cx = x0 + 0.5;
+                    const double cy = y + 0.5;
+                    const double u = toSource.ux * cx + toSource.uy * cy + toSource.u0;
+                    const double v = toSource.vx * cx + toSource.vy * cy + toSource.v0;
+                    const Walk walk =
+                        MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
+                    uint32_t* out = SampleBuffer(count);
+                    if (bilinear) {
+                        SampleBilinear(source, bilinearPixels, walk, count, tile, out);
+                    } else {
+                        SampleNearest(source, walk, count, tile, out);
+                    }
+                    writer.Write(x0, y, out, count, source.opaque);
+                }
             }
         }
-    }
+    });
 }
 
 void FillSpan(const Target& target, const Paint& paint, uint32_t rgb, int64_t y, int64_t x0,
