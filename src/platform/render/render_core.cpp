@@ -406,6 +406,20 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
     }
 }
 
+// Reads the source once in order, a word from each cache line, before a turned walk: the walk
+// reads it along slanted lines, which the processor's prefetcher does not follow, so that
+// otherwise nearly every line it touches first is a wait for memory.
+void PreRead(const uint32_t* pixels, const Source& source) {
+    constexpr int kLineWords = 16;
+    uint32_t sum = 0;
+    for (int y = 0; y < source.height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * source.pitch;
+        for (int x = 0; x < source.width; x += kLineWords) sum += row[x];
+        sum += row[source.width - 1];
+    }
+    asm volatile("" : : "r"(sum));  // keeps the reads
+}
+
 // Draws the rows [y0, y1) of a large draw in bands of rows on the render threads, each band
 // through `rows` with the target's clip narrowed to it; a small draw (or one thread) goes
 // through `rows` once with the target as it is. Every pixel belongs to one band, and the rows
@@ -588,6 +602,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             bilinearPixels = premultipliedCopy.data();
         }
     }
+    if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) PreRead(bilinearPixels, source);
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
