@@ -140,7 +140,64 @@ RUVO_LANES_INLINE void Row(uint32_t* dst, const uint32_t* src, int count, int pa
     }
 }
 
+// Every channel of p, alpha too, times w / 256 (w is 0..256).
+template <class V>
+RUVO_LANES_INLINE V ScaleAll(V p, V w) {
+    const V wa = Weights(w);
+    return Down8(Mul16(p & kRb, wa)) | (Mul16((p >> 8) & kRb, wa) & kAg);
+}
+
+// One premultiplied pixel (or eight) onto an opaque screen; w is the blend parameter's weight.
+template <int Mode, class V>
+RUVO_LANES_INLINE V BlendPremultipliedPixel(V d, V p, V w, bool fullWeight) {
+    const V s = fullWeight ? p : ScaleAll(p, w);
+    if constexpr (Mode == kModeAdd) {
+        return AddSaturate(d, s);
+    } else if constexpr (Mode == kModeSub) {
+        return SubSaturate(d, s & ~kAlpha);
+    } else {
+        // s + d x (1 - alpha of s); interpolation may leave a channel a step above its alpha,
+        // so the sum saturates.
+        const V rest = Splat<V>(256) - Weight256(s >> 24);
+        return AddSaturate(ScaleColour(d, rest), s);
+    }
+}
+
+template <int Mode>
+RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int count,
+                                        uint32_t w) {
+    const bool fullWeight = w == 256;
+    const Lanes wl = Splat<Lanes>(w);
+    int i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        const Lanes s = Load(src + i);
+        const GroupAlpha group = AlphaOfGroup(s);
+        if (group.allTransparent) continue;
+        if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+            if (group.allOpaque && fullWeight) {
+                Store(dst + i, s);
+                continue;
+            }
+        }
+        Store(dst + i, BlendPremultipliedPixel<Mode>(Load(dst + i), s, wl, fullWeight));
+    }
+    for (; i < count; ++i) dst[i] = BlendPremultipliedPixel<Mode>(dst[i], src[i], w, fullWeight);
+}
+
 }  // namespace
+
+RUVO_RENDER_CLONES
+void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count) {
+    if (count <= 0) return;
+    const uint32_t w = mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    switch (mode) {
+        case kModeNoBlend: PremultipliedRow<kModeNoBlend>(dst, src, count, w); break;
+        case kModeAlpha: PremultipliedRow<kModeAlpha>(dst, src, count, w); break;
+        case kModeAdd: PremultipliedRow<kModeAdd>(dst, src, count, w); break;
+        case kModeSub: PremultipliedRow<kModeSub>(dst, src, count, w); break;
+        default: break;
+    }
+}
 
 bool IsKnownBlendMode(int mode) {
     switch (mode) {

@@ -281,7 +281,8 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(con
 __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels, int pitch,
                                                          int64_t& u, int64_t& v, int64_t du,
                                                          int64_t dv, int64_t lastU, int64_t lastV,
-                                                         int count, bool opaque, uint32_t* out) {
+                                                         int count, bool opaque,
+                                                         bool keepPremultiplied, uint32_t* out) {
     using namespace lanes;
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU =
@@ -330,7 +331,9 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
         std::memcpy(&pv, &p, sizeof pv);
         const bool allOpaque =
             _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(pv, 24), byte)) == -1;
-        Store(out + done, opaque || allOpaque ? (p | kAlpha) : Unpremultiply(p));
+        Store(out + done, opaque                        ? (p | kAlpha)
+                          : allOpaque || keepPremultiplied ? p
+                                                           : Unpremultiply(p));
         u += 8 * du;
         v += 8 * dv;
         done += kWidth;
@@ -344,8 +347,9 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
 // would darken the edges of shapes toward their transparent surroundings). The taps of eight
 // pixels are gathered, then interpolated as lanes; where all of them lie inside the source
 // (the usual case away from its edges) AVX2 gathers them when the processor has it.
+// With keepPremultiplied the samples of a source with alpha stay premultiplied.
 void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, bool tile,
-                    uint32_t* out) {
+                    bool keepPremultiplied, uint32_t* out) {
     using namespace lanes;
     const int64_t half = int64_t{1} << 31;
     const int64_t one = int64_t{1} << 32;
@@ -365,8 +369,9 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
     for (int i = 0; i < count; i += kWidth) {
 #ifdef RUVO_RENDER_AVX2_GATHER
         if (gather) {
-            const int done = BilinearInteriorAvx2(pixels, s.pitch, w.u, w.v, w.du, w.dv, lastU,
-                                                  lastV, count - i, s.opaque, out + i);
+            const int done =
+                BilinearInteriorAvx2(pixels, s.pitch, w.u, w.v, w.du, w.dv, lastU, lastV,
+                                     count - i, s.opaque, keepPremultiplied, out + i);
             if (done > 0) {
                 i += done - kWidth;  // the loop adds the last eight
                 continue;
@@ -401,7 +406,7 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
         const Lanes top = Lerp4(Load(t00), Load(t10), fxs);
         const Lanes bottom = Lerp4(Load(t01), Load(t11), fxs);
         const Lanes p = Lerp4(top, bottom, Load(fy));
-        Store(result, s.opaque ? (p | kAlpha) : Unpremultiply(p));
+        Store(result, s.opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p));
         std::copy(result, result + n, out + i);
     }
 }
@@ -603,6 +608,12 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
         }
     }
     if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) PreRead(bilinearPixels, source);
+    // Bilinear samples of a source with alpha come out premultiplied; the common blends take
+    // them so, with no division back to straight alpha.
+    const bool blendPremultiplied =
+        bilinear && !source.opaque && !target.hasAlpha && target.mask == nullptr &&
+        BlendsPremultiplied(paint.mode) && paint.brightRed == 255 && paint.brightGreen == 255 &&
+        paint.brightBlue == 255;
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
@@ -651,11 +662,18 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                         MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
                     uint32_t* out = SampleBuffer(count);
                     if (bilinear) {
-                        SampleBilinear(source, bilinearPixels, walk, count, tile, out);
+                        SampleBilinear(source, bilinearPixels, walk, count, tile,
+                                       blendPremultiplied, out);
                     } else {
                         SampleNearest(source, walk, count, tile, out);
                     }
-                    writer.Write(x0, y, out, count, source.opaque);
+                    if (blendPremultiplied) {
+                        BlendRowPremultiplied(
+                            paint.mode, paint.param,
+                            band.pixels + static_cast<size_t>(y) * band.pitch + x0, out, count);
+                    } else {
+                        writer.Write(x0, y, out, count, source.opaque);
+                    }
                 }
             }
         }

@@ -135,4 +135,31 @@ TEST_F(RenderBlendTest, ColourOnAnOpaqueScreenIsTheSameAcrossRowPaths) {
     }
 }
 
+TEST_F(RenderBlendTest, BilinearDrawsBlendPremultipliedWithinOneLevel) {
+    // A stretched graph of one colour samples that colour everywhere; bilinear draws of a
+    // graph with alpha blend its premultiplied form, which rounds differently from the
+    // straight colours of a copied draw by at most one level per channel.
+    const uint32_t sources[] = {0x80C08040, 0x01FFFFFF, 0xFE102030, 0xFFC08040, 0x40FF00FF};
+    const int modes[] = {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
+                         kit::kBlendModeSub};
+    for (int param : {255, 170}) {
+        for (int mode : modes) {
+            for (uint32_t source : sources) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
+                                                << source << std::dec << " param " << param);
+                const uint32_t single = Blend(0xFF204060, source, mode, param);
+                const int screen = Screen(37, 3, 0xFF204060);
+                const int graph = Solid(10, 3, source);
+                kit::SetDrawMode(kit::kDrawModeBilinear);
+                kit::DrawExtendGraph(0, 0, 37, 3, graph, 1);
+                kit::SetDrawMode(kit::kDrawModeNearest);
+                for (int x = 0; x < 37; ++x) {
+                    ASSERT_TRUE(Near(At(screen, x, 1), single)) << std::hex << At(screen, x, 1)
+                                                                << " " << single << " at " << x;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
