@@ -49,11 +49,13 @@ public:
         return true;
     }
 
-    // The source for a draw with this sampling (bilinear draws of a graph with alpha read the
-    // store's premultiplied pixels).
+    // The source for a draw with this sampling (bilinear draws of a graph with alpha, and
+    // those that add or subtract it, read the store's premultiplied pixels).
     const render::Source& For(render::Sampling sampling) {
-        if (sampling == render::Sampling::kBilinear && !source_.opaque && !copied_ &&
-            source_.pixels != nullptr) {
+        const int mode = render::State().blendMode;
+        const bool addsOrSubtracts = mode == render::kModeAdd || mode == render::kModeSub;
+        if ((sampling == render::Sampling::kBilinear || addsOrSubtracts) && !source_.opaque &&
+            !copied_ && source_.pixels != nullptr) {
             const uint32_t* pm = render::PremultipliedPixels(*graph_->store);
             source_.premultiplied =
                 pm + static_cast<size_t>(rect_.y) * graph_->store->image.width + rect_.x;

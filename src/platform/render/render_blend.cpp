@@ -169,6 +169,14 @@ RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int 
     const bool fullWeight = w == 256;
     const Lanes wl = Splat<Lanes>(w);
     int i = 0;
+    if constexpr (Mode == kModeAdd || Mode == kModeSub) {
+        // A transparent pixel adds nothing: no test is worth its cost here.
+        if (fullWeight) {
+            for (; i + kWidth <= count; i += kWidth) {
+                Store(dst + i, BlendPremultipliedPixel<Mode>(Load(dst + i), Load(src + i), wl, true));
+            }
+        }
+    }
     for (; i + kWidth <= count; i += kWidth) {
         const Lanes s = Load(src + i);
         const GroupAlpha group = AlphaOfGroup(s);
