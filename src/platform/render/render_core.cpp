@@ -340,6 +340,83 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
     }
     return done;
 }
+
+uint32_t* ColumnBuffer(int count) {
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
+    return row.data();
+}
+
+// Bilinear samples of an upright row (the source row does not change along it): the two
+// source rows are blended down once for the columns the row reaches, then each pixel blends
+// two neighbours of that row across, both taps fetched by one 64-bit gather. The taps are
+// those of SampleBilinear: clamped onto the edge pixels. (u, v) is the first sample's
+// position less half a pixel.
+__attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels, int pitch,
+                                                         int width, int height, int64_t u,
+                                                         int64_t v, int64_t du, int count,
+                                                         bool opaque, bool keepPremultiplied,
+                                                         uint32_t* out) {
+    using namespace lanes;
+    const int64_t one = int64_t{1} << 32;
+    const uint32_t* r0 = pixels + static_cast<size_t>(ClampIndex(v, height)) * pitch;
+    const uint32_t* r1 = pixels + static_cast<size_t>(ClampIndex(v + one, height)) * pitch;
+    const Lanes fy = Splat<Lanes>(static_cast<uint32_t>(v >> 24) & 0xFF);
+    const int64_t uLast = u + static_cast<int64_t>(count - 1) * du;
+    const int first = ClampIndex(std::min(u, uLast), width);
+    const int last = ClampIndex(std::max(u, uLast) + one, width);
+    const int columns = last - first + 1;
+    // One more column than needed: a pixel on the right edge reads its (unweighted) right tap
+    // there.
+    uint32_t* down = ColumnBuffer(columns + 1);
+    int i = 0;
+    for (; i + kWidth <= columns; i += kWidth) {
+        Store(down + i, Lerp4(Load(r0 + first + i), Load(r1 + first + i), fy));
+    }
+    for (; i < columns; ++i) down[i] = Lerp4(r0[first + i], r1[first + i], fy[0]);
+    down[columns] = down[columns - 1];
+
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m256i lowest = _mm256_setzero_si256();
+    const __m256i highest = _mm256_set1_epi32(columns - 1);
+    const __m256i firstColumn = _mm256_set1_epi32(first);
+    const __m256i rightEdge = _mm256_set1_epi32(width - 1);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const long long* wide = reinterpret_cast<const long long*>(down);
+    int done = 0;
+    for (; done < count; done += kWidth) {
+        // 16-bit fractions within a run of eight (restarted from the exact position for each
+        // run); every index is clamped into the blended row, so no lane reads outside it.
+        const __m256i us =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
+        const __m256i before = _mm256_cmpgt_epi32(lowest, us);  // left of the first centre
+        __m256i x = _mm256_min_epi32(_mm256_srai_epi32(us, 16), rightEdge);
+        x = _mm256_max_epi32(x, lowest);
+        __m256i at = _mm256_sub_epi32(x, firstColumn);
+        at = _mm256_min_epi32(_mm256_max_epi32(at, lowest), highest);
+        const __m256i fx = _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i pairsLow = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(at), 4);
+        const __m256i pairsHigh = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(at, 1), 4);
+        const __m256i low = _mm256_permutevar8x32_epi32(pairsLow, evens);
+        const __m256i high = _mm256_permutevar8x32_epi32(pairsHigh, evens);
+        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(low, high, 0x20));
+        const Lanes rights = LanesOf(_mm256_permute2x128_si256(low, high, 0x31));
+        const Lanes p = Lerp4(lefts, rights, LanesOf(fx));
+        const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
+        if (count - done >= kWidth) {
+            Store(out + done, result);
+        } else {
+            alignas(32) uint32_t rest[kWidth];
+            Store(rest, result);
+            std::copy(rest, rest + (count - done), out + done);
+        }
+        u += 8 * du;
+    }
+}
+
 #endif
 
 // Bilinear sampling between the four pixels around (u - 0.5, v - 0.5). `pixels` holds
@@ -622,6 +699,14 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
     if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) PreRead(bilinearPixels, source);
     // Bilinear samples of a source with alpha come out premultiplied; the common blends take
     // them so, with no division back to straight alpha.
+#ifdef RUVO_RENDER_AVX2_GATHER
+    // Upright (scaled or mirrored) bilinear rows, without tiling, blend down once per row.
+    // Its lanes hold positions in 16.16 fixed point: sources up to 16,383 pixels wide.
+    const bool upright = bilinear && !tile && toSource.uy == 0 && toSource.vx == 0 &&
+                         source.width < (1 << 14) && HasAvx2();
+#else
+    const bool upright = false;
+#endif
     const bool blendPremultiplied =
         bilinear && !source.opaque && !target.hasAlpha && target.mask == nullptr &&
         BlendsPremultiplied(paint.mode) && paint.brightRed == 255 && paint.brightGreen == 255 &&
@@ -673,7 +758,14 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                     const Walk walk =
                         MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
                     uint32_t* out = SampleBuffer(count);
-                    if (bilinear) {
+                    if (bilinear && upright) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+                        const int64_t half = int64_t{1} << 31;
+                        UprightBilinearAvx2(bilinearPixels, source.pitch, source.width,
+                                            source.height, walk.u - half, walk.v - half, walk.du,
+                                            count, source.opaque, blendPremultiplied, out);
+#endif
+                    } else if (bilinear) {
                         SampleBilinear(source, bilinearPixels, walk, count, tile,
                                        blendPremultiplied, out);
                     } else {
