@@ -103,6 +103,36 @@ TEST_F(RenderDrawTest, BilinearSamplingWeighsColoursByAlpha) {
     EXPECT_EQ(At(screen, 3, 0), kWhite);
 }
 
+TEST_F(RenderDrawTest, UprightAndTurnedBilinearSamplingAgree) {
+    // Upright stretches take their own row path; the same placement turned by a hair goes the
+    // turned way. Both sample the same taps, so the pixels agree within the rounding of the
+    // order of the blends (a level or two). No edge passes through a pixel centre.
+    std::vector<uint32_t> pixels(40 * 30);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t alpha = i % 7 == 0 ? 0u : (i % 5 == 0 ? 0x80u : 0xFFu);
+        pixels[i] = (alpha << 24) | static_cast<uint32_t>(i * 2654435761u >> 8);
+    }
+    const int graph = Graph(40, 30, pixels);
+    kit::SetDrawMode(kit::kDrawModeBilinear);
+    for (int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd}) {
+        for (const double scale : {2.4, -1.7, 0.6}) {
+            SCOPED_TRACE(testing::Message() << mode << " " << scale);
+            kit::SetDrawBlendMode(mode, 200);
+            const int upright = Screen(120, 90, 0xFF406080);
+            kit::DrawRotaGraph3F(60.3f, 45.2f, 20.0f, 15.0f, scale, 1.3, 0.0, graph, 1);
+            const int turned = Screen(120, 90, 0xFF406080);
+            kit::DrawRotaGraph3F(60.3f, 45.2f, 20.0f, 15.0f, scale, 1.3, 1e-12, graph, 1);
+            for (int y = 0; y < 90; ++y) {
+                for (int x = 0; x < 120; ++x) {
+                    ASSERT_TRUE(Near(At(upright, x, y), At(turned, x, y), 2))
+                        << std::hex << At(upright, x, y) << " " << At(turned, x, y) << std::dec
+                        << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RenderDrawTest, SamplingNeverReadsBeyondADerivedGraph) {
     // A cell of green and blue inside a red parent: a sample that strays outside the cell,
     // on any path of the sampler, brings red into the picture. The parent is large, so that
