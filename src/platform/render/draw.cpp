@@ -50,8 +50,9 @@ public:
     }
 
     // The source for a draw with this sampling (bilinear draws of a graph with alpha, and
-    // those that add or subtract it, read the store's premultiplied pixels).
-    const render::Source& For(render::Sampling sampling) {
+    // those that add or subtract it, read the store's premultiplied pixels; turned bilinear
+    // draws read the graph's padded pixels).
+    const render::Source& For(render::Sampling sampling, bool turned = false) {
         const int mode = render::State().blendMode;
         const bool addsOrSubtracts = mode == render::kModeAdd || mode == render::kModeSub;
         if ((sampling == render::Sampling::kBilinear || addsOrSubtracts) && !source_.opaque &&
@@ -59,6 +60,11 @@ public:
             const uint32_t* pm = render::PremultipliedPixels(*graph_->store);
             source_.premultiplied =
                 pm + static_cast<size_t>(rect_.y) * graph_->store->image.width + rect_.x;
+        }
+        if (turned && sampling == render::Sampling::kBilinear && !copied_ &&
+            source_.pixels != nullptr) {
+            source_.padded = render::PaddedPixels(*graph_, source_.opaque);
+            source_.paddedPitch = rect_.w + 2;
         }
         return source_;
     }
@@ -116,7 +122,9 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
         return;
     }
     const render::Sampling sampling = render::CurrentSampling();
-    render::DrawMapped(target, paint, graph.For(sampling), region, toSource, sampling, false);
+    const bool turned = toSource.uy != 0 || toSource.vx != 0;
+    render::DrawMapped(target, paint, graph.For(sampling, turned), region, toSource, sampling,
+                       false);
 }
 
 // DrawRotaGraph3F's placement: the graph's point (cx, cy) (its centre when `centred`) at
@@ -290,7 +298,7 @@ int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
     const double w = graph.Width();
     const double h = graph.Height();
     const render::Sampling sampling = render::CurrentSampling();
-    const render::Source& source = graph.For(sampling);
+    const render::Source& source = graph.For(sampling, true);
     // Two triangles split along top-right to bottom-left. The second one takes the exact
     // opposite of the first one's diagonal, so each pixel on it is drawn once.
     Region first = render::TriangleRegion(tl, tr, bl);

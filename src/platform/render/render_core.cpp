@@ -341,6 +341,64 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
     return done;
 }
 
+// Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
+// AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
+// leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
+// pixels. (u, v) is the first sample's tap position (less half a pixel).
+__attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
+                                                        int width, int height, int64_t u,
+                                                        int64_t v, int64_t du, int64_t dv,
+                                                        int count, bool opaque,
+                                                        bool keepPremultiplied, uint32_t* out) {
+    using namespace lanes;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m256i stepV =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i below = _mm256_set1_epi32(pitch);
+    const __m128i below4 = _mm_set1_epi32(pitch);
+    const __m256i border = _mm256_set1_epi32(-1);
+    const __m256i lastX = _mm256_set1_epi32(width - 1);
+    const __m256i lastY = _mm256_set1_epi32(height - 1);
+    const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const long long* wide = reinterpret_cast<const long long*>(padded);
+    for (int done = 0; done < count; done += kWidth) {
+        // 16-bit fractions within a run of eight, restarted from the exact position for each.
+        const __m256i us =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
+        const __m256i vs =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
+        const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
+        const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, below), x);
+        const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
+        const __m256i first =
+            BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+        const __m256i second =
+            BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
+        const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
+        const Lanes p = Lerp4(lefts, rights, fx);
+        const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
+        if (count - done >= kWidth) {
+            Store(out + done, result);
+        } else {
+            alignas(32) uint32_t rest[kWidth];
+            Store(rest, result);
+            std::copy(rest, rest + (count - done), out + done);
+        }
+        u += 8 * du;
+        v += 8 * dv;
+    }
+}
+
 uint32_t* ColumnBuffer(int count) {
     thread_local std::vector<uint32_t> row;
     if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
@@ -491,13 +549,13 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
 // Reads the source once in order, a word from each cache line, before a turned walk: the walk
 // reads it along slanted lines, which the processor's prefetcher does not follow, so that
 // otherwise nearly every line it touches first is a wait for memory.
-void PreRead(const uint32_t* pixels, const Source& source) {
+void PreRead(const uint32_t* pixels, int width, int height, int pitch) {
     constexpr int kLineWords = 16;
     uint32_t sum = 0;
-    for (int y = 0; y < source.height; ++y) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * source.pitch;
-        for (int x = 0; x < source.width; x += kLineWords) sum += row[x];
-        sum += row[source.width - 1];
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; x += kLineWords) sum += row[x];
+        sum += row[width - 1];
     }
     asm volatile("" : : "r"(sum));  // keeps the reads
 }
@@ -696,7 +754,6 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             bilinearPixels = premultipliedCopy.data();
         }
     }
-    if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) PreRead(bilinearPixels, source);
     // Bilinear samples of a source with alpha come out premultiplied; the common blends take
     // them so, with no division back to straight alpha.
 #ifdef RUVO_RENDER_AVX2_GATHER
@@ -704,9 +761,22 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
     // Its lanes hold positions in 16.16 fixed point: sources up to 16,383 pixels wide.
     const bool upright = bilinear && !tile && toSource.uy == 0 && toSource.vx == 0 &&
                          source.width < (1 << 14) && HasAvx2();
+    // Turned rows read a padded source where the draw has one.
+    const bool paddedTurned = bilinear && !tile && !upright && source.padded != nullptr &&
+                              source.paddedPitch >= source.width + 2 &&
+                              source.width < (1 << 14) && source.height < (1 << 14) && HasAvx2();
 #else
     const bool upright = false;
+    const bool paddedTurned = false;
 #endif
+    if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) {
+        if (paddedTurned) {
+            PreRead(source.padded - source.paddedPitch - 1, source.width + 2, source.height + 2,
+                    source.paddedPitch);
+        } else {
+            PreRead(bilinearPixels, source.width, source.height, source.pitch);
+        }
+    }
     const bool blendPremultiplied =
         bilinear && !source.opaque && !target.hasAlpha && target.mask == nullptr &&
         BlendsPremultiplied(paint.mode) && paint.brightRed == 255 && paint.brightGreen == 255 &&
@@ -764,6 +834,14 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                         UprightBilinearAvx2(bilinearPixels, source.pitch, source.width,
                                             source.height, walk.u - half, walk.v - half, walk.du,
                                             count, source.opaque, blendPremultiplied, out);
+#endif
+                    } else if (bilinear && paddedTurned) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+                        const int64_t half = int64_t{1} << 31;
+                        PaddedBilinearAvx2(source.padded, source.paddedPitch, source.width,
+                                           source.height, walk.u - half, walk.v - half, walk.du,
+                                           walk.dv, count, source.opaque, blendPremultiplied,
+                                           out);
 #endif
                     } else if (bilinear) {
                         SampleBilinear(source, bilinearPixels, walk, count, tile,
