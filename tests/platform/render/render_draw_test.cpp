@@ -133,6 +133,27 @@ TEST_F(RenderDrawTest, UprightAndTurnedBilinearSamplingAgree) {
     }
 }
 
+TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
+    // Turned bilinear draws read a copy kept with the graph; drawing into the graph (a screen),
+    // or drawing it with the other transparency flag, must show in the next turned draw.
+    const int picture = kit::MakeScreen(16, 16, 1);
+    const int target = Screen(32, 32, kBlack);
+    kit::SetDrawMode(kit::kDrawModeBilinear);
+    for (const uint32_t colour : {0xFFFF0000u, 0xFF0000FFu, 0x80FF0000u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        Pixels(picture).assign(16 * 16, colour);
+        kit::render::FindGraph(picture)->store->Touch();
+        for (const int transFlag : {1, 0}) {
+            Pixels(target).assign(32 * 32, kBlack);
+            kit::DrawRotaGraph3F(16.0f, 16.0f, 8.0f, 8.0f, 1.5, 1.5, 0.4, picture, transFlag);
+            // Half-transparent red over black is half red.
+            const uint32_t expected =
+                transFlag == 0 ? (colour | 0xFF000000u) : (colour >> 24 == 0x80 ? 0xFF800000u : colour);
+            EXPECT_TRUE(Near(At(target, 16, 16), expected)) << std::hex << At(target, 16, 16);
+        }
+    }
+}
+
 TEST_F(RenderDrawTest, SamplingNeverReadsBeyondADerivedGraph) {
     // A cell of green and blue inside a red parent: a sample that strays outside the cell,
     // on any path of the sampler, brings red into the picture. The parent is large, so that
