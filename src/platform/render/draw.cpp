@@ -53,9 +53,11 @@ public:
     // those that add or subtract it, read the store's premultiplied pixels; turned bilinear
     // draws read the graph's padded pixels).
     const render::Source& For(render::Sampling sampling, bool turned = false) {
-        const int mode = render::State().blendMode;
-        const bool addsOrSubtracts = mode == render::kModeAdd || mode == render::kModeSub;
-        if ((sampling == render::Sampling::kBilinear || addsOrSubtracts) && !source_.opaque &&
+        // Copies of a graph that is not a screen blend premultiplied too (a screen changes
+        // from frame to frame, and would be premultiplied anew for each draw).
+        const bool blendsPremultiplied =
+            render::BlendsPremultiplied(render::State().blendMode) && !graph_->screen;
+        if ((sampling == render::Sampling::kBilinear || blendsPremultiplied) && !source_.opaque &&
             !copied_ && source_.pixels != nullptr) {
             const uint32_t* pm = render::PremultipliedPixels(*graph_->store);
             source_.premultiplied =

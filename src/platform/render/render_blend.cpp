@@ -194,17 +194,32 @@ RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int 
 
 }  // namespace
 
+template <int Mode>
+RUVO_LANES_INLINE void PremultipliedRect(uint32_t* dst, size_t dstPitch, const uint32_t* src,
+                                         size_t srcPitch, int count, int rows, uint32_t w) {
+    for (int y = 0; y < rows; ++y) {
+        PremultipliedRow<Mode>(dst + y * dstPitch, src + y * srcPitch, count, w);
+    }
+}
+
 RUVO_RENDER_CLONES
-void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count) {
-    if (count <= 0) return;
+void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, const uint32_t* src,
+                           int srcPitch, int count, int rows) {
+    if (count <= 0 || rows <= 0) return;
     const uint32_t w = mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const auto dp = static_cast<size_t>(dstPitch);
+    const auto sp = static_cast<size_t>(srcPitch);
     switch (mode) {
-        case kModeNoBlend: PremultipliedRow<kModeNoBlend>(dst, src, count, w); break;
-        case kModeAlpha: PremultipliedRow<kModeAlpha>(dst, src, count, w); break;
-        case kModeAdd: PremultipliedRow<kModeAdd>(dst, src, count, w); break;
-        case kModeSub: PremultipliedRow<kModeSub>(dst, src, count, w); break;
+        case kModeNoBlend: PremultipliedRect<kModeNoBlend>(dst, dp, src, sp, count, rows, w); break;
+        case kModeAlpha: PremultipliedRect<kModeAlpha>(dst, dp, src, sp, count, rows, w); break;
+        case kModeAdd: PremultipliedRect<kModeAdd>(dst, dp, src, sp, count, rows, w); break;
+        case kModeSub: PremultipliedRect<kModeSub>(dst, dp, src, sp, count, rows, w); break;
         default: break;
     }
+}
+
+void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count) {
+    BlendRectPremultiplied(mode, param, dst, 0, src, 0, count, 1);
 }
 
 bool IsKnownBlendMode(int mode) {

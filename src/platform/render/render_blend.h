@@ -65,6 +65,9 @@ void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count
 // within the rounding of the premultiplied form (one level per channel); bilinear sampling
 // produces such pixels and so needs no division to bring them back to straight alpha.
 void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count);
+// The same for `rows` rows of `count` pixels, dstPitch and srcPitch pixels apart.
+void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, const uint32_t* src,
+                           int srcPitch, int count, int rows);
 // Whether BlendRowPremultiplied takes the mode.
 inline bool BlendsPremultiplied(int mode) {
     return mode == kModeNoBlend || mode == kModeAlpha || mode == kModeAdd || mode == kModeSub;

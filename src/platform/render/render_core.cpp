@@ -677,25 +677,29 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
                       (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
                       paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
     const int64_t largeDraw = copy ? std::numeric_limits<int64_t>::max() : 64 * 1024;
-    // Added or subtracted pixels with alpha are premultiplied anyway on the way: the store's
-    // premultiplied pixels are added with saturating byte arithmetic and nothing more.
+    // Pixels with alpha are premultiplied anyway on the way: where the source has them so,
+    // they are added with saturating byte arithmetic and nothing more, or composed over the
+    // screen with half the multiplications.
     const bool premultipliedRows =
         source.premultiplied != nullptr && !source.opaque && !target.hasAlpha &&
-        target.mask == nullptr && (paint.mode == kModeAdd || paint.mode == kModeSub) &&
-        paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
+        target.mask == nullptr && BlendsPremultiplied(paint.mode) && paint.brightRed == 255 &&
+        paint.brightGreen == 255 && paint.brightBlue == 255;
     InBands(target, static_cast<int>(y0), static_cast<int>(y1), x1 - x0, largeDraw,
             [&](const Target& band) {
         const RowWriter writer(band, paint);
         const int64_t top = std::max<int64_t>(y0, band.clip.y);
         const int64_t bottom = std::min<int64_t>(y1, int64_t{band.clip.y} + band.clip.h);
+        if (premultipliedRows && top < bottom) {
+            BlendRectPremultiplied(
+                paint.mode, paint.param, band.pixels + static_cast<size_t>(top) * band.pitch + x0,
+                band.pitch,
+                source.premultiplied + static_cast<size_t>(top - y) * source.pitch +
+                    static_cast<size_t>(x0 - x),
+                source.pitch, static_cast<int>(x1 - x0), static_cast<int>(bottom - top));
+            return;
+        }
         for (int64_t row = top; row < bottom; ++row) {
             const size_t at = static_cast<size_t>(row - y) * source.pitch + static_cast<size_t>(x0 - x);
-            if (premultipliedRows) {
-                BlendRowPremultiplied(paint.mode, paint.param,
-                                      band.pixels + static_cast<size_t>(row) * band.pitch + x0,
-                                      source.premultiplied + at, static_cast<int>(x1 - x0));
-                continue;
-            }
             const uint32_t* src = source.pixels + at;
             writer.Write(static_cast<int>(x0), static_cast<int>(row), src,
                          static_cast<int>(x1 - x0), source.opaque);

@@ -49,6 +49,13 @@ TEST_F(RenderBlendTest, EveryModeMeetsItsFormula) {
         {"flag off ignores source alpha", 0x00C08040, kit::kBlendModeAlpha, 255, 0, 0xFFC08040,
          true},
         {"add", kSource, kit::kBlendModeAdd, 255, 1, 0xFFE0C0A0, true},
+        // Pictures with alpha blend premultiplied: within a level of the formula.
+        {"alpha of a half-transparent pixel", 0x80C08040, kit::kBlendModeAlpha, 255, 1,
+         0xFF706050, false},
+        {"add of a half-transparent pixel", 0x80C08040, kit::kBlendModeAdd, 255, 1, 0xFF808080,
+         false},
+        {"subtract of a half-transparent pixel", 0x80C08040, kit::kBlendModeSub, 255, 1,
+         0xFF000040, false},
         {"add at 128", kSource, kit::kBlendModeAdd, 128, 1, 0xFF808080, false},
         {"subtract clamps at 0", kSource, kit::kBlendModeSub, 255, 1, 0xFF000020, true},
         {"multiply", kSource, kit::kBlendModeMul, 255, 1, 0xFF182018, true},
