@@ -125,14 +125,12 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
             // The first sixteen bytes, then (for a longer reference) chunks of sixteen that
             // read from `period` bytes back: the distance, or for a short distance the smallest
             // multiple of it that is at least 16, so that no chunk overlaps what it writes.
-            size_t period = distance;
-            if (distance >= 16) {
-                Copy16(out, from);
-            } else if (distance >= 8) {
-                // The second half reads bytes the first has just written.
+            size_t period;
+            if (distance >= 8) {
+                // Two words; the second may read bytes the first has just written.
                 std::memcpy(out, from, 8);
                 std::memcpy(out + 8, from + 8, 8);
-                period = 2 * distance;
+                period = distance >= 16 ? distance : 2 * distance;
             } else {
                 // Built from the `distance` bytes before, so that no byte waits for the one
                 // before it: bytes 8 to 15 are the first eight turned by 8 mod distance.
