@@ -31,6 +31,42 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 16);
 }
 
+// Writes the `length` bytes of a back reference `distance` bytes back at `out` (both checked
+// against the destination by the caller). Copied as if byte by byte, so a distance shorter than
+// the length repeats the recent bytes.
+inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_t* outEnd) {
+    const uint8_t* from = out - distance;
+    uint8_t* const end = out + length;
+    if (static_cast<size_t>(outEnd - out) >= length + 15) {
+        // The first sixteen bytes, then (for a longer reference) chunks of sixteen that
+        // read from `period` bytes back: the distance, or for a short distance the smallest
+        // multiple of it that is at least 16, so that no chunk overlaps what it writes.
+        size_t period;
+        if (distance >= 8) {
+            // Two words; the second may read bytes the first has just written.
+            std::memcpy(out, from, 8);
+            std::memcpy(out + 8, from + 8, 8);
+            period = distance >= 16 ? distance : 2 * distance;
+        } else {
+            // Built from the `distance` bytes before, so that no byte waits for the one
+            // before it: bytes 8 to 15 are the first eight turned by 8 mod distance.
+            const uint64_t first = RepeatPattern(from, distance);
+            const unsigned turn = kEightModulo[distance] * 8u;
+            const uint64_t second =
+                (first >> turn) | (first << (static_cast<unsigned>(distance) * 8u - turn));
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 8);
+            period = kSixteenPeriod[distance];
+        }
+        if (length > 16) {
+            from = out + 16 - period;
+            for (uint8_t* at = out + 16; at < end; at += 16, from += 16) Copy16(at, from);
+        }
+    } else {
+        for (size_t i = 0; i < length; ++i) out[i] = from[i];
+    }
+}
+
 }  // namespace
 
 std::optional<uint32_t> LzDecodedSize(std::span<const uint8_t> source) {
@@ -63,6 +99,46 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     while (in < inEnd) {
+        // Far from both ends every read and write below has room, so a literal run and the key
+        // code after it go without a test per byte: eight bytes copied at once (the extra ones
+        // are overwritten later), then the back reference.
+        while (inEnd - in >= 16 && outEnd - out >= 16) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            std::memcpy(out, in, 8);
+            const uint64_t x = word ^ keyPattern;
+            const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
+            if (keyBytes == 0) {
+                in += 8;
+                out += 8;
+                continue;
+            }
+            const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
+            in += literals;
+            out += literals;
+            const uint8_t c = in[1];
+            if (c == keyCode) {
+                *out++ = keyCode;
+                in += 2;
+                continue;
+            }
+            const unsigned code = c > keyCode ? c - 1u : c;
+            const uint8_t* p = in + 2;
+            size_t length = (code >> 3) + 4;
+            if ((code & 4) != 0) length += static_cast<size_t>(*p++) << 5;
+            const unsigned distanceBytes = (code & 3) + 1;
+            if (distanceBytes > 3) return std::nullopt;
+            constexpr uint32_t kDistanceMask[] = {0, 0xFF, 0xFFFF, 0xFFFFFF};
+            const size_t distance =
+                ((p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16) &
+                 kDistanceMask[distanceBytes]) + 1;
+            in = p + distanceBytes;
+            if (distance > static_cast<size_t>(out - outStart)) return std::nullopt;
+            if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
+            CopyMatch(out, distance, length, outEnd);
+            out += length;
+        }
+        if (in >= inEnd) break;
         while (inEnd - in >= 8 && outEnd - out >= 8 && *in != keyCode) {
             uint64_t word;
             std::memcpy(&word, in, 8);
@@ -117,39 +193,8 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
 
         if (distance > static_cast<size_t>(out - outStart)) return std::nullopt;
         if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
-        // Copied as if byte by byte, so a distance shorter than the length repeats the recent
-        // bytes.
-        const uint8_t* from = out - distance;
-        uint8_t* const end = out + length;
-        if (static_cast<size_t>(outEnd - out) >= length + 15) {
-            // The first sixteen bytes, then (for a longer reference) chunks of sixteen that
-            // read from `period` bytes back: the distance, or for a short distance the smallest
-            // multiple of it that is at least 16, so that no chunk overlaps what it writes.
-            size_t period;
-            if (distance >= 8) {
-                // Two words; the second may read bytes the first has just written.
-                std::memcpy(out, from, 8);
-                std::memcpy(out + 8, from + 8, 8);
-                period = distance >= 16 ? distance : 2 * distance;
-            } else {
-                // Built from the `distance` bytes before, so that no byte waits for the one
-                // before it: bytes 8 to 15 are the first eight turned by 8 mod distance.
-                const uint64_t first = RepeatPattern(from, distance);
-                const unsigned turn = kEightModulo[distance] * 8u;
-                const uint64_t second =
-                    (first >> turn) | (first << (static_cast<unsigned>(distance) * 8u - turn));
-                std::memcpy(out, &first, 8);
-                std::memcpy(out + 8, &second, 8);
-                period = kSixteenPeriod[distance];
-            }
-            if (length > 16) {
-                from = out + 16 - period;
-                for (uint8_t* at = out + 16; at < end; at += 16, from += 16) Copy16(at, from);
-            }
-        } else {
-            for (size_t i = 0; i < length; ++i) out[i] = from[i];
-        }
-        out = end;
+        CopyMatch(out, distance, length, outEnd);
+        out += length;
     }
     if (out != outEnd) return std::nullopt;
     return decodedSize;

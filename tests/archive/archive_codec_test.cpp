@@ -156,6 +156,27 @@ TEST(ArchiveLz, RefusesDamagedCode) {
     EXPECT_FALSE(DecodeLz(LzStream(2, K, {'A', 'B'}), wrongSize));
 }
 
+TEST(ArchiveLz, RefusesDamagedCodeFarFromBothEnds) {
+    // The same damage in the middle of a long stream, where the decoder reads whole words.
+    constexpr uint8_t K = 0x40;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> token;
+    };
+    const Case kCases[] = {
+        {"distance before the first byte", {K, 0x00, 0x7F}},
+        {"length past the stated size", {K, 0xFD, 0xFF, 0x00}},
+        {"distance size code 3", {K, 0x03, 0, 0, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> code(40, 'a');
+        code.insert(code.end(), c.token.begin(), c.token.end());
+        code.insert(code.end(), 40, 'b');
+        EXPECT_FALSE(DecodeLzText(LzStream(200, K, code)));
+    }
+}
+
 // A back reference of every short distance and of lengths around the copy's chunk sizes, with
 // and without bytes after it (the decoder copies in whole chunks only where they fit), against
 // a byte-by-byte copy.
