@@ -170,9 +170,10 @@ TEST(ArchiveLz, RefusesDamagedCodeFarFromBothEnds) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> code(40, 'a');
-        code.insert(code.end(), c.token.begin(), c.token.end());
-        code.insert(code.end(), 40, 'b');
+        std::vector<uint8_t> code;
+        for (int i = 0; i < 40; ++i) code.push_back('a');
+        for (const uint8_t b : c.token) code.push_back(b);
+        for (int i = 0; i < 40; ++i) code.push_back('b');
         EXPECT_FALSE(DecodeLzText(LzStream(200, K, code)));
     }
 }
