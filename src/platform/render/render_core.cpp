@@ -797,7 +797,8 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
         // A turned source is read along slanted lines; walking the screen in blocks of a band of
         // rows by a run of columns keeps the source pixels of one block in the cache. Upright
         // sources are read row by row anyway and take whole rows.
-        const bool turned = toSource.uy != 0 || toSource.vx != 0;
+        // (A padded source is read in order beforehand, so its rows need no blocks.)
+        const bool turned = (toSource.uy != 0 || toSource.vx != 0) && !paddedTurned;
         const int bandRows = turned ? 16 : 1;
         const int blockColumns = turned ? 64 : clipRight - clipLeft;
         int spanX0[16], spanX1[16];
