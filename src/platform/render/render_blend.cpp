@@ -1,5 +1,7 @@
 #include "platform/render/render_blend.h"
 
+#include <cstring>
+
 #include "platform/render/render_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -308,6 +310,48 @@ void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, co
 
 void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count) {
     BlendRectPremultiplied(mode, param, dst, 0, src, 0, count, 1);
+}
+
+template <int Mode>
+RUVO_LANES_INLINE void CoverageRow(uint32_t* dst, const uint8_t* coverage, int count,
+                                   uint32_t rgb, uint32_t param256) {
+    const bool fullWeight = Mode == kModeNoBlend || param256 == 256;
+    const Lanes colour = Splat<Lanes>(rgb);
+    const Lanes opaque = colour | kAlpha;
+    const Lanes p = Splat<Lanes>(param256);
+    int i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        uint64_t bytes;
+        std::memcpy(&bytes, coverage + i, sizeof bytes);
+        if (bytes == 0) continue;  // nothing covered: the screen stays
+        if (bytes == ~uint64_t{0} && fullWeight) {
+            Store(dst + i, opaque);
+            continue;
+        }
+        // Byte k of the eight into the alpha of lane k.
+        const auto low = static_cast<uint32_t>(bytes), high = static_cast<uint32_t>(bytes >> 32);
+        const Lanes spread = Lanes{low, low, low, low, high, high, high, high}
+                             << Lanes{24, 16, 8, 0, 24, 16, 8, 0};
+        const Lanes s = (spread & kAlpha) | colour;
+        Store(dst + i, BlendOpaque<Mode>(Load(dst + i), s, WeightOf<Mode, false>(s, p)));
+    }
+    for (; i < count; ++i) {
+        const uint32_t s = (uint32_t{coverage[i]} << 24) | rgb;
+        dst[i] = BlendOpaque<Mode>(dst[i], s, WeightOf<Mode, false>(s, param256));
+    }
+}
+
+RUVO_RENDER_CLONES
+void BlendCoverageRow(int mode, int param, uint32_t* dst, const uint8_t* coverage, int count,
+                      uint32_t rgb) {
+    if (count <= 0) return;
+    const uint32_t param256 = Weight256(static_cast<uint32_t>(param));
+    rgb &= 0x00FFFFFFu;
+    switch (mode) {
+        case kModeNoBlend: CoverageRow<kModeNoBlend>(dst, coverage, count, rgb, param256); break;
+        case kModeAlpha: CoverageRow<kModeAlpha>(dst, coverage, count, rgb, param256); break;
+        default: break;
+    }
 }
 
 bool IsKnownBlendMode(int mode) {

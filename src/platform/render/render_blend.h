@@ -68,6 +68,12 @@ void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* s
 // The same for `rows` rows of `count` pixels, dstPitch and srcPitch pixels apart.
 void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, const uint32_t* src,
                            int srcPitch, int count, int rows);
+// Blends one colour (0xRRGGBB) onto `count` pixels of a screen without alpha, each pixel's
+// alpha being its coverage byte: the alpha and no-blend modes only, without brightness. The
+// same pixels as BlendRow on the pixels (coverage << 24) | rgb.
+void BlendCoverageRow(int mode, int param, uint32_t* dst, const uint8_t* coverage, int count,
+                      uint32_t rgb);
+
 // Whether BlendRowPremultiplied takes the mode.
 inline bool BlendsPremultiplied(int mode) {
     return mode == kModeNoBlend || mode == kModeAlpha || mode == kModeAdd || mode == kModeSub;

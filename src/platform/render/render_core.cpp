@@ -903,10 +903,21 @@ void DrawCoverageBitmap(const Target& target, const Paint& paint, uint32_t rgb, 
     const RowWriter writer(target, paint);
     const int count = static_cast<int>(x1 - x0);
     const uint32_t colour = rgb & 0x00FFFFFFu;
+    // Text: one colour through its coverage, straight onto the screen.
+    const bool direct = !target.hasAlpha && target.mask == nullptr &&
+                        (paint.mode == kModeNoBlend || paint.mode == kModeAlpha) &&
+                        paint.brightRed == 255 && paint.brightGreen == 255 &&
+                        paint.brightBlue == 255;
     uint32_t* out = SampleBuffer(count);
     for (int64_t row = y0; row < y1; ++row) {
         const uint8_t* cov =
             coverage + static_cast<size_t>(row - y) * pitch + static_cast<size_t>(x0 - x);
+        if (direct) {
+            BlendCoverageRow(paint.mode, paint.param,
+                             target.pixels + static_cast<size_t>(row) * target.pitch + x0, cov,
+                             count, colour);
+            continue;
+        }
         for (int i = 0; i < count; ++i) out[i] = (uint32_t{cov[i]} << 24) | colour;
         writer.Write(static_cast<int>(x0), static_cast<int>(row), out, count, false);
     }

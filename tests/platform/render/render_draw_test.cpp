@@ -11,6 +11,7 @@
 #include "platform/render/draw.h"
 #include "platform/render/draw_coverage.h"
 #include "platform/render/graph.h"
+#include "platform/render/mask.h"
 #include "render_test_util.h"
 
 namespace {
@@ -356,6 +357,34 @@ TEST_F(RenderDrawTest, CoverageBitmapsDrawInOneColour) {
     kit::DrawCoverage(INT_MAX, INT_MIN, coverage, 4, 2, 5, 0xFFFFFF);
     kit::DrawCoverage(INT_MIN, INT_MAX - 1, coverage, 4, 2, 5, 0xFFFFFF);
     EXPECT_EQ(Picture(other), before);
+}
+
+TEST_F(RenderDrawTest, CoverageRowsGiveThePixelsOfTheGeneralPath) {
+    // Text goes straight from its coverage onto the screen; with the mask screen on (and
+    // clear) it takes the general path. Runs of eight bytes that are empty, full or mixed.
+    constexpr int kWidth = 37, kHeight = 3;
+    std::vector<uint8_t> coverage(kWidth * kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const int run = (i % kWidth) / 8 + i / kWidth;
+        coverage[static_cast<size_t>(i)] = run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : static_cast<uint8_t>(i * 37);
+    }
+    ASSERT_EQ(kit::CreateMaskScreen(), 0);
+    ASSERT_EQ(kit::FillMaskScreen(0), 0);
+    for (const int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha}) {
+        for (const int param : {255, 170}) {
+            SCOPED_TRACE(testing::Message() << mode << " " << param);
+            kit::SetDrawBlendMode(mode, param);
+            std::vector<uint32_t> drawn[2];
+            for (const int masked : {0, 1}) {
+                const int screen = Screen(kWidth, kHeight, 0xFF305070);
+                kit::SetUseMaskScreenFlag(masked);
+                kit::DrawCoverage(0, 0, coverage.data(), kWidth, kHeight, kWidth, 0xC08040);
+                kit::SetUseMaskScreenFlag(0);
+                drawn[masked] = Pixels(screen);
+            }
+            EXPECT_EQ(drawn[0], drawn[1]);
+        }
+    }
 }
 
 TEST_F(RenderDrawTest, DrawAreaLimitsDrawingUntilTheScreenChanges) {
