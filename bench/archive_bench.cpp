@@ -4,8 +4,12 @@
 // archive, and the LZ decoder by kind of content.
 // The goal: archived reading at least half as fast as plain files.
 #include <benchmark/benchmark.h>
+#include <lz4.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,5 +223,67 @@ void BM_DecodeLz(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
 }
 BENCHMARK(BM_DecodeLz)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The LZ decoder side by side with LZ4's (liblz4, LZ4_decompress_safe) on the same 8 MB of
+// content (0 map-like, 1 record-like), each coded by its own encoder, and a memcpy of the same
+// bytes (the floor). The reported time is ours; the counters give LZ4's, the floor and the
+// speed ratios (above 1: ours is faster).
+void BM_DecodeLzSideBySide(benchmark::State& state) {
+    const auto kind = static_cast<ContentKind>(state.range(0));
+    std::vector<std::vector<uint8_t>> plain, codes, lz4Codes;
+    size_t total = 0;
+    for (unsigned i = 0; total < (8u << 20); ++i) {
+        std::vector<uint8_t> bytes = FileContent((64u << 10) + (i * 7919u) % (192u << 10), i, kind);
+        codes.push_back(ruvo_test::EncodeLz(bytes));
+        std::vector<uint8_t> lz4(static_cast<size_t>(LZ4_compressBound(static_cast<int>(bytes.size()))));
+        const int n = LZ4_compress_default(reinterpret_cast<const char*>(bytes.data()), reinterpret_cast<char*>(lz4.data()),
+                                           static_cast<int>(bytes.size()), static_cast<int>(lz4.size()));
+        lz4.resize(static_cast<size_t>(std::max(n, 0)));
+        lz4Codes.push_back(std::move(lz4));
+        total += bytes.size();
+        plain.push_back(std::move(bytes));
+    }
+    std::vector<std::vector<uint8_t>> out(plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) out[i].resize(plain[i].size());
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, theirs, floor;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (!DecodeLz(codes[i], out[i])) state.SkipWithError("the code did not decode");
+        }
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        for (size_t i = 0; i < lz4Codes.size(); ++i) {
+            const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(lz4Codes[i].data()),
+                                              reinterpret_cast<char*>(out[i].data()),
+                                              static_cast<int>(lz4Codes[i].size()), static_cast<int>(out[i].size()));
+            if (n != static_cast<int>(out[i].size())) state.SkipWithError("the LZ4 code did not decode");
+        }
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        for (size_t i = 0; i < plain.size(); ++i) std::memcpy(out[i].data(), plain[i].data(), plain[i].size());
+        benchmark::ClobberMemory();
+        const auto t3 = Clock::now();
+        const double o = std::chrono::duration<double>(t1 - t0).count();
+        ours.push_back(o);
+        theirs.push_back(std::chrono::duration<double>(t2 - t1).count());
+        floor.push_back(std::chrono::duration<double>(t3 - t2).count());
+        state.SetIterationTime(o);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double o = median(ours), t = median(theirs), f = median(floor);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+    state.SetLabel(kind == ContentKind::kMap ? "map-like" : "record-like");
+    state.counters["ours_GBps"] = o > 0 ? total / o / 1e9 : 0;
+    state.counters["lz4_GBps"] = t > 0 ? total / t / 1e9 : 0;
+    state.counters["memcpy_GBps"] = f > 0 ? total / f / 1e9 : 0;
+    state.counters["x_lz4_speed"] = o > 0 ? t / o : 0;
+    state.counters["x_memcpy_speed"] = o > 0 ? f / o : 0;
+}
+BENCHMARK(BM_DecodeLzSideBySide)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Frames of the software renderer at 640 x 480 and 1280 x 720, one core: a full-screen opaque
-// copy, a map of three tile layers with alpha, and fifty large pictures (half of them turned
-// and scaled with bilinear sampling) in the alpha, add and subtract blends. The bound of
-// memory bandwidth is a plain memcpy of one frame.
+// Frames of the software renderer at 640 x 480 and 1280 x 720: a full-screen opaque copy, a map
+// of three tile layers with alpha, and fifty large pictures (half of them turned and scaled
+// with bilinear sampling) in the alpha, add and subtract blends; each on the row-band threads
+// (threads:0, the default) and on one thread (threads:1). The bound of memory bandwidth is a
+// plain memcpy of one frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
+#include "platform/render/render_threads.h"
 #include "platform/image/image_codec.h"
 
 namespace {
@@ -114,15 +116,34 @@ struct Scene {
 };
 
 void SetLabel(benchmark::State& state) {
-    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) +
+                   (state.range(2) == 1 ? " one thread" : " threads"));
+}
+
+// Sets the number of render threads for one benchmark (threads:0 the default, 1 one thread).
+struct ThreadsFor {
+    explicit ThreadsFor(const benchmark::State& state) {
+        kit::render::SetRenderThreads(static_cast<int>(state.range(2)));
+    }
+    ~ThreadsFor() { kit::render::SetRenderThreads(0); }
+};
+
+void FrameArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "threads"});
+    for (int threads : {0, 1}) {
+        b->Args({640, 480, threads});
+        b->Args({1280, 720, threads});
+    }
+    b->Unit(benchmark::kMillisecond);
 }
 
 void BM_FrameOpaqueCopy(benchmark::State& state) {
+    const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) kit::DrawGraph(0, 0, scene.opaque, 1);
     SetLabel(state);
 }
-BENCHMARK(BM_FrameOpaqueCopy)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOpaqueCopy)->Apply(FrameArgs);
 
 void BM_FrameMemcpyBound(benchmark::State& state) {
     const size_t pixels = static_cast<size_t>(state.range(0) * state.range(1));
@@ -134,23 +155,29 @@ void BM_FrameMemcpyBound(benchmark::State& state) {
     }
     SetLabel(state);
 }
-BENCHMARK(BM_FrameMemcpyBound)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMemcpyBound)
+    ->Args({640, 480, 1})
+    ->Args({1280, 720, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FrameTileMap(benchmark::State& state) {
+    const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) scene.DrawMap();
     SetLabel(state);
 }
-BENCHMARK(BM_FrameTileMap)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTileMap)->Apply(FrameArgs);
 
 void BM_FramePictures(benchmark::State& state) {
+    const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) scene.DrawPictures();
     SetLabel(state);
 }
-BENCHMARK(BM_FramePictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePictures)->Apply(FrameArgs);
 
 void BM_FrameMapAndPictures(benchmark::State& state) {
+    const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         scene.DrawMap();
@@ -158,9 +185,6 @@ void BM_FrameMapAndPictures(benchmark::State& state) {
     }
     SetLabel(state);
 }
-BENCHMARK(BM_FrameMapAndPictures)
-    ->Args({640, 480})
-    ->Args({1280, 720})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMapAndPictures)->Apply(FrameArgs);
 
 }  // namespace

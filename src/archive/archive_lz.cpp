@@ -9,17 +9,63 @@ uint32_t U32At(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// kRepeat[d][i] = i mod d: where byte i of a back reference of distance d below 8 comes from.
-constexpr uint8_t kRepeat[8][8] = {
-    {},
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 1, 0, 1, 0, 1, 0, 1},
-    {0, 1, 2, 0, 1, 2, 0, 1},
-    {0, 1, 2, 3, 0, 1, 2, 3},
-    {0, 1, 2, 3, 4, 0, 1, 2},
-    {0, 1, 2, 3, 4, 5, 0, 1},
-    {0, 1, 2, 3, 4, 5, 6, 0},
-};
+// Eight bytes that repeat the `distance` (1..7) bytes at `from`: byte i is from[i mod distance].
+// Reads the eight bytes at `from`, of which only the first `distance` count.
+inline uint64_t RepeatPattern(const uint8_t* from, size_t distance) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    const unsigned bits = static_cast<unsigned>(distance) * 8;
+    uint64_t p = word & ((uint64_t{1} << bits) - 1);
+    p |= p << bits;  // 2 x distance bytes (distance <= 7: bits < 64)
+    if (2 * bits < 64) p |= p << (2 * bits);
+    if (4 * bits < 64) p |= p << (4 * bits);
+    return p;
+}
+
+// 8 mod d, and the smallest multiple of d that is at least 16, for distances d of 1 to 7.
+constexpr uint8_t kEightModulo[8] = {0, 0, 0, 2, 0, 3, 2, 1};
+constexpr uint8_t kSixteenPeriod[8] = {0, 16, 16, 18, 16, 20, 18, 21};
+
+// Sixteen bytes from `from` to `to`, which do not overlap.
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 16);
+}
+
+// Writes the `length` bytes of a back reference `distance` bytes back at `out` (both checked
+// against the destination by the caller). Copied as if byte by byte, so a distance shorter than
+// the length repeats the recent bytes.
+inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_t* outEnd) {
+    const uint8_t* from = out - distance;
+    uint8_t* const end = out + length;
+    if (static_cast<size_t>(outEnd - out) >= length + 15) {
+        // The first sixteen bytes, then (for a longer reference) chunks of sixteen that
+        // read from `period` bytes back: the distance, or for a short distance the smallest
+        // multiple of it that is at least 16, so that no chunk overlaps what it writes.
+        size_t period;
+        if (distance >= 8) {
+            // Two words; the second may read bytes the first has just written.
+            std::memcpy(out, from, 8);
+            std::memcpy(out + 8, from + 8, 8);
+            period = distance >= 16 ? distance : 2 * distance;
+        } else {
+            // Built from the `distance` bytes before, so that no byte waits for the one
+            // before it: bytes 8 to 15 are the first eight turned by 8 mod distance.
+            const uint64_t first = RepeatPattern(from, distance);
+            const unsigned turn = kEightModulo[distance] * 8u;
+            const uint64_t second =
+                (first >> turn) | (first << (static_cast<unsigned>(distance) * 8u - turn));
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 8);
+            period = kSixteenPeriod[distance];
+        }
+        if (length > 16) {
+            from = out + 16 - period;
+            for (uint8_t* at = out + 16; at < end; at += 16, from += 16) Copy16(at, from);
+        }
+    } else {
+        for (size_t i = 0; i < length; ++i) out[i] = from[i];
+    }
+}
 
 }  // namespace
 
@@ -48,11 +94,51 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     uint8_t* const outEnd = outStart + decodedSize;
 
     // Whole words where both sides have room for them: literals are copied eight at once up to
-    // the next key code, and back references in chunks of eight. A chunk may write up to 15
+    // the next key code, and back references in chunks of sixteen. A chunk may write up to 15
     // bytes past what it produces, never past the destination; later bytes overwrite them.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     while (in < inEnd) {
+        // Far from both ends every read and write below has room, so a literal run and the key
+        // code after it go without a test per byte: eight bytes copied at once (the extra ones
+        // are overwritten later), then the back reference.
+        while (inEnd - in >= 16 && outEnd - out >= 16) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            std::memcpy(out, in, 8);
+            const uint64_t x = word ^ keyPattern;
+            const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
+            if (keyBytes == 0) {
+                in += 8;
+                out += 8;
+                continue;
+            }
+            const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
+            in += literals;
+            out += literals;
+            const uint8_t c = in[1];
+            if (c == keyCode) {
+                *out++ = keyCode;
+                in += 2;
+                continue;
+            }
+            const unsigned code = c > keyCode ? c - 1u : c;
+            const uint8_t* p = in + 2;
+            size_t length = (code >> 3) + 4;
+            if ((code & 4) != 0) length += static_cast<size_t>(*p++) << 5;
+            const unsigned distanceBytes = (code & 3) + 1;
+            if (distanceBytes > 3) return std::nullopt;
+            constexpr uint32_t kDistanceMask[] = {0, 0xFF, 0xFFFF, 0xFFFFFF};
+            const size_t distance =
+                ((p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16) &
+                 kDistanceMask[distanceBytes]) + 1;
+            in = p + distanceBytes;
+            if (distance > static_cast<size_t>(out - outStart)) return std::nullopt;
+            if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
+            CopyMatch(out, distance, length, outEnd);
+            out += length;
+        }
+        if (in >= inEnd) break;
         while (inEnd - in >= 8 && outEnd - out >= 8 && *in != keyCode) {
             uint64_t word;
             std::memcpy(&word, in, 8);
@@ -107,30 +193,8 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
 
         if (distance > static_cast<size_t>(out - outStart)) return std::nullopt;
         if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
-        // Copied as if byte by byte, so a distance shorter than the length repeats the recent
-        // bytes.
-        const uint8_t* from = out - distance;
-        uint8_t* const end = out + length;
-        if (static_cast<size_t>(outEnd - out) >= length + 15) {
-            if (distance < 8) {
-                // The first eight bytes repeat the `distance` bytes before them (read from there,
-                // so that no byte waits for the one before it); from then on the bytes repeat
-                // with a period of a multiple of the distance that is at least 8, so chunks of
-                // eight can follow.
-                for (int i = 0; i < 8; ++i) out[i] = from[kRepeat[distance][i]];
-                out += 8;
-                from = out - distance * ((8 + distance - 1) / distance);
-            }
-            while (out < end) {
-                std::memcpy(out, from, 8);
-                std::memcpy(out + 8, from + 8, 8);
-                out += 16;
-                from += 16;
-            }
-        } else {
-            for (size_t i = 0; i < length; ++i) out[i] = from[i];
-        }
-        out = end;
+        CopyMatch(out, distance, length, outEnd);
+        out += length;
     }
     if (out != outEnd) return std::nullopt;
     return decodedSize;

@@ -156,6 +156,60 @@ TEST(ArchiveLz, RefusesDamagedCode) {
     EXPECT_FALSE(DecodeLz(LzStream(2, K, {'A', 'B'}), wrongSize));
 }
 
+TEST(ArchiveLz, RefusesDamagedCodeFarFromBothEnds) {
+    // The same damage in the middle of a long stream, where the decoder reads whole words.
+    constexpr uint8_t K = 0x40;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> token;
+    };
+    const Case kCases[] = {
+        {"distance before the first byte", {K, 0x00, 0x7F}},
+        {"length past the stated size", {K, 0xFD, 0xFF, 0x00}},
+        {"distance size code 3", {K, 0x03, 0, 0, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> code;
+        for (int i = 0; i < 40; ++i) code.push_back('a');
+        for (const uint8_t b : c.token) code.push_back(b);
+        for (int i = 0; i < 40; ++i) code.push_back('b');
+        EXPECT_FALSE(DecodeLzText(LzStream(200, K, code)));
+    }
+}
+
+// A back reference of every short distance and of lengths around the copy's chunk sizes, with
+// and without bytes after it (the decoder copies in whole chunks only where they fit), against
+// a byte-by-byte copy.
+TEST(ArchiveLz, BackReferencesOfEveryShortDistanceRepeatTheRecentBytes) {
+    constexpr uint8_t K = 0xFF;
+    for (size_t distance = 1; distance <= 40; ++distance) {
+        for (const size_t length : {4, 5, 7, 8, 9, 15, 16, 17, 20, 31, 32, 33, 36, 47, 100}) {
+            for (const size_t after : {0, 3, 20}) {
+                SCOPED_TRACE(testing::Message() << distance << " " << length << " " << after);
+                std::vector<uint8_t> code, expected;
+                for (size_t i = 0; i < distance; ++i) code.push_back(static_cast<uint8_t>(i * 7 + 1));
+                expected = code;
+                const size_t extra = length - 4;
+                unsigned c = static_cast<unsigned>((extra & 31) << 3) | (extra > 31 ? 4u : 0u);
+                code.push_back(K);
+                code.push_back(static_cast<uint8_t>(c >= K ? c + 1 : c));
+                if (extra > 31) code.push_back(static_cast<uint8_t>(extra >> 5));
+                code.push_back(static_cast<uint8_t>(distance - 1));
+                for (size_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+                for (size_t i = 0; i < after; ++i) {
+                    code.push_back(static_cast<uint8_t>(200 + i));
+                    expected.push_back(static_cast<uint8_t>(200 + i));
+                }
+                const std::vector<uint8_t> stream = LzStream(static_cast<uint32_t>(expected.size()), K, code);
+                std::vector<uint8_t> out(expected.size(), 0xAA);
+                ASSERT_EQ(DecodeLz(stream, out), expected.size());
+                ASSERT_EQ(out, expected);
+            }
+        }
+    }
+}
+
 // Streams of the kinds the archives hold: text, runs, noise, a skewed mix with codes longer than
 // nine bits, and one symbol more frequent than 16 bits can count.
 std::vector<std::vector<uint8_t>> SampleData() {

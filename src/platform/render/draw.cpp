@@ -49,14 +49,24 @@ public:
         return true;
     }
 
-    // The source for a draw with this sampling (bilinear draws of a graph with alpha read the
-    // store's premultiplied pixels).
-    const render::Source& For(render::Sampling sampling) {
-        if (sampling == render::Sampling::kBilinear && !source_.opaque && !copied_ &&
-            source_.pixels != nullptr) {
+    // The source for a draw with this sampling (bilinear draws of a graph with alpha, and
+    // those that add or subtract it, read the store's premultiplied pixels; turned bilinear
+    // draws read the graph's padded pixels).
+    const render::Source& For(render::Sampling sampling, bool turned = false) {
+        // Copies of a graph that is not a screen blend premultiplied too (a screen changes
+        // from frame to frame, and would be premultiplied anew for each draw).
+        const bool blendsPremultiplied =
+            render::BlendsPremultiplied(render::State().blendMode) && !graph_->screen;
+        if ((sampling == render::Sampling::kBilinear || blendsPremultiplied) && !source_.opaque &&
+            !copied_ && source_.pixels != nullptr) {
             const uint32_t* pm = render::PremultipliedPixels(*graph_->store);
             source_.premultiplied =
                 pm + static_cast<size_t>(rect_.y) * graph_->store->image.width + rect_.x;
+        }
+        if (turned && sampling == render::Sampling::kBilinear && !copied_ &&
+            source_.pixels != nullptr) {
+            source_.padded = render::PaddedPixels(*graph_, source_.opaque);
+            source_.paddedPitch = rect_.w + 2;
         }
         return source_;
     }
@@ -114,7 +124,9 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
         return;
     }
     const render::Sampling sampling = render::CurrentSampling();
-    render::DrawMapped(target, paint, graph.For(sampling), region, toSource, sampling, false);
+    const bool turned = toSource.uy != 0 || toSource.vx != 0;
+    render::DrawMapped(target, paint, graph.For(sampling, turned), region, toSource, sampling,
+                       false);
 }
 
 // DrawRotaGraph3F's placement: the graph's point (cx, cy) (its centre when `centred`) at
@@ -288,7 +300,7 @@ int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
     const double w = graph.Width();
     const double h = graph.Height();
     const render::Sampling sampling = render::CurrentSampling();
-    const render::Source& source = graph.For(sampling);
+    const render::Source& source = graph.For(sampling, true);
     // Two triangles split along top-right to bottom-left. The second one takes the exact
     // opposite of the first one's diagonal, so each pixel on it is drawn once.
     Region first = render::TriangleRegion(tl, tr, bl);

@@ -97,6 +97,28 @@ const uint32_t* PremultipliedPixels(PixelStore& store) {
     return store.premultiplied.data();
 }
 
+const uint32_t* PaddedPixels(GraphItem& graph, bool opaque) {
+    const Rect r = GraphRect(graph);
+    if (r.Empty()) return nullptr;
+    const size_t pitch = static_cast<size_t>(r.w) + 2;
+    if (graph.paddedVersion != graph.store->version || graph.paddedOpaque != opaque ||
+        graph.padded.size() != pitch * (static_cast<size_t>(r.h) + 2)) {
+        const Image& image = graph.store->image;
+        graph.padded.resize(pitch * (static_cast<size_t>(r.h) + 2));
+        for (int y = -1; y <= r.h; ++y) {
+            const int sy = std::clamp(y, 0, r.h - 1);
+            const uint32_t* from = image.pixels.data() + static_cast<size_t>(r.y + sy) * image.width + r.x;
+            uint32_t* to = graph.padded.data() + static_cast<size_t>(y + 1) * pitch + 1;
+            for (int x = 0; x < r.w; ++x) to[x] = opaque ? from[x] : Premultiply(from[x]);
+            to[-1] = to[0];
+            to[r.w] = to[r.w - 1];
+        }
+        graph.paddedVersion = graph.store->version;
+        graph.paddedOpaque = opaque;
+    }
+    return graph.padded.data() + pitch + 1;
+}
+
 DrawState& State() {
     static DrawState state;
     return state;

@@ -37,6 +37,12 @@ struct GraphItem {
     // Whether every pixel of the rectangle is opaque, as of store->version == opaqueVersion.
     uint64_t opaqueVersion = 0;
     bool opaque = false;
+    // The rectangle for bilinear sampling: with a border of one pixel that repeats its edge
+    // pixels on every side, premultiplied unless paddedOpaque (then as stored), rows
+    // rect.w + 2 pixels apart; valid while paddedVersion == store->version.
+    std::vector<uint32_t> padded;
+    uint64_t paddedVersion = 0;
+    bool paddedOpaque = false;
 };
 
 // A mask image: one byte per pixel, 0 or 1.
@@ -74,6 +80,9 @@ Rect GraphRect(const GraphItem& graph);
 bool GraphOpaque(GraphItem& graph);
 // The store's premultiplied pixels, made when they are out of date.
 const uint32_t* PremultipliedPixels(PixelStore& store);
+// The graph's padded pixels (see GraphItem), made when they are out of date; points at the
+// rectangle's top-left pixel. Null for an empty rectangle.
+const uint32_t* PaddedPixels(GraphItem& graph, bool opaque);
 
 // The draw state of draw.h, graph.h and mask.h.
 struct DrawState {

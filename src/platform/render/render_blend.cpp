@@ -1,6 +1,12 @@
 #include "platform/render/render_blend.h"
 
+#include <cstring>
+
 #include "platform/render/render_lanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 // The row loops below are the renderer's hottest code: eight pixels at a time through the
 // lane helpers (the same arithmetic as one pixel, so every row length gives the same
@@ -47,8 +53,34 @@ RUVO_LANES_INLINE void RowOntoOpaque(uint32_t* dst, const uint32_t* src, int cou
                                      uint32_t param256) {
     int i = 0;
     const Lanes p = Splat<Lanes>(param256);
+    // A group of transparent source pixels leaves the screen as it is in every mode, and one of
+    // opaque pixels drawn at full weight replaces it (or, added or subtracted, needs no
+    // weighting): both are common in pictures and tiles, and skip the arithmetic.
+    constexpr bool kCopies = Mode == kModeNoBlend || Mode == kModeAlpha;
+    constexpr bool kAddsWhole = Mode == kModeAdd || Mode == kModeSub;
+    const bool fullWeight = Mode == kModeNoBlend || param256 == 256;
     for (; i + kWidth <= count; i += kWidth) {
         const Lanes s = Load(src + i);
+        if constexpr (!SourceOpaque) {
+            const GroupAlpha group = AlphaOfGroup(s);
+            if (group.allTransparent) continue;
+            if (group.allOpaque && fullWeight) {
+                if constexpr (kCopies) {
+                    Store(dst + i, s);
+                    continue;
+                } else if constexpr (kAddsWhole) {
+                    Store(dst + i, Mode == kModeAdd ? AddSaturate(Load(dst + i), s)
+                                                    : SubSaturate(Load(dst + i), s & ~kAlpha));
+                    continue;
+                }
+            }
+        } else if constexpr (kAddsWhole) {
+            if (fullWeight) {
+                Store(dst + i, Mode == kModeAdd ? AddSaturate(Load(dst + i), s)
+                                                : SubSaturate(Load(dst + i), s & ~kAlpha));
+                continue;
+            }
+        }
         Store(dst + i, BlendOpaque<Mode>(Load(dst + i), s, WeightOf<Mode, SourceOpaque>(s, p)));
     }
     for (; i < count; ++i) {
@@ -114,7 +146,213 @@ RUVO_LANES_INLINE void Row(uint32_t* dst, const uint32_t* src, int count, int pa
     }
 }
 
+// Every channel of p, alpha too, times w / 256 (w is 0..256).
+template <class V>
+RUVO_LANES_INLINE V ScaleAll(V p, V w) {
+    const V wa = Weights(w);
+    return Down8(Mul16(p & kRb, wa)) | (Mul16((p >> 8) & kRb, wa) & kAg);
+}
+
+// One premultiplied pixel (or eight) onto an opaque screen; w is the blend parameter's weight.
+template <int Mode, class V>
+RUVO_LANES_INLINE V BlendPremultipliedPixel(V d, V p, V w, bool fullWeight) {
+    const V s = fullWeight ? p : ScaleAll(p, w);
+    if constexpr (Mode == kModeAdd) {
+        return AddSaturate(d, s);
+    } else if constexpr (Mode == kModeSub) {
+        return SubSaturate(d, s & ~kAlpha);
+    } else {
+        // s + d x (1 - alpha of s); interpolation may leave a channel a step above its alpha,
+        // so the sum saturates.
+        const V rest = Splat<V>(256) - Weight256(s >> 24);
+        return AddSaturate(ScaleColour(d, rest), s);
+    }
+}
+
+template <int Mode>
+RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int count,
+                                        uint32_t w) {
+    const bool fullWeight = w == 256;
+    const Lanes wl = Splat<Lanes>(w);
+    int i = 0;
+    if constexpr (Mode == kModeAdd || Mode == kModeSub) {
+        // A transparent pixel adds nothing: no test is worth its cost here.
+        if (fullWeight) {
+            for (; i + kWidth <= count; i += kWidth) {
+                Store(dst + i, BlendPremultipliedPixel<Mode>(Load(dst + i), Load(src + i), wl, true));
+            }
+        }
+    }
+    for (; i + kWidth <= count; i += kWidth) {
+        const Lanes s = Load(src + i);
+        const GroupAlpha group = AlphaOfGroup(s);
+        if (group.allTransparent) continue;
+        if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+            if (group.allOpaque && fullWeight) {
+                Store(dst + i, s);
+                continue;
+            }
+        }
+        Store(dst + i, BlendPremultipliedPixel<Mode>(Load(dst + i), s, wl, fullWeight));
+    }
+    for (; i < count; ++i) dst[i] = BlendPremultipliedPixel<Mode>(dst[i], src[i], w, fullWeight);
+}
+
 }  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RUVO_BLEND_AVX2 1
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// PremultipliedRow with AVX2 written out: the same arithmetic (and so the same pixels) as the
+// lane helpers, with a one-instruction test for groups that are wholly transparent or opaque.
+template <int Mode>
+__attribute__((target("avx2"))) void PremultipliedRectAvx2(uint32_t* dst, size_t dstPitch,
+                                                           const uint32_t* src, size_t srcPitch,
+                                                           int count, int rows, uint32_t w) {
+    const __m256i rbMask = _mm256_set1_epi32(static_cast<int>(kRb));
+    const __m256i gMask = _mm256_set1_epi32(static_cast<int>(kG));
+    const __m256i agMask = _mm256_set1_epi32(static_cast<int>(kAg));
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(kAlpha));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
+    const bool fullWeight = w == 256;
+    for (int y = 0; y < rows; ++y) {
+        uint32_t* d = dst + y * dstPitch;
+        const uint32_t* s = src + y * srcPitch;
+        int i = 0;
+        for (; i + kWidth <= count; i += kWidth) {
+            __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            const __m256i alphas = _mm256_and_si256(p, alphaMask);
+            if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+                if (_mm256_testz_si256(alphas, alphas)) continue;
+                if (fullWeight && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaMask)) == -1) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), p);
+                    continue;
+                }
+            }
+            if (!fullWeight) {
+                // ScaleAll: every channel times w / 256.
+                const __m256i rb = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(p, rbMask), weights), 8),
+                    rbMask);
+                const __m256i ag = _mm256_and_si256(
+                    _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), rbMask), weights),
+                    agMask);
+                p = _mm256_or_si256(rb, ag);
+            }
+            const __m256i colour = _mm256_andnot_si256(alphaMask, p);
+            __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+            if constexpr (Mode == kModeAdd) {
+                under = _mm256_adds_epu8(under, colour);
+            } else if constexpr (Mode == kModeSub) {
+                under = _mm256_subs_epu8(under, colour);
+            } else {
+                // ScaleColour(d, 256 - Weight256(alpha)), then the saturating sum.
+                const __m256i a = _mm256_srli_epi32(p, 24);
+                const __m256i rest =
+                    _mm256_sub_epi32(full, _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)));
+                const __m256i restHalves = _mm256_or_si256(rest, _mm256_slli_epi32(rest, 16));
+                const __m256i rb = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(under, rbMask), restHalves), 8),
+                    rbMask);
+                const __m256i g = _mm256_and_si256(
+                    _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(under, 8), byte), restHalves),
+                    gMask);
+                under = _mm256_adds_epu8(_mm256_or_si256(rb, g), colour);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(under, alphaMask));
+        }
+        for (; i < count; ++i) d[i] = BlendPremultipliedPixel<Mode>(d[i], s[i], w, fullWeight);
+    }
+}
+#endif
+
+template <int Mode>
+RUVO_LANES_INLINE void PremultipliedRect(uint32_t* dst, size_t dstPitch, const uint32_t* src,
+                                         size_t srcPitch, int count, int rows, uint32_t w) {
+    for (int y = 0; y < rows; ++y) {
+        PremultipliedRow<Mode>(dst + y * dstPitch, src + y * srcPitch, count, w);
+    }
+}
+
+RUVO_RENDER_CLONES
+void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, const uint32_t* src,
+                           int srcPitch, int count, int rows) {
+    if (count <= 0 || rows <= 0) return;
+    const uint32_t w = mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const auto dp = static_cast<size_t>(dstPitch);
+    const auto sp = static_cast<size_t>(srcPitch);
+#ifdef RUVO_BLEND_AVX2
+    if (HasAvx2()) {
+        switch (mode) {
+            case kModeNoBlend: PremultipliedRectAvx2<kModeNoBlend>(dst, dp, src, sp, count, rows, w); return;
+            case kModeAlpha: PremultipliedRectAvx2<kModeAlpha>(dst, dp, src, sp, count, rows, w); return;
+            case kModeAdd: PremultipliedRectAvx2<kModeAdd>(dst, dp, src, sp, count, rows, w); return;
+            case kModeSub: PremultipliedRectAvx2<kModeSub>(dst, dp, src, sp, count, rows, w); return;
+            default: return;
+        }
+    }
+#endif
+    switch (mode) {
+        case kModeNoBlend: PremultipliedRect<kModeNoBlend>(dst, dp, src, sp, count, rows, w); break;
+        case kModeAlpha: PremultipliedRect<kModeAlpha>(dst, dp, src, sp, count, rows, w); break;
+        case kModeAdd: PremultipliedRect<kModeAdd>(dst, dp, src, sp, count, rows, w); break;
+        case kModeSub: PremultipliedRect<kModeSub>(dst, dp, src, sp, count, rows, w); break;
+        default: break;
+    }
+}
+
+void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count) {
+    BlendRectPremultiplied(mode, param, dst, 0, src, 0, count, 1);
+}
+
+template <int Mode>
+RUVO_LANES_INLINE void CoverageRow(uint32_t* dst, const uint8_t* coverage, int count,
+                                   uint32_t rgb, uint32_t param256) {
+    const bool fullWeight = Mode == kModeNoBlend || param256 == 256;
+    const Lanes colour = Splat<Lanes>(rgb);
+    const Lanes opaque = colour | kAlpha;
+    const Lanes p = Splat<Lanes>(param256);
+    int i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        uint64_t bytes;
+        std::memcpy(&bytes, coverage + i, sizeof bytes);
+        if (bytes == 0) continue;  // nothing covered: the screen stays
+        if (bytes == ~uint64_t{0} && fullWeight) {
+            Store(dst + i, opaque);
+            continue;
+        }
+        // Byte k of the eight into the alpha of lane k.
+        const auto low = static_cast<uint32_t>(bytes), high = static_cast<uint32_t>(bytes >> 32);
+        const Lanes spread = Lanes{low, low, low, low, high, high, high, high}
+                             << Lanes{24, 16, 8, 0, 24, 16, 8, 0};
+        const Lanes s = (spread & kAlpha) | colour;
+        Store(dst + i, BlendOpaque<Mode>(Load(dst + i), s, WeightOf<Mode, false>(s, p)));
+    }
+    for (; i < count; ++i) {
+        const uint32_t s = (uint32_t{coverage[i]} << 24) | rgb;
+        dst[i] = BlendOpaque<Mode>(dst[i], s, WeightOf<Mode, false>(s, param256));
+    }
+}
+
+RUVO_RENDER_CLONES
+void BlendCoverageRow(int mode, int param, uint32_t* dst, const uint8_t* coverage, int count,
+                      uint32_t rgb) {
+    if (count <= 0) return;
+    const uint32_t param256 = Weight256(static_cast<uint32_t>(param));
+    rgb &= 0x00FFFFFFu;
+    switch (mode) {
+        case kModeNoBlend: CoverageRow<kModeNoBlend>(dst, coverage, count, rgb, param256); break;
+        case kModeAlpha: CoverageRow<kModeAlpha>(dst, coverage, count, rgb, param256); break;
+        default: break;
+    }
+}
 
 bool IsKnownBlendMode(int mode) {
     switch (mode) {

@@ -59,4 +59,24 @@ inline constexpr uint32_t Weight256(uint32_t w) {
 void BlendRow(int mode, int param, uint32_t* dst, const uint32_t* src, int count, bool sourceOpaque,
               bool dstHasAlpha);
 
+// Blends `count` premultiplied source pixels (each colour channel already times its alpha)
+// onto the pixels `dst` of a screen without alpha, in place: the alpha, no-blend, add and
+// subtract modes only, without brightness. The same blends as BlendRow on the straight colours
+// within the rounding of the premultiplied form (one level per channel); bilinear sampling
+// produces such pixels and so needs no division to bring them back to straight alpha.
+void BlendRowPremultiplied(int mode, int param, uint32_t* dst, const uint32_t* src, int count);
+// The same for `rows` rows of `count` pixels, dstPitch and srcPitch pixels apart.
+void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, const uint32_t* src,
+                           int srcPitch, int count, int rows);
+// Blends one colour (0xRRGGBB) onto `count` pixels of a screen without alpha, each pixel's
+// alpha being its coverage byte: the alpha and no-blend modes only, without brightness. The
+// same pixels as BlendRow on the pixels (coverage << 24) | rgb.
+void BlendCoverageRow(int mode, int param, uint32_t* dst, const uint8_t* coverage, int count,
+                      uint32_t rgb);
+
+// Whether BlendRowPremultiplied takes the mode.
+inline bool BlendsPremultiplied(int mode) {
+    return mode == kModeNoBlend || mode == kModeAlpha || mode == kModeAdd || mode == kModeSub;
+}
+
 }  // namespace kit::render

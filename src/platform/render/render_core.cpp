@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/render/render_lanes.h"
+#include "platform/render/render_threads.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
@@ -279,7 +281,8 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(con
 __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels, int pitch,
                                                          int64_t& u, int64_t& v, int64_t du,
                                                          int64_t dv, int64_t lastU, int64_t lastV,
-                                                         int count, bool opaque, uint32_t* out) {
+                                                         int count, bool opaque,
+                                                         bool keepPremultiplied, uint32_t* out) {
     using namespace lanes;
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU =
@@ -328,13 +331,150 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
         std::memcpy(&pv, &p, sizeof pv);
         const bool allOpaque =
             _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(pv, 24), byte)) == -1;
-        Store(out + done, opaque || allOpaque ? (p | kAlpha) : Unpremultiply(p));
+        Store(out + done, opaque                        ? (p | kAlpha)
+                          : allOpaque || keepPremultiplied ? p
+                                                           : Unpremultiply(p));
         u += 8 * du;
         v += 8 * dv;
         done += kWidth;
     }
     return done;
 }
+
+// Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
+// AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
+// leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
+// pixels. (u, v) is the first sample's tap position (less half a pixel).
+__attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
+                                                        int width, int height, int64_t u,
+                                                        int64_t v, int64_t du, int64_t dv,
+                                                        int count, bool opaque,
+                                                        bool keepPremultiplied, uint32_t* out) {
+    using namespace lanes;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m256i stepV =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i below = _mm256_set1_epi32(pitch);
+    const __m128i below4 = _mm_set1_epi32(pitch);
+    const __m256i border = _mm256_set1_epi32(-1);
+    const __m256i lastX = _mm256_set1_epi32(width - 1);
+    const __m256i lastY = _mm256_set1_epi32(height - 1);
+    const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const long long* wide = reinterpret_cast<const long long*>(padded);
+    for (int done = 0; done < count; done += kWidth) {
+        // 16-bit fractions within a run of eight, restarted from the exact position for each.
+        const __m256i us =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
+        const __m256i vs =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
+        const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
+        const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, below), x);
+        const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
+        const __m256i first =
+            BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+        const __m256i second =
+            BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
+                               _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
+        const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
+        const Lanes p = Lerp4(lefts, rights, fx);
+        const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
+        if (count - done >= kWidth) {
+            Store(out + done, result);
+        } else {
+            alignas(32) uint32_t rest[kWidth];
+            Store(rest, result);
+            std::copy(rest, rest + (count - done), out + done);
+        }
+        u += 8 * du;
+        v += 8 * dv;
+    }
+}
+
+uint32_t* ColumnBuffer(int count) {
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
+    return row.data();
+}
+
+// Bilinear samples of an upright row (the source row does not change along it): the two
+// source rows are blended down once for the columns the row reaches, then each pixel blends
+// two neighbours of that row across, both taps fetched by one 64-bit gather. The taps are
+// those of SampleBilinear: clamped onto the edge pixels. (u, v) is the first sample's
+// position less half a pixel.
+__attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels, int pitch,
+                                                         int width, int height, int64_t u,
+                                                         int64_t v, int64_t du, int count,
+                                                         bool opaque, bool keepPremultiplied,
+                                                         uint32_t* out) {
+    using namespace lanes;
+    const int64_t one = int64_t{1} << 32;
+    const uint32_t* r0 = pixels + static_cast<size_t>(ClampIndex(v, height)) * pitch;
+    const uint32_t* r1 = pixels + static_cast<size_t>(ClampIndex(v + one, height)) * pitch;
+    const Lanes fy = Splat<Lanes>(static_cast<uint32_t>(v >> 24) & 0xFF);
+    const int64_t uLast = u + static_cast<int64_t>(count - 1) * du;
+    const int first = ClampIndex(std::min(u, uLast), width);
+    const int last = ClampIndex(std::max(u, uLast) + one, width);
+    const int columns = last - first + 1;
+    // One more column than needed: a pixel on the right edge reads its (unweighted) right tap
+    // there.
+    uint32_t* down = ColumnBuffer(columns + 1);
+    int i = 0;
+    for (; i + kWidth <= columns; i += kWidth) {
+        Store(down + i, Lerp4(Load(r0 + first + i), Load(r1 + first + i), fy));
+    }
+    for (; i < columns; ++i) down[i] = Lerp4(r0[first + i], r1[first + i], fy[0]);
+    down[columns] = down[columns - 1];
+
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU =
+        _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m256i lowest = _mm256_setzero_si256();
+    const __m256i highest = _mm256_set1_epi32(columns - 1);
+    const __m256i firstColumn = _mm256_set1_epi32(first);
+    const __m256i rightEdge = _mm256_set1_epi32(width - 1);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const long long* wide = reinterpret_cast<const long long*>(down);
+    int done = 0;
+    for (; done < count; done += kWidth) {
+        // 16-bit fractions within a run of eight (restarted from the exact position for each
+        // run); every index is clamped into the blended row, so no lane reads outside it.
+        const __m256i us =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
+        const __m256i before = _mm256_cmpgt_epi32(lowest, us);  // left of the first centre
+        __m256i x = _mm256_min_epi32(_mm256_srai_epi32(us, 16), rightEdge);
+        x = _mm256_max_epi32(x, lowest);
+        __m256i at = _mm256_sub_epi32(x, firstColumn);
+        at = _mm256_min_epi32(_mm256_max_epi32(at, lowest), highest);
+        const __m256i fx = _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i pairsLow = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(at), 4);
+        const __m256i pairsHigh = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(at, 1), 4);
+        const __m256i low = _mm256_permutevar8x32_epi32(pairsLow, evens);
+        const __m256i high = _mm256_permutevar8x32_epi32(pairsHigh, evens);
+        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(low, high, 0x20));
+        const Lanes rights = LanesOf(_mm256_permute2x128_si256(low, high, 0x31));
+        const Lanes p = Lerp4(lefts, rights, LanesOf(fx));
+        const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
+        if (count - done >= kWidth) {
+            Store(out + done, result);
+        } else {
+            alignas(32) uint32_t rest[kWidth];
+            Store(rest, result);
+            std::copy(rest, rest + (count - done), out + done);
+        }
+        u += 8 * du;
+    }
+}
+
 #endif
 
 // Bilinear sampling between the four pixels around (u - 0.5, v - 0.5). `pixels` holds
@@ -342,8 +482,9 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
 // would darken the edges of shapes toward their transparent surroundings). The taps of eight
 // pixels are gathered, then interpolated as lanes; where all of them lie inside the source
 // (the usual case away from its edges) AVX2 gathers them when the processor has it.
+// With keepPremultiplied the samples of a source with alpha stay premultiplied.
 void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, bool tile,
-                    uint32_t* out) {
+                    bool keepPremultiplied, uint32_t* out) {
     using namespace lanes;
     const int64_t half = int64_t{1} << 31;
     const int64_t one = int64_t{1} << 32;
@@ -363,8 +504,9 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
     for (int i = 0; i < count; i += kWidth) {
 #ifdef RUVO_RENDER_AVX2_GATHER
         if (gather) {
-            const int done = BilinearInteriorAvx2(pixels, s.pitch, w.u, w.v, w.du, w.dv, lastU,
-                                                  lastV, count - i, s.opaque, out + i);
+            const int done =
+                BilinearInteriorAvx2(pixels, s.pitch, w.u, w.v, w.du, w.dv, lastU, lastV,
+                                     count - i, s.opaque, keepPremultiplied, out + i);
             if (done > 0) {
                 i += done - kWidth;  // the loop adds the last eight
                 continue;
@@ -399,9 +541,49 @@ void SampleBilinear(const Source& s, const uint32_t* pixels, Walk w, int count, 
         const Lanes top = Lerp4(Load(t00), Load(t10), fxs);
         const Lanes bottom = Lerp4(Load(t01), Load(t11), fxs);
         const Lanes p = Lerp4(top, bottom, Load(fy));
-        Store(result, s.opaque ? (p | kAlpha) : Unpremultiply(p));
+        Store(result, s.opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p));
         std::copy(result, result + n, out + i);
     }
+}
+
+// Reads the source once in order, a word from each cache line, before a turned walk: the walk
+// reads it along slanted lines, which the processor's prefetcher does not follow, so that
+// otherwise nearly every line it touches first is a wait for memory.
+void PreRead(const uint32_t* pixels, int width, int height, int pitch) {
+    constexpr int kLineWords = 16;
+    uint32_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; x += kLineWords) sum += row[x];
+        sum += row[width - 1];
+    }
+    asm volatile("" : : "r"(sum));  // keeps the reads
+}
+
+// Draws the rows [y0, y1) of a large draw in bands of rows on the render threads, each band
+// through `rows` with the target's clip narrowed to it; a small draw (or one thread) goes
+// through `rows` once with the target as it is. Every pixel belongs to one band, and the rows
+// of a draw do not depend on one another, so the pixels are the same either way.
+// `largeDraw` is the number of pixels below which waking the threads costs more than it saves.
+template <class Rows>
+void InBands(const Target& target, int y0, int y1, int64_t width, int64_t largeDraw,
+             const Rows& rows) {
+    constexpr int kLeastBandRows = 8;
+    const int threads = RenderThreads();
+    const int height = y1 - y0;
+    if (threads <= 1 || int64_t{height} * width < largeDraw || height < 2 * kLeastBandRows) {
+        rows(target);
+        return;
+    }
+    // A few bands per thread, so that a thread slowed by other work is made up for.
+    const int bandRows = std::max(kLeastBandRows, (height + threads * 4 - 1) / (threads * 4));
+    const int bands = (height + bandRows - 1) / bandRows;
+    ForEachBand(bands, [&](int band) {
+        Target part = target;
+        part.clip.y = y0 + band * bandRows;
+        part.clip.h = std::min(bandRows, y1 - part.clip.y);
+        rows(part);
+    });
 }
 
 }  // namespace
@@ -489,13 +671,40 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
     const int64_t y0 = std::max<int64_t>(y, c.y);
     const int64_t y1 = std::min<int64_t>(y + source.height, int64_t{c.y} + c.h);
     if (x0 >= x1 || y0 >= y1) return;
-    const RowWriter writer(target, paint);
-    for (int64_t row = y0; row < y1; ++row) {
-        const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
-                              static_cast<size_t>(x0 - x);
-        writer.Write(static_cast<int>(x0), static_cast<int>(row), src, static_cast<int>(x1 - x0),
-                     source.opaque);
-    }
+    // A copy runs at the speed of memory and gains little from threads; a blend of a large
+    // picture does.
+    const bool copy = source.opaque && target.mask == nullptr &&
+                      (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
+                      paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
+    const int64_t largeDraw = copy ? std::numeric_limits<int64_t>::max() : 64 * 1024;
+    // Pixels with alpha are premultiplied anyway on the way: where the source has them so,
+    // they are added with saturating byte arithmetic and nothing more, or composed over the
+    // screen with half the multiplications.
+    const bool premultipliedRows =
+        source.premultiplied != nullptr && !source.opaque && !target.hasAlpha &&
+        target.mask == nullptr && BlendsPremultiplied(paint.mode) && paint.brightRed == 255 &&
+        paint.brightGreen == 255 && paint.brightBlue == 255;
+    InBands(target, static_cast<int>(y0), static_cast<int>(y1), x1 - x0, largeDraw,
+            [&](const Target& band) {
+        const RowWriter writer(band, paint);
+        const int64_t top = std::max<int64_t>(y0, band.clip.y);
+        const int64_t bottom = std::min<int64_t>(y1, int64_t{band.clip.y} + band.clip.h);
+        if (premultipliedRows && top < bottom) {
+            BlendRectPremultiplied(
+                paint.mode, paint.param, band.pixels + static_cast<size_t>(top) * band.pitch + x0,
+                band.pitch,
+                source.premultiplied + static_cast<size_t>(top - y) * source.pitch +
+                    static_cast<size_t>(x0 - x),
+                source.pitch, static_cast<int>(x1 - x0), static_cast<int>(bottom - top));
+            return;
+        }
+        for (int64_t row = top; row < bottom; ++row) {
+            const size_t at = static_cast<size_t>(row - y) * source.pitch + static_cast<size_t>(x0 - x);
+            const uint32_t* src = source.pixels + at;
+            writer.Write(static_cast<int>(x0), static_cast<int>(row), src,
+                         static_cast<int>(x1 - x0), source.opaque);
+        }
+    });
 }
 
 void BlitWithFactors(const Target& target, const Paint& paint, const Source& source, int64_t x,
@@ -549,51 +758,113 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             bilinearPixels = premultipliedCopy.data();
         }
     }
-    const RowWriter writer(target, paint);
-    const int clipLeft = target.clip.x;
-    const int clipRight = target.clip.x + target.clip.w;
-    // A turned source is read along slanted lines; walking the screen in blocks of a band of
-    // rows by a run of columns keeps the source pixels of one block in the cache. Upright
-    // sources are read row by row anyway and take whole rows.
-    const bool turned = toSource.uy != 0 || toSource.vx != 0;
-    const int bandRows = turned ? 16 : 1;
-    const int blockColumns = turned ? 64 : clipRight - clipLeft;
-    int spanX0[16], spanX1[16];
-    for (int band = y0; band < y1; band += bandRows) {
-        const int rows = std::min(bandRows, y1 - band);
-        int left = clipRight, right = clipLeft;
-        for (int r = 0; r < rows; ++r) {
-            if (!RowSpan(region, band + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
-                spanX0[r] = spanX1[r] = 0;
-                continue;
-            }
-            left = std::min(left, spanX0[r]);
-            right = std::max(right, spanX1[r]);
-        }
-        for (int block = left; block < right; block += blockColumns) {
-            const int blockEnd = std::min(right, block + blockColumns);
-            for (int r = 0; r < rows; ++r) {
-                const int x0 = std::max(spanX0[r], block);
-                const int x1 = std::min(spanX1[r], blockEnd);
-                if (x0 >= x1) continue;
-                const int y = band + r;
-                const int count = x1 - x0;
-                const double cx = x0 + 0.5;
-                const double cy = y + 0.5;
-                const double u = toSource.ux * cx + toSource.uy * cy + toSource.u0;
-                const double v = toSource.vx * cx + toSource.vy * cy + toSource.v0;
-                const Walk walk =
-                    MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
-                uint32_t* out = SampleBuffer(count);
-                if (bilinear) {
-                    SampleBilinear(source, bilinearPixels, walk, count, tile, out);
-                } else {
-                    SampleNearest(source, walk, count, tile, out);
-                }
-                writer.Write(x0, y, out, count, source.opaque);
-            }
+    // Bilinear samples of a source with alpha come out premultiplied; the common blends take
+    // them so, with no division back to straight alpha.
+#ifdef RUVO_RENDER_AVX2_GATHER
+    // Upright (scaled or mirrored) bilinear rows, without tiling, blend down once per row.
+    // Its lanes hold positions in 16.16 fixed point: sources up to 16,383 pixels wide.
+    const bool upright = bilinear && !tile && toSource.uy == 0 && toSource.vx == 0 &&
+                         source.width < (1 << 14) && HasAvx2();
+    // Turned rows read a padded source where the draw has one.
+    const bool paddedTurned = bilinear && !tile && !upright && source.padded != nullptr &&
+                              source.paddedPitch >= source.width + 2 &&
+                              source.width < (1 << 14) && source.height < (1 << 14) && HasAvx2();
+#else
+    const bool upright = false;
+    const bool paddedTurned = false;
+#endif
+    if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) {
+        if (paddedTurned) {
+            PreRead(source.padded - source.paddedPitch - 1, source.width + 2, source.height + 2,
+                    source.paddedPitch);
+        } else {
+            PreRead(bilinearPixels, source.width, source.height, source.pitch);
         }
     }
+    const bool blendPremultiplied =
+        bilinear && !source.opaque && !target.hasAlpha && target.mask == nullptr &&
+        BlendsPremultiplied(paint.mode) && paint.brightRed == 255 && paint.brightGreen == 255 &&
+        paint.brightBlue == 255;
+    const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
+    const double spanRight =
+        std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
+    const int64_t width = spanRight > spanLeft ? static_cast<int64_t>(spanRight - spanLeft) : 0;
+    // A sampled pixel costs a few nanoseconds: a draw of a few hundred rows is worth sharing.
+    InBands(target, y0, y1, width, 24 * 1024, [&](const Target& band) {
+        const RowWriter writer(band, paint);
+        const int clipLeft = band.clip.x;
+        const int clipRight = band.clip.x + band.clip.w;
+        // A turned source is read along slanted lines; walking the screen in blocks of a band of
+        // rows by a run of columns keeps the source pixels of one block in the cache. Upright
+        // sources are read row by row anyway and take whole rows.
+        // (A padded source is read in order beforehand, so its rows need no blocks.)
+        const bool turned = (toSource.uy != 0 || toSource.vx != 0) && !paddedTurned;
+        const int bandRows = turned ? 16 : 1;
+        const int blockColumns = turned ? 64 : clipRight - clipLeft;
+        int spanX0[16], spanX1[16];
+        int top, bottom;
+        if (!RowRange(region, band.clip, &top, &bottom)) return;
+        for (int rowBand = top; rowBand < bottom; rowBand += bandRows) {
+            const int rows = std::min(bandRows, bottom - rowBand);
+            int left = clipRight, right = clipLeft;
+            for (int r = 0; r < rows; ++r) {
+                if (!RowSpan(region, rowBand + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
+                    spanX0[r] = spanX1[r] = 0;
+                    continue;
+                }
+                left = std::min(left, spanX0[r]);
+                right = std::max(right, spanX1[r]);
+            }
+            // Turned blocks start at whole multiples of their width, so that where a row's
+            // runs begin (and so its pixels) does not depend on the rows around it.
+            const int firstBlock = turned ? left - left % blockColumns : left;
+            for (int block = firstBlock; block < right; block += blockColumns) {
+                const int blockEnd = std::min(right, block + blockColumns);
+                for (int r = 0; r < rows; ++r) {
+                    const int x0 = std::max(spanX0[r], block);
+                    const int x1 = std::min(spanX1[r], blockEnd);
+                    if (x0 >= x1) continue;
+                    const int y = rowBand + r;
+                    const int count = x1 - x0;
+                    const double cx = x0 + 0.5;
+                    const double cy = y + 0.5;
+                    const double u = toSource.ux * cx + toSource.uy * cy + toSource.u0;
+                    const double v = toSource.vx * cx + toSource.vy * cy + toSource.v0;
+                    const Walk walk =
+                        MakeWalk(u, v, toSource.ux, toSource.vx, source.width, source.height, tile);
+                    uint32_t* out = SampleBuffer(count);
+                    if (bilinear && upright) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+                        const int64_t half = int64_t{1} << 31;
+                        UprightBilinearAvx2(bilinearPixels, source.pitch, source.width,
+                                            source.height, walk.u - half, walk.v - half, walk.du,
+                                            count, source.opaque, blendPremultiplied, out);
+#endif
+                    } else if (bilinear && paddedTurned) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+                        const int64_t half = int64_t{1} << 31;
+                        PaddedBilinearAvx2(source.padded, source.paddedPitch, source.width,
+                                           source.height, walk.u - half, walk.v - half, walk.du,
+                                           walk.dv, count, source.opaque, blendPremultiplied,
+                                           out);
+#endif
+                    } else if (bilinear) {
+                        SampleBilinear(source, bilinearPixels, walk, count, tile,
+                                       blendPremultiplied, out);
+                    } else {
+                        SampleNearest(source, walk, count, tile, out);
+                    }
+                    if (blendPremultiplied) {
+                        BlendRowPremultiplied(
+                            paint.mode, paint.param,
+                            band.pixels + static_cast<size_t>(y) * band.pitch + x0, out, count);
+                    } else {
+                        writer.Write(x0, y, out, count, source.opaque);
+                    }
+                }
+            }
+        }
+    });
 }
 
 void FillSpan(const Target& target, const Paint& paint, uint32_t rgb, int64_t y, int64_t x0,
@@ -632,10 +903,21 @@ void DrawCoverageBitmap(const Target& target, const Paint& paint, uint32_t rgb, 
     const RowWriter writer(target, paint);
     const int count = static_cast<int>(x1 - x0);
     const uint32_t colour = rgb & 0x00FFFFFFu;
+    // Text: one colour through its coverage, straight onto the screen.
+    const bool direct = !target.hasAlpha && target.mask == nullptr &&
+                        (paint.mode == kModeNoBlend || paint.mode == kModeAlpha) &&
+                        paint.brightRed == 255 && paint.brightGreen == 255 &&
+                        paint.brightBlue == 255;
     uint32_t* out = SampleBuffer(count);
     for (int64_t row = y0; row < y1; ++row) {
         const uint8_t* cov =
             coverage + static_cast<size_t>(row - y) * pitch + static_cast<size_t>(x0 - x);
+        if (direct) {
+            BlendCoverageRow(paint.mode, paint.param,
+                             target.pixels + static_cast<size_t>(row) * target.pitch + x0, cov,
+                             count, colour);
+            continue;
+        }
         for (int i = 0; i < count; ++i) out[i] = (uint32_t{cov[i]} << 24) | colour;
         writer.Write(static_cast<int>(x0), static_cast<int>(row), out, count, false);
     }

@@ -54,6 +54,12 @@ struct Source {
     // The same rectangle with premultiplied colours (same pitch), used by bilinear sampling of
     // a source that is not opaque; when null such a draw premultiplies a copy itself.
     const uint32_t* premultiplied = nullptr;
+    // The same rectangle with a border of one pixel repeating its edge pixels on every side,
+    // premultiplied unless opaque; points at the rectangle's top-left pixel, rows paddedPitch
+    // apart (at least width + 2). Lets bilinear sampling read its taps without clamping each;
+    // may be null.
+    const uint32_t* padded = nullptr;
+    int paddedPitch = 0;
 };
 
 // Premultiplies one pixel: each colour channel times alpha / 255, rounded.

@@ -134,26 +134,65 @@ RUVO_LANES_INLINE V ScaleColour(V s, V a) {
     return Down8(Mul16(s & kRb, wa)) | (Mul16((s >> 8) & 0xFF, wa) & kG);
 }
 
+using Lanes8 = uint8_t __attribute__((vector_size(32)));
+
+// The smaller of a and b, byte by byte.
+RUVO_LANES_INLINE Lanes8 MinBytes(Lanes8 a, Lanes8 b) {
+#if defined(__GNUC__) && !defined(__clang__)
+    return a < b ? a : b;  // one unsigned byte minimum instruction
+#else
+    const Lanes8 aSmaller = reinterpret_cast<Lanes8>(a < b);
+    return (a & aSmaller) | (b & ~aSmaller);
+#endif
+}
+
 // min(255, d + s) per colour channel, opaque.
 template <class V>
 RUVO_LANES_INLINE V AddSaturate(V d, V s) {
-    V rb = (d & kRb) + (s & kRb);
-    rb = (rb | (Splat<V>(0x01000100u) - ((rb >> 8) & 0x00010001u))) & kRb;
-    V g = (d & kG) + (s & kG);
-    g = (g | (Splat<V>(0x00010000u) - ((g >> 8) & 0x00000100u))) & kG;
-    return rb | g | kAlpha;
+    if constexpr (kIsVector<V>) {
+        // d + min(s, 255 - d) on each byte: saturating byte arithmetic.
+        const Lanes8 d8 = reinterpret_cast<Lanes8>(d);
+        const Lanes8 s8 = reinterpret_cast<Lanes8>(s & ~kAlpha);
+        return reinterpret_cast<Lanes>(d8 + MinBytes(s8, ~d8)) | kAlpha;
+    } else {
+        V rb = (d & kRb) + (s & kRb);
+        rb = (rb | (Splat<V>(0x01000100u) - ((rb >> 8) & 0x00010001u))) & kRb;
+        V g = (d & kG) + (s & kG);
+        g = (g | (Splat<V>(0x00010000u) - ((g >> 8) & 0x00000100u))) & kG;
+        return rb | g | kAlpha;
+    }
 }
 
 // max(0, d - s) per colour channel, opaque.
 template <class V>
 RUVO_LANES_INLINE V SubSaturate(V d, V s) {
-    V rb = ((d & kRb) | 0x01000100u) - (s & kRb);
-    const V keepRb = (rb >> 8) & 0x00010001u;
-    rb &= (keepRb << 8) - keepRb;
-    V g = ((d & kG) | 0x00010000u) - (s & kG);
-    const V keepG = (g >> 16) & 1u;
-    g &= ((keepG << 8) - keepG) << 8;
-    return (rb & kRb) | (g & kG) | kAlpha;
+    if constexpr (kIsVector<V>) {
+        // d - min(s, d) on each byte.
+        const Lanes8 d8 = reinterpret_cast<Lanes8>(d);
+        const Lanes8 s8 = reinterpret_cast<Lanes8>(s);
+        return reinterpret_cast<Lanes>(d8 - MinBytes(s8, d8)) | kAlpha;
+    } else {
+        V rb = ((d & kRb) | 0x01000100u) - (s & kRb);
+        const V keepRb = (rb >> 8) & 0x00010001u;
+        rb &= (keepRb << 8) - keepRb;
+        V g = ((d & kG) | 0x00010000u) - (s & kG);
+        const V keepG = (g >> 16) & 1u;
+        g &= ((keepG << 8) - keepG) << 8;
+        return (rb & kRb) | (g & kG) | kAlpha;
+    }
+}
+
+// What the alphas of eight pixels have in common.
+struct GroupAlpha {
+    bool allTransparent;
+    bool allOpaque;
+};
+RUVO_LANES_INLINE GroupAlpha AlphaOfGroup(Lanes p) {
+    using Wide = uint64_t __attribute__((vector_size(32)));
+    const Wide w = reinterpret_cast<Wide>(p);
+    constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+    return {((w[0] | w[1] | w[2] | w[3]) & kAlphas) == 0,
+            ((w[0] & w[1] & w[2] & w[3]) & kAlphas) == kAlphas};
 }
 
 // x / 255 rounded, per half, for halves of at most 255 x 255.

@@ -49,6 +49,13 @@ TEST_F(RenderBlendTest, EveryModeMeetsItsFormula) {
         {"flag off ignores source alpha", 0x00C08040, kit::kBlendModeAlpha, 255, 0, 0xFFC08040,
          true},
         {"add", kSource, kit::kBlendModeAdd, 255, 1, 0xFFE0C0A0, true},
+        // Pictures with alpha blend premultiplied: within a level of the formula.
+        {"alpha of a half-transparent pixel", 0x80C08040, kit::kBlendModeAlpha, 255, 1,
+         0xFF706050, false},
+        {"add of a half-transparent pixel", 0x80C08040, kit::kBlendModeAdd, 255, 1, 0xFF808080,
+         false},
+        {"subtract of a half-transparent pixel", 0x80C08040, kit::kBlendModeSub, 255, 1,
+         0xFF000040, false},
         {"add at 128", kSource, kit::kBlendModeAdd, 128, 1, 0xFF808080, false},
         {"subtract clamps at 0", kSource, kit::kBlendModeSub, 255, 1, 0xFF000020, true},
         {"multiply", kSource, kit::kBlendModeMul, 255, 1, 0xFF182018, true},
@@ -117,15 +124,46 @@ TEST_F(RenderBlendTest, ColourOnAnOpaqueScreenIsTheSameAcrossRowPaths) {
                          kit::kBlendModeMulA};
     for (bool bright : {false, true}) {
         kit::SetDrawBright(bright ? 200 : 255, bright ? 90 : 255, 255);
+        // At 255 groups of eight opaque or transparent pixels take shorter paths.
+        for (int param : {200, 255}) {
+            for (int mode : modes) {
+                for (uint32_t source : sources) {
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
+                                                    << source << " bright " << bright << std::dec
+                                                    << " param " << param);
+                    const uint32_t single = Blend(0xFF204060, source, mode, param);
+                    const int screen = Screen(37, 1, 0xFF204060);
+                    const int row = Solid(37, 1, source);
+                    kit::DrawGraph(0, 0, row, 1);
+                    for (int x = 0; x < 37; ++x) ASSERT_EQ(At(screen, x, 0), single);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RenderBlendTest, BilinearDrawsBlendPremultipliedWithinOneLevel) {
+    // A stretched graph of one colour samples that colour everywhere; bilinear draws of a
+    // graph with alpha blend its premultiplied form, which rounds differently from the
+    // straight colours of a copied draw by at most one level per channel.
+    const uint32_t sources[] = {0x80C08040, 0x01FFFFFF, 0xFE102030, 0xFFC08040, 0x40FF00FF};
+    const int modes[] = {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
+                         kit::kBlendModeSub};
+    for (int param : {255, 170}) {
         for (int mode : modes) {
             for (uint32_t source : sources) {
                 SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
-                                                << source << " bright " << bright);
-                const uint32_t single = Blend(0xFF204060, source, mode, 200);
-                const int screen = Screen(37, 1, 0xFF204060);
-                const int row = Solid(37, 1, source);
-                kit::DrawGraph(0, 0, row, 1);
-                for (int x = 0; x < 37; ++x) ASSERT_EQ(At(screen, x, 0), single);
+                                                << source << std::dec << " param " << param);
+                const uint32_t single = Blend(0xFF204060, source, mode, param);
+                const int screen = Screen(37, 3, 0xFF204060);
+                const int graph = Solid(10, 3, source);
+                kit::SetDrawMode(kit::kDrawModeBilinear);
+                kit::DrawExtendGraph(0, 0, 37, 3, graph, 1);
+                kit::SetDrawMode(kit::kDrawModeNearest);
+                for (int x = 0; x < 37; ++x) {
+                    ASSERT_TRUE(Near(At(screen, x, 1), single)) << std::hex << At(screen, x, 1)
+                                                                << " " << single << " at " << x;
+                }
             }
         }
     }

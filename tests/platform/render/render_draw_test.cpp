@@ -11,6 +11,7 @@
 #include "platform/render/draw.h"
 #include "platform/render/draw_coverage.h"
 #include "platform/render/graph.h"
+#include "platform/render/mask.h"
 #include "render_test_util.h"
 
 namespace {
@@ -101,6 +102,57 @@ TEST_F(RenderDrawTest, BilinearSamplingWeighsColoursByAlpha) {
     EXPECT_TRUE(Near(At(screen, 1, 0), 0xFFFF4040, 2)) << std::hex << At(screen, 1, 0);
     EXPECT_TRUE(Near(At(screen, 2, 0), 0xFFFFBFBF, 2)) << std::hex << At(screen, 2, 0);
     EXPECT_EQ(At(screen, 3, 0), kWhite);
+}
+
+TEST_F(RenderDrawTest, UprightAndTurnedBilinearSamplingAgree) {
+    // Upright stretches take their own row path; the same placement turned by a hair goes the
+    // turned way. Both sample the same taps, so the pixels agree within the rounding of the
+    // order of the blends (a level or two). No edge passes through a pixel centre.
+    std::vector<uint32_t> pixels(40 * 30);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t alpha = i % 7 == 0 ? 0u : (i % 5 == 0 ? 0x80u : 0xFFu);
+        pixels[i] = (alpha << 24) | static_cast<uint32_t>(i * 2654435761u >> 8);
+    }
+    const int graph = Graph(40, 30, pixels);
+    kit::SetDrawMode(kit::kDrawModeBilinear);
+    for (int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd}) {
+        for (const double scale : {2.4, -1.7, 0.6}) {
+            SCOPED_TRACE(testing::Message() << mode << " " << scale);
+            kit::SetDrawBlendMode(mode, 200);
+            const int upright = Screen(120, 90, 0xFF406080);
+            kit::DrawRotaGraph3F(60.3f, 45.2f, 20.0f, 15.0f, scale, 1.3, 0.0, graph, 1);
+            const int turned = Screen(120, 90, 0xFF406080);
+            kit::DrawRotaGraph3F(60.3f, 45.2f, 20.0f, 15.0f, scale, 1.3, 1e-12, graph, 1);
+            for (int y = 0; y < 90; ++y) {
+                for (int x = 0; x < 120; ++x) {
+                    ASSERT_TRUE(Near(At(upright, x, y), At(turned, x, y), 2))
+                        << std::hex << At(upright, x, y) << " " << At(turned, x, y) << std::dec
+                        << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
+    // Turned bilinear draws read a copy kept with the graph; drawing into the graph (a screen),
+    // or drawing it with the other transparency flag, must show in the next turned draw.
+    const int picture = kit::MakeScreen(16, 16, 1);
+    const int target = Screen(32, 32, kBlack);
+    kit::SetDrawMode(kit::kDrawModeBilinear);
+    for (const uint32_t colour : {0xFFFF0000u, 0xFF0000FFu, 0x80FF0000u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        Pixels(picture).assign(16 * 16, colour);
+        kit::render::FindGraph(picture)->store->Touch();
+        for (const int transFlag : {1, 0}) {
+            Pixels(target).assign(32 * 32, kBlack);
+            kit::DrawRotaGraph3F(16.0f, 16.0f, 8.0f, 8.0f, 1.5, 1.5, 0.4, picture, transFlag);
+            // Half-transparent red over black is half red.
+            const uint32_t expected =
+                transFlag == 0 ? (colour | 0xFF000000u) : (colour >> 24 == 0x80 ? 0xFF800000u : colour);
+            EXPECT_TRUE(Near(At(target, 16, 16), expected)) << std::hex << At(target, 16, 16);
+        }
+    }
 }
 
 TEST_F(RenderDrawTest, SamplingNeverReadsBeyondADerivedGraph) {
@@ -305,6 +357,34 @@ TEST_F(RenderDrawTest, CoverageBitmapsDrawInOneColour) {
     kit::DrawCoverage(INT_MAX, INT_MIN, coverage, 4, 2, 5, 0xFFFFFF);
     kit::DrawCoverage(INT_MIN, INT_MAX - 1, coverage, 4, 2, 5, 0xFFFFFF);
     EXPECT_EQ(Picture(other), before);
+}
+
+TEST_F(RenderDrawTest, CoverageRowsGiveThePixelsOfTheGeneralPath) {
+    // Text goes straight from its coverage onto the screen; with the mask screen on (and
+    // clear) it takes the general path. Runs of eight bytes that are empty, full or mixed.
+    constexpr int kWidth = 37, kHeight = 3;
+    std::vector<uint8_t> coverage(kWidth * kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const int run = (i % kWidth) / 8 + i / kWidth;
+        coverage[static_cast<size_t>(i)] = run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : static_cast<uint8_t>(i * 37);
+    }
+    ASSERT_EQ(kit::CreateMaskScreen(), 0);
+    ASSERT_EQ(kit::FillMaskScreen(0), 0);
+    for (const int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha}) {
+        for (const int param : {255, 170}) {
+            SCOPED_TRACE(testing::Message() << mode << " " << param);
+            kit::SetDrawBlendMode(mode, param);
+            std::vector<uint32_t> drawn[2];
+            for (const int masked : {0, 1}) {
+                const int screen = Screen(kWidth, kHeight, 0xFF305070);
+                kit::SetUseMaskScreenFlag(masked);
+                kit::DrawCoverage(0, 0, coverage.data(), kWidth, kHeight, kWidth, 0xC08040);
+                kit::SetUseMaskScreenFlag(0);
+                drawn[masked] = Pixels(screen);
+            }
+            EXPECT_EQ(drawn[0], drawn[1]);
+        }
+    }
 }
 
 TEST_F(RenderDrawTest, DrawAreaLimitsDrawingUntilTheScreenChanges) {

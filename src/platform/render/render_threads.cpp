@@ -1,0 +1,131 @@
+#include "platform/render/render_threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kit::render {
+namespace {
+
+constexpr int kMostThreads = 4;
+
+int DefaultThreads() {
+    if (const char* value = std::getenv("RUVO_RENDER_THREADS"); value != nullptr && *value != 0) {
+        char* end = nullptr;
+        const long n = std::strtol(value, &end, 10);
+        if (end != value && *end == 0) return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, kMostThreads);
+}
+
+std::atomic<int> chosenThreads{0};  // 0: the default
+
+// Workers wait for a job; the calling thread takes part in it and waits until every band is
+// done and no worker still holds the job.
+class Pool {
+public:
+    void Run(int count, const std::function<void(int)>& band, int threads) {
+        Grow(threads - 1);
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &band;
+            count_ = count;
+            next_.store(0, std::memory_order_relaxed);
+            finished_ = 0;
+            workersWanted_ = threads - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        int doneHere = 0;
+        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            band(i);
+            ++doneHere;
+        }
+        std::unique_lock lock(mutex_);
+        finished_ += doneHere;
+        done_.wait(lock, [&] { return finished_ == count_ && busy_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Grow(int workers) {
+        while (static_cast<int>(workers_.size()) < workers) {
+            const int index = static_cast<int>(workers_.size());
+            workers_.emplace_back([this, index] { Work(index); });
+            workers_.back().detach();
+        }
+    }
+
+    void Work(int index) {
+        uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] {
+                return job_ != nullptr && generation_ != seen && index < workersWanted_;
+            });
+            seen = generation_;
+            const std::function<void(int)>& band = *job_;
+            const int count = count_;
+            ++busy_;
+            lock.unlock();
+            int doneHere = 0;
+            for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
+                band(i);
+                ++doneHere;
+            }
+            lock.lock();
+            finished_ += doneHere;
+            --busy_;
+            if (busy_ == 0 && finished_ == count_) done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    // The threads wait on the pool for as long as the program runs (it is never destroyed).
+    std::vector<std::thread> workers_;
+    const std::function<void(int)>* job_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    int finished_ = 0;
+    int busy_ = 0;
+    int workersWanted_ = 0;
+    uint64_t generation_ = 0;
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;  // never destroyed: its threads outlive every static
+    return *pool;
+}
+
+}  // namespace
+
+int RenderThreads() {
+    int n = chosenThreads.load(std::memory_order_relaxed);
+    if (n == 0) {
+        static const int byDefault = DefaultThreads();
+        n = byDefault;
+    }
+    return n;
+}
+
+void SetRenderThreads(int count) {
+    chosenThreads.store(count == 0 ? 0 : std::clamp(count, 1, kMostThreads),
+                        std::memory_order_relaxed);
+}
+
+void ForEachBand(int count, const std::function<void(int)>& band) {
+    const int threads = std::min(RenderThreads(), count);
+    if (threads <= 1) {
+        for (int i = 0; i < count; ++i) band(i);
+        return;
+    }
+    ThePool().Run(count, band, threads);
+}
+
+}  // namespace kit::render

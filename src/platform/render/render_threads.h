@@ -1,0 +1,24 @@
+#pragma once
+// The renderer's row-band threads: a small pool that runs the bands of rows of one large draw
+// at once. Each band is clipped to its own rows, so every pixel is written by one thread only
+// and the pixels are exactly those of drawing on one thread. Internal to the kit's renderer.
+//
+// The pool has at most four threads (the calling one included) and never more than the
+// processor's cores minus one besides the calling thread; it starts at the first large draw.
+// The environment variable RUVO_RENDER_THREADS, read then, sets the number (1 draws on the
+// calling thread only; at most 4).
+#include <functional>
+
+namespace kit::render {
+
+// The number of threads that share a large draw, the calling one included.
+int RenderThreads();
+// Sets that number for the draws that follow (clamped to 1..4); 0 goes back to the default
+// (the environment variable, or the processor's cores). For the tests.
+void SetRenderThreads(int count);
+
+// Calls band(0) .. band(count - 1), each once, spread over the pool, and returns when all
+// are done. Runs on the calling thread alone when the pool has one thread or count is 1.
+void ForEachBand(int count, const std::function<void(int)>& band);
+
+}  // namespace kit::render
