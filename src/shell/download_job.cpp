@@ -281,6 +281,8 @@ std::optional<std::string> PrepareDestination(const std::string& folder) {
             kit::CreateFolder(base.substr(0, slash));
         }
     }
+    // Checked before anything is made: a link on the way could lead the new folders out.
+    if (!kit::ResolveScriptPath(relative, base)) return std::nullopt;
     CreateFolderPath(relative, base);
     std::optional<std::string> dest = kit::ResolveScriptPath(relative, base);
     if (!dest || !kit::IsFolder(*dest)) return std::nullopt;
