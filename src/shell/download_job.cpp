@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "catalog/catalog.h"
@@ -384,7 +386,12 @@ bool StartDownload(const std::string& url, const std::string& folder, bool strin
     job.startMs = kit::GetNowCount();
     Values = JobValues{};
     CurrentRun.LastHttpStatus = -1;
-    Live.thread = std::thread(DownloadThreadProc, &job);
+    try {
+        Live.thread = std::thread(DownloadThreadProc, &job);
+    } catch (const std::system_error&) {
+        // No thread to be had: the job fails as a download that could not begin.
+        SetError(job.failedText, job.shownUrl, std::string());
+    }
     return true;
 }
 
