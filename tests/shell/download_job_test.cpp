@@ -266,16 +266,18 @@ TEST_F(DownloadJobTest, AnAbortShowsMinusOneAtOnceRemovesTheTemporaryFileAndFree
 TEST_F(DownloadJobTest, AFinishedButUndeliveredJobIsDroppedByAnAbort) {
     HttpTestServer server([](const HttpTestRequest&) { return Reply(200, "old run"); });
     uint32_t id = 0;
-    ASSERT_TRUE(StartDownload(server.Url("/t.txt"), "", true, kStringVariable5, &id, false, "", false));
-    // Let the worker end without polling.
+    ASSERT_TRUE(StartDownload(server.Url("/t.txt"), "Data/t/", false, kStringVariable5, &id, false, "", false));
+    // The file is in place just before the worker ends; no poll takes the result.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!fs::exists(folder_ / "Data/t/t.txt") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    ASSERT_EQ(folder_.Read("Data/t/t.txt"), "old run");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     AbortDownload();  // a run start
     PollDownload();
     EXPECT_FALSE(IsDownloadRunning(id));
+    EXPECT_EQ(GetVariable(kShownStatus), -1);
     EXPECT_EQ(GetStringVariable(kStringVariable5), "");
 }
 

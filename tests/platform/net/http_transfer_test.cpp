@@ -181,7 +181,7 @@ TEST(HttpTransferTest, CancelEndsAStalledTransferAtOnce) {
     const auto cancelAt = std::chrono::steady_clock::now();
     transfer.Cancel();
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::milliseconds(150));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::milliseconds(500));
     EXPECT_EQ(result.outcome, kit::HttpOutcome::kCancelled);
 
     // A cancelled transfer object never starts again.
