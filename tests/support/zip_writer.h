@@ -10,8 +10,8 @@
 namespace ruvo_test {
 
 struct ZipTestEntry {
-    std::string name;     // bytes as stored (UTF-8 or CP932)
-    std::string content;  // the unpacked bytes; empty for a folder entry
+    std::string name{};     // bytes as stored (UTF-8 or CP932)
+    std::string content{};  // the unpacked bytes; empty for a folder entry
     bool utf8Name = false;       // general-purpose flag bit 11
     bool deflate = false;        // method 8 instead of 0
     uint32_t unixMode = 0;       // when not 0: made on Unix with this st_mode (S_IFLNK, 0755...)

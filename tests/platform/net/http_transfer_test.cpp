@@ -95,7 +95,7 @@ TEST(HttpTransferTest, PostSendsItsBodyAndAContentTypeWithoutLineBreaks) {
 TEST(HttpTransferTest, OnlyHttpAndHttpsAreSpokenAlsoOnRedirects) {
     ruvo_test::ScratchFolder folder;
     folder.Put("secret.txt", "local secret");
-    for (const std::string url : {"file://" + (folder / "secret.txt"), std::string("ftp://127.0.0.1/x"),
+    for (const std::string& url : {"file://" + (folder / "secret.txt"), std::string("ftp://127.0.0.1/x"),
                                   std::string("no url at all"), std::string("")}) {
         SCOPED_TRACE(url);
         kit::HttpTransfer transfer;
