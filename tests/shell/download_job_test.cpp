@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -212,6 +214,43 @@ TEST_F(DownloadJobTest, APostSendsTheMarkedContentTypeAndBody) {
     EXPECT_EQ(requests[1].headers.at("content-type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[1].body, "a=1&b=2");
     EXPECT_EQ(GetStringVariable(kStringVariable5), "posted");
+}
+
+TEST_F(DownloadJobTest, TheProxyComesFromGameIniOrTheEnvironment) {
+    // The test server stands in for a proxy: it answers the absolute URL it is asked for.
+    HttpTestServer proxy([](const HttpTestRequest& request) { return Reply(200, "via " + request.target); });
+    const std::string port = std::to_string(proxy.Port());
+    const char* savedEnv = getenv("http_proxy");
+    const std::string saved = savedEnv != nullptr ? savedEnv : "";
+    struct Case {
+        std::string proxy, proxyPort, environment, expected;
+    };
+    const Case kCases[] = {
+        {"127.0.0.1", port, "", "via http://files.example.test/a.txt"},
+        {"", "", "http://127.0.0.1:" + port, "via http://files.example.test/a.txt"},
+        {"NO", "", "http://127.0.0.1:" + port, ""},  // direct: the name does not resolve
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.proxy + " " + c.environment);
+        Proxy = c.proxy;
+        ProxyPort = c.proxyPort;
+        if (c.environment.empty()) {
+            unsetenv("http_proxy");
+        } else {
+            setenv("http_proxy", c.environment.c_str(), 1);
+        }
+        uint32_t id = 0;
+        ASSERT_TRUE(StartDownload("http://files.example.test/a.txt", "", true, kStringVariable5, &id, false, "", false));
+        RunToEnd(id);
+        EXPECT_EQ(GetStringVariable(kStringVariable5), c.expected);
+        SetStringVariable(kStringVariable5, "");
+    }
+    if (savedEnv != nullptr) {
+        setenv("http_proxy", saved.c_str(), 1);
+    } else {
+        unsetenv("http_proxy");
+    }
+    EXPECT_EQ(proxy.Requests().size(), 2u);
 }
 
 TEST_F(DownloadJobTest, AnUntrustedServerAndOtherSchemesAreRefused) {
