@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -16,7 +17,9 @@
 #include "state/run_state.h"
 #include "state/variable_access.h"
 #include "state/variable_store.h"
+#include "platform/system/clock.h"
 #include "support/error_recorder.h"
+#include "support/fake_clock.h"
 #include "support/http_test_server.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
@@ -176,6 +179,40 @@ TEST_F(DownloadJobTest, ATextInTheLegacyCodePageIsConverted) {
     ASSERT_TRUE(StartDownload(server.Url("/t/sjis.txt"), "", true, kStringVariable5, &id, false, "", true));
     RunToEnd(id);
     EXPECT_EQ(GetStringVariable(kStringVariable5), "\xE6\x97\xA5\xE6\x9C\xAC");
+}
+
+TEST_F(DownloadJobTest, ProgressShowsSpeedElapsedAndRemainingTime) {
+    FakeClock clock(5'000'000);
+    kit::ScopedClock scopedClock(clock);
+    std::atomic<bool> release{false};
+    HttpTestServer server([&](const HttpTestRequest&) {
+        // The reply waits until the test has let two seconds pass.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        HttpTestReply reply = Reply(200, std::string(1000, 'p'));
+        reply.stallAfterBytes = 500;
+        return reply;
+    });
+    uint32_t id = 0;
+    ASSERT_TRUE(StartDownload(server.Url("/p.bin"), "Data/", false, 0, &id, false, "", false));
+    PollDownload();
+    EXPECT_EQ(GetVariable(kShownTotal), 0);  // nothing announced yet
+    EXPECT_EQ(GetVariable(9000048), 0);
+    clock.AdvanceMs(2000);
+    release.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetVariable(kShownReceived) < 500 && std::chrono::steady_clock::now() < deadline) {
+        PollDownload();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(GetVariable(kShownReceived), 500);
+    EXPECT_EQ(GetVariable(kShownTotal), 1000);
+    EXPECT_EQ(GetVariable(9000045), 250);  // bytes a second
+    EXPECT_EQ(GetVariable(9000046), 2);    // seconds since the start
+    EXPECT_EQ(GetVariable(9000047), 2);    // seconds left
+    AbortDownload();
 }
 
 TEST_F(DownloadJobTest, AReplyWithoutLengthShowsTotalMinusOne) {
