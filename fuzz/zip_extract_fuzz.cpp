@@ -1,5 +1,5 @@
 // Feeds bytes to the zip unpacker as a downloaded archive and unpacks it into a fresh folder,
-// then checks that nothing appeared beside that folder and that no link was made inside it.
+// then checks that nothing appeared outside that folder and that no link was made.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -10,29 +10,18 @@
 
 #include "platform/files/zip_extract.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
-        char pattern[] = "/tmp/ruvo-zip-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) __builtin_trap();
-        return fs::path(made);
-    }();
-    return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path& work = WorkFolder();
+    // A fresh folder per input, removed again, so that nothing is left when the run stops.
+    char pattern[] = "/tmp/ruvo-zip-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) __builtin_trap();
+    const fs::path work = pattern;
     const fs::path archive = work / "input.zip";
-    const fs::path dest = work / "dest";
+    // Three levels down, so that an entry climbing out of the destination lands in `work`.
+    const fs::path dest = work / "up2" / "up1" / "dest";
     std::error_code ignored;
-    fs::remove_all(dest, ignored);
-    fs::create_directory(dest);
+    fs::create_directories(dest);
     {
         std::ofstream out(archive, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -43,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxEntries = 256;
     kit::ExtractZipToFolder(archive.string(), dest.string(), limits);
 
-    // Only the archive and the destination lie in the work folder; no link inside the tree.
-    for (const auto& entry : fs::directory_iterator(work)) {
-        if (entry.path() != archive && entry.path() != dest) __builtin_trap();
+    // Nothing but the archive and the destination's tree lies in the work folder, and no link
+    // was made anywhere.
+    const std::string inside = dest.string() + "/";
+    for (const auto& entry : fs::recursive_directory_iterator(work)) {
+        const fs::path& path = entry.path();
+        const bool expected = path == archive || path == work / "up2" || path == work / "up2" / "up1" ||
+                              path == dest || path.string().starts_with(inside);
+        if (!expected || entry.is_symlink()) __builtin_trap();
     }
-    for (const auto& entry : fs::recursive_directory_iterator(dest)) {
-        if (entry.is_symlink()) __builtin_trap();
-    }
-    fs::remove_all(dest, ignored);
+    fs::remove_all(work, ignored);
     return 0;
 }
