@@ -9,3 +9,10 @@ inline std::string RestoreBackslashes(const std::string& text) { return text; }
 // Rewrites the old two-byte internal markers (0x01, code) of text saved by older versions into
 // the current length-prefixed form; other bytes stay as they are.
 inline std::string UpgradeTextMarkers(const std::string& text) { return text; }
+
+// Expands the text codes of a text as a message does, in the context of an event (event
+// number, common-event number, map number; further context values 0).
+inline std::string ExpandTextCodes(const std::string& text, int /*eventNumber*/, int /*commonNumber*/,
+                                   int /*mapNumber*/) {
+    return text;
+}
