@@ -27,9 +27,10 @@ std::vector<uint8_t> WriteWav(const WavSpec& spec, const std::vector<int32_t>& s
             std::memcpy(&raw, &f, sizeof raw);
             Put32(data, raw);
         } else if (spec.bits == 8) {
-            data.push_back(static_cast<uint8_t>(s + 128));
+            data.push_back(static_cast<uint8_t>((s >> 8) + 128));
         } else {
-            for (int i = 0; i < bytes; ++i) data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(s) >> (8 * i)));
+            const uint32_t wide = static_cast<uint32_t>(s) << (spec.bits - 16);
+            for (int i = 0; i < bytes; ++i) data.push_back(static_cast<uint8_t>(wide >> (8 * i)));
         }
     }
     std::vector<uint8_t> fmt;

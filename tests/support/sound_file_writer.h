@@ -14,8 +14,8 @@ struct WavSpec {
     bool extensible = false;  // the WAVE_FORMAT_EXTENSIBLE header
 };
 
-// `samples` interleaved, as signed values of the sample size (8-bit ones -128..127 are
-// stored offset by 128); float files take them divided by 32768.
+// `samples` interleaved, as signed 16-bit values: 8-bit files keep their high byte (offset by
+// 128), 24- and 32-bit files widen them, float files take them divided by 32768.
 std::vector<uint8_t> WriteWav(const WavSpec& spec, const std::vector<int32_t>& samples);
 
 // Samples of a sine tone at `hz`, peak `amplitude` of the 16-bit range, `frames` frames.

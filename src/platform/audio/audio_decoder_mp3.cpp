@@ -53,7 +53,7 @@ public:
         InitLibrary();
         handle_ = mpg123_new(nullptr, nullptr);
         if (handle_ == nullptr) return false;
-        mpg123_param(handle_, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET | MPG123_GAPLESS, 0.0);
         if (mpg123_replace_reader_handle(handle_, &ReadMemory, &SeekMemory, nullptr) != MPG123_OK) return false;
         if (mpg123_open_handle(handle_, &reader_) != MPG123_OK) return false;
         long rate = 0;
