@@ -183,7 +183,7 @@ void StartVoice(Voice& v, int64_t frame, bool loop, uint64_t serial) {
 }
 
 // The next source frame of a voice into hist[slot]; false at the end of a sound played once.
-bool Fetch(Voice& v, int slot) {
+inline bool Fetch(Voice& v, int slot) {
     SoundCore& core = *v.core;
     float* out = v.hist + 2 * slot;
     if (Stream* s = core.stream.get()) {
@@ -217,9 +217,10 @@ bool Fetch(Voice& v, int slot) {
 }
 
 // Shifts the history by one frame and fetches the next; false when the sound ended.
-bool Advance(Voice& v) {
-    std::copy(v.hist + 2, v.hist + 8, v.hist);
-    std::copy(v.histPos + 1, v.histPos + 4, v.histPos);
+inline bool Advance(Voice& v) {
+    float* h = v.hist;
+    h[0] = h[2], h[1] = h[3], h[2] = h[4], h[3] = h[5], h[4] = h[6], h[5] = h[7];
+    v.histPos[0] = v.histPos[1], v.histPos[1] = v.histPos[2], v.histPos[2] = v.histPos[3];
     if (Fetch(v, 3)) return true;
     // No more source: the last fetched frames still sound out, then the voice ends.
     v.hist[6] = v.hist[7] = 0.0f;
