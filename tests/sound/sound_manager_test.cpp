@@ -1,8 +1,10 @@
 // The sound manager's tables, loading and releasing, and playback.
 #include <climits>
 
+#include "archive/archive_layer.h"
 #include "catalog/catalog.h"
 #include "sound/sound_fixture.h"
+#include "support/archive_writer.h"
 #include "support/sound_encoders.h"
 
 namespace {
@@ -403,6 +405,41 @@ TEST_F(SoundManagerTest, PlaySeIfAssigned) {
     EXPECT_TRUE(SoundManager.SeQueueHandle.empty());
     sound::PlaySeIfAssigned(0);
     EXPECT_EQ(SoundManager.SeQueueChannel, std::vector<int32_t>{-1});
+}
+
+}  // namespace
+
+namespace {
+
+// Sounds served from a `.ruvo` archive that stands for the data folder, by row and by name.
+TEST_F(SoundManagerTest, SoundsInsideAnArchivePlayAsPlainFilesDo) {
+    ruvo_test::ArchiveWriteOptions options;
+    options.keyString = "sound key";
+    ruvo_test::ArchiveWriter writer(options);
+    std::vector<int32_t> counting;
+    for (int k = 0; k < 5000; ++k) counting.push_back(k);
+    const std::vector<uint8_t> wav = ruvo_test::WriteWav({}, counting);
+    ASSERT_TRUE(writer.AddFile("BGM/packed.wav", std::string(wav.begin(), wav.end())));
+    const std::vector<uint8_t> ogg = ruvo_test::EncodeVorbis(44100, 1, ruvo_test::ToneFloats(44100, 1, 44100, 440, 0.5));
+    ASSERT_TRUE(writer.AddFile("SE/packed.ogg", std::string(ogg.begin(), ogg.end())));
+    ASSERT_TRUE(ruvo_test::WriteBytesToFile(folder_ / "Data.ruvo", writer.Build()));
+    SetUseDXArchiveFlag(true);
+    SetDXArchiveExtension("ruvo");
+    SetDXArchiveKeyString("sound key");
+    SetDXArchivePriority(0);
+
+    SystemDatabase.SetString(1, 0, 0, "BGM/packed.wav");
+    SoundManager.Play(0, 0, 0, 0, -1);
+    const int bgm = SoundManager.CurBgmHandle;
+    ASSERT_GT(bgm, 0);
+    EXPECT_EQ(kit::GetSoundTotalTime(bgm), 5000 * 1000 / 44100);
+    const int32_t slot = SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/packed.ogg");
+    const int se = SoundManager.RowHandle(2, slot);
+    EXPECT_GT(se, 0);
+    EXPECT_NEAR(kit::GetSoundTotalTime(se), 1000, 17);
+
+    CloseArchiveLayer();
+    SetUseDXArchiveFlag(false);
 }
 
 }  // namespace
