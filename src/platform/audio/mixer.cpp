@@ -482,6 +482,8 @@ int LoadSoundMemByMemImageBase(const void* image, size_t size, int bufferNum) {
 }
 
 int LoadBGM(std::string_view path) {
+    // Scripts name the file: it must stay inside the game folder.
+    if (!ResolveScriptPath(path)) return -1;
     const int file = FileRead_open(path);
     if (file == -1) return -1;
     const int64_t size = FileRead_size_handle(file);

@@ -39,8 +39,9 @@ int SetCreateSoundIgnoreLoopAreaInfo(int flag);
 // of overlapping voices of a decoded sound.
 int LoadSoundMemByMemImage(const void* image, size_t size);
 int LoadSoundMemByMemImageBase(const void* image, size_t size, int bufferNum);
-// A sound from a file (through FileRead_open, so archives serve it too), decoded while
-// playing; -1 when the file cannot be read or decoded.
+// A sound from a file that a script names, below the game folder (through FileRead_open, so
+// archives serve it too), decoded while playing; -1 when the name is refused by
+// ResolveScriptPath or the file cannot be read or decoded.
 int LoadBGM(std::string_view path);
 
 // Plays a sound: playType kPlayTypeBack (or Normal) once, kPlayTypeLoop looped; topFlag 1 from

@@ -12,6 +12,9 @@
 #include "platform/audio/sound.h"
 #include "platform/audio/volume_curves.h"
 #include "platform/audio/wav_reader.h"
+#include "platform/files/game_folder.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
 #include "support/sound_encoders.h"
 #include "support/sound_file_writer.h"
 
@@ -324,6 +327,25 @@ TEST_F(SoundTest, HandlesAreNeverReusedAndStaleOnesDoNothing) {
         EXPECT_EQ(kit::GetSoundTotalTime(stale), -1);
         EXPECT_EQ(kit::DuplicateSoundMem(stale), -1);
         EXPECT_EQ(kit::DeleteSoundMem(stale), -1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundTest, LoadBgmReadsFilesBelowTheGameFolderOnly) {
+    ruvo_test::ScopedGameFolder restore;
+    ruvo_test::ScratchFolder game;
+    kit::SetGameFolder(game.Path());
+    const std::vector<uint8_t> file = CountingWav(4410);
+    game.Put("Data/BGM/a.wav", std::string(file.begin(), file.end()));
+    game.Put("outside.wav", std::string(file.begin(), file.end()));
+    const int handle = kit::LoadBGM("Data/BGM/a.wav");
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(kit::GetSoundTotalTime(handle), 100);
+    for (const char* refused : {"../outside.wav", "/etc/hostname", "Data/../../outside.wav", "Data/BGM/missing.wav"}) {
+        EXPECT_EQ(kit::LoadBGM(refused), -1) << refused;
     }
 }
 
