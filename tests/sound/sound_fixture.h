@@ -82,6 +82,7 @@ protected:
     }
     void TearDown() override {
         sound::MidiCallLog = nullptr;
+        kit::SetSoundOutputManual();
         ::SoundManager = sound::SoundManager{};
         kit::InitSoundMem();
         kit::SetUseOldVolumeCalcFlag(0);
