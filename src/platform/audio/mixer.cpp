@@ -508,10 +508,12 @@ int PlaySoundMem(int handle, int playType, int topFlag) {
         ReapVoices(m, dead);
         std::vector<Voice*> live = LiveVoices(m, core.get());
         const int64_t from = topFlag != 0 ? 0 : core->resumePos;
-        if (topFlag == 0 && !live.empty()) {
+        // A streamed sound has one voice: a play while it plays goes on where it is, or from a
+        // position just set. A decoded one goes on only when asked to continue.
+        if (!live.empty() && (topFlag == 0 || core->stream)) {
             Voice& newest = *live.back();
             if (core->resumeSet) {
-                StartVoice(newest, from, loop, ++m.serial);
+                StartVoice(newest, core->resumePos, loop, ++m.serial);
             } else {
                 newest.loop = loop;
                 if (core->stream) core->stream->loop = loop;

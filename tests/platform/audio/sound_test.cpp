@@ -261,8 +261,11 @@ TEST_F(SoundTest, ADecodedSoundOverlapsUpToItsBufferCountAndAStreamedOneHasOneVo
     const int streamed = Load(file, 2);
     kit::PlaySoundMem(streamed, kit::kPlayTypeBack);
     Pull(100);
-    kit::PlaySoundMem(streamed, kit::kPlayTypeBack, 0);  // goes on where it is
+    kit::PlaySoundMem(streamed, kit::kPlayTypeBack, 1);  // goes on where it is
     EXPECT_EQ(Counts(Pull(1))[0], 100);
+    kit::SetSoundCurrentTime(200, streamed);              // or from a position just set
+    kit::PlaySoundMem(streamed, kit::kPlayTypeBack, 1);
+    EXPECT_EQ(Counts(Pull(1))[0], 8820);
 }
 
 TEST_F(SoundTest, DuplicatesShareTheDataAndPlayOnTheirOwn) {
