@@ -109,6 +109,13 @@ int32_t Percent(int32_t value, int32_t percent) {
     const int64_t v = int64_t{value} * percent / 100;
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+// Truncation toward zero, held to the 32-bit range (volumes set by scripts may be huge).
+int32_t Trunc32(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+// A fade of n ticks runs its counter from n + 1.
+int32_t FadeCounter(int32_t fade) { return fade == INT32_MAX ? INT32_MAX : fade + 1; }
 int KitVolume(double percent, double scale) { return static_cast<int>(std::clamp(percent * scale, -1e9, 1e9)); }
 
 // ".mid" or ".MID" ending the path, or ending it before one last character.
@@ -473,7 +480,7 @@ void SoundManager::StopBgm(int32_t fade) {
     }
     s.CurrentBgmId = -1;
     CurBgmHandle = 0;
-    BgmFadeLeft = BgmFadeLength = fade + 1;
+    BgmFadeLeft = BgmFadeLength = FadeCounter(fade);
     BgmFadeFrom = 0;
     s.CurrentBgmFile.clear();
 }
@@ -512,7 +519,7 @@ void SoundManager::PlayBgm(int32_t row, int32_t fade, int32_t startMs) {
     s.CurrentBgmId = row;
     if (row < 0) return;
     const int32_t flag = MidiFlag(row);
-    const int32_t fadeTicks = fade + 1;
+    const int32_t fadeTicks = FadeCounter(fade);
     if (flag == 1) {
         if (MidiEnabled == 0) return;
         CurBgmIsMidi = 1;
@@ -610,7 +617,7 @@ void SoundManager::PlayBgs(int32_t row, int32_t fade, int32_t startMs) {
         ReleaseHandle(kBgs, previous);
     }
     PrevBgsHandle = CurBgsHandle;
-    const int32_t fadeTicks = fade + 1;
+    const int32_t fadeTicks = FadeCounter(fade);
     if (row == -1) {
         PrevBgsVolume = BgsVolume;
         BgsVolume = 0;
@@ -766,7 +773,7 @@ int32_t SoundManager::PlayFile(int kind, int32_t fadeTicks, int32_t item3, int32
     const int h = SoundFileNameMaps[kind / 2][path];
 
     if (kind == kBgm && ((CurBgmIsMidi != 0 && file == s.CurrentBgmFile) || (CurBgmIsMidi == 0 && h != 0 && h == CurBgmHandle))) {
-        const int32_t n = std::max(1, fadeTicks + 1);
+        const int32_t n = std::max(1, FadeCounter(fadeTicks));
         BgmFadeFrom = PrevBgmVolume = BgmVolume;
         BgmFadeLeft = BgmFadeLength = n;
         BgmTempo = tempo;
@@ -790,7 +797,7 @@ int32_t SoundManager::PlayFile(int kind, int32_t fadeTicks, int32_t item3, int32
         return -10;
     }
     if (kind == kBgs && h == CurBgsHandle) {
-        const int32_t n = std::max(1, fadeTicks + 1);
+        const int32_t n = std::max(1, FadeCounter(fadeTicks));
         BgsFadeFrom = PrevBgsVolume = BgsVolume;
         BgsFadeLeft = BgsFadeLength = n;
         BgsTempo = tempo;
@@ -852,15 +859,15 @@ void SoundManager::UpdateBgm() {
     SystemState& s = CurrentSystemState;
     const int32_t n = BgmFadeLeft;
     const int32_t L = BgmFadeLength > 0 ? BgmFadeLength : 1;
-    const double rising = static_cast<double>(L - n) / L;
+    const double rising = (static_cast<double>(L) - n) / L;
     const double falling = static_cast<double>(n) / L;
     auto midiFadeOut = [&] {
-        MidiSetMasterVolume(MidiVolumeCurve(static_cast<int32_t>((PrevBgmVolume - 110) * 1.27 - 127.0 * rising)));
+        MidiSetMasterVolume(MidiVolumeCurve(Trunc32((PrevBgmVolume - 110.0) * 1.27 - 127.0 * rising)));
         if (n == 0) MidiStop();
     };
     auto prevWave = [&] {
         if (PrevBgmHandle != 0) {
-            kit::ChangeVolumeSoundMem(KitVolume(static_cast<int32_t>(falling * PrevBgmVolume), VolumeScale), PrevBgmHandle);
+            kit::ChangeVolumeSoundMem(KitVolume(Trunc32(falling * PrevBgmVolume), VolumeScale), PrevBgmHandle);
         }
     };
     if (s.CurrentBgmId == -1) {
@@ -890,10 +897,10 @@ void SoundManager::UpdateBgm() {
                     MidiPaused = 0;
                     MidiRestart();
                 }
-                MidiSetMasterVolume(MidiVolumeCurve(static_cast<int32_t>((rising * BgmVolume + fromPart - 110) * 1.27)));
+                MidiSetMasterVolume(MidiVolumeCurve(Trunc32((rising * BgmVolume + fromPart - 110.0) * 1.27)));
             }
         } else if (CurBgmHandle != 0) {
-            const int32_t level = static_cast<int32_t>(rising * BgmVolume) + fromPart;
+            const double level = static_cast<double>(Trunc32(rising * BgmVolume)) + fromPart;
             kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), CurBgmHandle);
         }
     }
@@ -911,12 +918,12 @@ void SoundManager::UpdateBgs() {
     const int32_t L = BgsFadeLength > 0 ? BgsFadeLength : 1;
     if (PrevBgsHandle == CurBgsHandle) PrevBgsHandle = 0;
     if (PrevBgsHandle != 0) {
-        const int32_t level = static_cast<int32_t>(static_cast<double>(n) / L * PrevBgsVolume);
+        const int32_t level = Trunc32(static_cast<double>(n) / L * PrevBgsVolume);
         kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), PrevBgsHandle);
     }
     if (CurBgsHandle != 0) {
         const int32_t fromPart = static_cast<int32_t>(int64_t{n} * BgsFadeFrom / L);
-        const int32_t level = static_cast<int32_t>(static_cast<double>(L - n) / L * BgsVolume + fromPart);
+        const int32_t level = Trunc32(static_cast<double>(L - n) / L * BgsVolume + fromPart);
         kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), CurBgsHandle);
     }
     if (n == 0 && PrevBgsHandle != 0) {
