@@ -103,6 +103,7 @@ struct Voice {
     int64_t histPos[4] = {};
     float gain = 0.0f;
     uint64_t serial = 0;
+    int tail = -1;  // after the source's last frame: advances left until the voice ends
 };
 
 struct Mixer {
@@ -173,6 +174,7 @@ void StartVoice(Voice& v, int64_t frame, bool loop, uint64_t serial) {
     v.pos = std::clamp<int64_t>(frame, 0, core.frames);
     v.gain = core.gain;
     v.serial = serial;
+    v.tail = -1;
     std::fill(std::begin(v.hist), std::end(v.hist), 0.0f);
     for (int64_t& p : v.histPos) p = v.pos;
     if (core.stream) {
@@ -221,10 +223,13 @@ inline bool Advance(Voice& v) {
     float* h = v.hist;
     h[0] = h[2], h[1] = h[3], h[2] = h[4], h[3] = h[5], h[4] = h[6], h[5] = h[7];
     v.histPos[0] = v.histPos[1], v.histPos[1] = v.histPos[2], v.histPos[2] = v.histPos[3];
-    if (Fetch(v, 3)) return true;
-    // No more source: the last fetched frames still sound out, then the voice ends.
+    if (v.tail < 0 && Fetch(v, 3)) return true;
+    // No more source: the two frames still in the history sound out, then the voice ends.
     v.hist[6] = v.hist[7] = 0.0f;
-    return false;
+    if (v.tail < 0) v.tail = 2;
+    if (v.tail == 0) return false;
+    --v.tail;
+    return true;
 }
 
 void MixVoice(Voice& v, float* out, int frames) {

@@ -194,7 +194,8 @@ TEST_F(SoundTest, APlayOnceEndsAndTheHandleReadsStopped) {
         EXPECT_EQ(kit::CheckSoundMem(handle), 1);
         const std::vector<int> got = Counts(Pull(2500));
         EXPECT_EQ(got[1990], 1990);
-        EXPECT_EQ(got[2100], 0);
+        EXPECT_EQ(got[1999], 1999);  // the last frame sounds too
+        EXPECT_EQ(got[2000], 0);
         EXPECT_EQ(kit::CheckSoundMem(handle), 0);
         kit::DeleteSoundMem(handle);
     }
