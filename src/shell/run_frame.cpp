@@ -43,6 +43,8 @@ int32_t RegisterPlayedFile(int kind, int32_t number, const std::string& file,
     SystemDatabase.SetString(type, slot, 0, file);
     for (int i = 0; i < 3; ++i) SystemDatabase.SetNumber(type, slot, i + 1, params[i]);
     SoundManager.LoadSoundFile(kind, slot, file);
+    const auto loaded = SoundFileNameMaps[0].find(DataFolderName + file);
+    SoundManager.RowHandles[kind][slot] = loaded != SoundFileNameMaps[0].end() ? loaded->second : 0;
     ++CurrentRun.TempSlotCounter[kind];
     return slot;
 }

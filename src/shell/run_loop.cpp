@@ -36,6 +36,7 @@
 #include "shell/start_up.h"
 #include "shell/test_play_tools.h"
 #include "sound/midi_player.h"
+#include "platform/audio/sound.h"
 #include "sound/sound_manager.h"
 #include "state/save_cache.h"
 #include "state/system_state.h"
@@ -73,6 +74,7 @@ void ResetSound() {
     for (int kind = 0; kind < 3; ++kind) SoundManager.Play(kind, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) SoundManager.Update();
     ShowLoadingScreen(45);
+    kit::InitSoundMem();
     SoundManager = sound::SoundManager{};
     SoundManager.ResizeTables();
     SoundManager.Update();
@@ -254,6 +256,8 @@ void ShutDown(int exitStatus) {
     kit::InitGraph();
     kit::InitSoftImage();
     kit::InitFontToHandle();
+    kit::InitSoundMem();
+    kit::CloseSoundDevice();
 
     // A folder that holds no game gets no Game.ini from a refused start there.
     if (!GameFolderHoldsNoGame) {

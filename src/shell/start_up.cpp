@@ -33,6 +33,7 @@
 #include "platform/system/system_info.h"
 #include "shell/game_ini.h"
 #include "shell/loading_screen.h"
+#include "platform/audio/sound.h"
 #include "sound/midi_player.h"
 #include "state/system_state.h"
 
@@ -552,6 +553,7 @@ int StartUpWindow() {
         return -1;
     }
     WriteGameIni(0, 0);
+    kit::OpenSoundDevice();
     UpdateWindowTitle(0);
 
     ShowLoadingScreen(-1000);
@@ -575,6 +577,8 @@ int StartUpWindow() {
     // play with Use_Debug_Window in a window).
     StartMidi();
     if (StopAsked()) return kStartUpStopped;
+    // Data of version 210 and lower was made for the old volume curve.
+    kit::SetUseOldVolumeCalcFlag(CurrentGameInfo.GameDataVersion() <= 210 ? 1 : 0);
 
     StartClipboardText = WideToUtf8(GetClipboardText().c_str());
     ShowLoadingScreen(12);

@@ -336,7 +336,9 @@ TEST_F(FrameLoopTest, ReloadRegistersMusicPlayedByNameInTheFirstTemporarySlot) {
         CurrentRun.ReloadRequest = 1;
         RunFrame(scene_);
         EXPECT_EQ(CurrentRun.ReloadRequest, 0);
-        EXPECT_EQ(CurrentSystemState.CurrentBgmId, -100);
+        // The files are missing: a temporary row without a sound stops the BGM, and row 1 without
+        // a file name stays current after its failed load.
+        EXPECT_EQ(CurrentSystemState.CurrentBgmId, c.bgm == 1 ? 1 : -1);
         std::string stored;
         SystemDatabase.GetString(stored, 1, 4, 0);
         EXPECT_EQ(stored, c.registered ? c.file : "");

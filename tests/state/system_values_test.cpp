@@ -114,7 +114,7 @@ TEST_F(SystemValuesTest, ValuesOfASnapshotGoToItsOwnRecord) {
     EXPECT_EQ(snapshot.TextSpeed, 77);
     EXPECT_EQ(snapshot.BgmMasterVolume, 40);
     EXPECT_EQ(CurrentSystemState.TextSpeed, 120);
-    EXPECT_EQ(SoundManager.BgmFadeLength, 0);  // the sound manager plays the live game only
+    EXPECT_EQ(SoundManager.BgmFadeLength, -1);  // the sound manager plays the live game only
     EXPECT_EQ(CurrentMap.ScrollX, 0);
     slot.SetSystemValue(21, 1);  // a live value, whatever the owner
     EXPECT_EQ(CurrentSystemState.TextShadow, 1);
