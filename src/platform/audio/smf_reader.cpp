@@ -198,6 +198,8 @@ std::optional<SmfSong> ReadSmf(std::span<const uint8_t> bytes, std::string* erro
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
     song.tempoMap.push_back(SmfTempoPoint{});
+    // A time-code division runs at its own fixed rate: tempo events change nothing.
+    if (song.ticksPerSecond > 0) tempos.clear();
     for (const TempoEvent& t : tempos) {
         SmfTempoPoint& last = song.tempoMap.back();
         if (t.tick == last.tick) {
@@ -209,9 +211,6 @@ std::optional<SmfSong> ReadSmf(std::span<const uint8_t> bytes, std::string* erro
         next.microsPerQuarter = t.micros;
         next.microsAtTick = last.microsAtTick + (t.tick - last.tick) * last.microsPerQuarter / song.ticksPerQuarter;
         song.tempoMap.push_back(next);
-    }
-    if (song.ticksPerSecond > 0) {
-        song.tempoMap.assign(1, SmfTempoPoint{});
     }
     return song;
 }

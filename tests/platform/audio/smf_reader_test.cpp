@@ -21,6 +21,8 @@ TEST(SmfReader, ReadsFormatsZeroAndOneWithTheirLengths) {
     };
     SmfTrackContent conductor;
     ruvo_test::AddTempo(conductor, 0, 500000);
+    SmfTrackContent tempoChanges = ruvo_test::QuarterNotes(0, 60, 4);
+    ruvo_test::AddTempo(tempoChanges, 960, 250000);
     const Case cases[] = {
         {"four quarters at 120 bpm", ruvo_test::WriteSmf({ruvo_test::QuarterNotes(0, 60, 4)}, {.format = 0}), 0, 1,
          1920, 2000, 4},
@@ -32,8 +34,7 @@ TEST(SmfReader, ReadsFormatsZeroAndOneWithTheirLengths) {
          ruvo_test::WriteSmf({conductor, ruvo_test::QuarterNotes(0, 60, 4, 0), ruvo_test::QuarterNotes(1, 64, 8, 0)}), 1,
          3, 3840, 4000, 12},
         // 25 frames of 40 ticks: 1000 ticks a second whatever the tempo events say.
-        {"time code", ruvo_test::WriteSmf({ruvo_test::QuarterNotes(0, 60, 4)}, {.division = 0xE728}), 1, 1, 1920, 1920,
-         4},
+        {"time code", ruvo_test::WriteSmf({tempoChanges}, {.division = 0xE728}), 1, 1, 1920, 1920, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
