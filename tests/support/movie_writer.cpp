@@ -59,6 +59,7 @@ int TestMovieFrameOf(uint32_t argb) {
 
 bool WriteTestMovie(const std::string& path, const MovieSpec& spec) {
     const bool ogg = spec.form == MovieForm::kTheoraVorbis;
+    av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, ogg ? "ogg" : "mpeg", path.c_str()) < 0) return false;
     bool ok = true;

@@ -1,6 +1,7 @@
 #include "platform/movie/movie.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -103,20 +104,21 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         const int64_t pos = CheckEnd(GetNowHiPerformanceCount());
         const bool fresh = shownGeneration_ != generation_;
-        if (fresh) {
-            // Waits until the queue reaches the position (or can grow no more).
-            wake_.wait_for(hold, kFirstFrameWait, [&] {
-                return quit_ || decodeEnded_ || frames_.size() >= kFramesAhead ||
-                       (!frames_.empty() && frames_.back().ptsMicros + info_.frameMicros > pos);
-            });
-        }
         // The latest picture at or before the position (after a seek: the first one there is).
+        // After a seek (or at the first picture) it waits, within a bound, until the worker
+        // has decoded up to the position; in steady play it takes what is ready.
+        const auto deadline = std::chrono::steady_clock::now() + kFirstFrameWait;
         bool took = false;
         MovieFrame due;
-        while (!frames_.empty() && (frames_.front().ptsMicros <= pos || (fresh && !took))) {
-            due = std::move(frames_.front());
-            frames_.pop_front();
-            took = true;
+        for (;;) {
+            while (!frames_.empty() && (frames_.front().ptsMicros <= pos || (fresh && !took))) {
+                due = std::move(frames_.front());
+                frames_.pop_front();
+                took = true;
+            }
+            if (!fresh || decodeEnded_ || quit_ || !frames_.empty()) break;
+            wake_.notify_all();  // room for the worker
+            if (!wake_.wait_until(hold, deadline, [&] { return quit_ || decodeEnded_ || !frames_.empty(); })) break;
         }
         if (!took) return;
         shownGeneration_ = generation_;

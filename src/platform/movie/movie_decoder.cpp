@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "platform/audio/mixer_source.h"
 #include "platform/files/file_read.h"
@@ -106,8 +107,44 @@ struct MovieDecoder::Impl {
     AVFrame* frame = nullptr;
     bool demuxEnded = false;
     bool videoEnded = false;
+    // Picture packets read ahead while the demuxer looks for the sound that belongs with them
+    // (containers may store the sound well after its pictures).
+    std::deque<AVPacket*> videoPackets;
+    int64_t audioUntilMicros = INT64_MIN;  // the end of the sound decoded so far
+    int64_t lastVideoMicros = 0;           // the time of the last picture
+    int64_t lastVideoPts = AV_NOPTS_VALUE;
+    // MPEG program and transport streams stamp only some pictures, and right after a seek the
+    // stamps they give are a picture off. There, a seek lands a little early and the pictures
+    // are counted on from the first one that carries its own time.
+    bool sparseStamps = false;
+    bool needAnchor = false;
+    int64_t seekTargetMicros = 0;
+    int seekRetries = 0;
+
+    bool SeekTo(int64_t micros) {
+        const AVStream* stream = format->streams[videoIndex];
+        int64_t ts = av_rescale_q(std::max<int64_t>(micros, 0), AVRational{1, 1000000}, stream->time_base);
+        if (stream->start_time != AV_NOPTS_VALUE) ts += stream->start_time;
+        const bool ok = av_seek_frame(format, videoIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                        av_seek_frame(format, videoIndex, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
+        avcodec_flush_buffers(video);
+        if (audio != nullptr) avcodec_flush_buffers(audio);
+        swr_free(&resample);  // made again for the first sound after the seek
+        ClearPackets();
+        audioUntilMicros = INT64_MIN;
+        lastVideoPts = AV_NOPTS_VALUE;
+        demuxEnded = false;
+        videoEnded = false;
+        return ok;
+    }
+
+    void ClearPackets() {
+        for (AVPacket*& p : videoPackets) av_packet_free(&p);
+        videoPackets.clear();
+    }
 
     ~Impl() {
+        ClearPackets();
         av_frame_free(&frame);
         av_packet_free(&packet);
         swr_free(&resample);
@@ -182,6 +219,10 @@ struct MovieDecoder::Impl {
                 const int made = swr_convert(resample, &dst, room, const_cast<const uint8_t**>(frame->extended_data),
                                              frame->nb_samples);
                 out->resize(at + static_cast<size_t>(std::max(made, 0)) * 2);
+            }
+            if (frame->sample_rate > 0) {
+                audioUntilMicros = StreamMicros(audioIndex, frame->best_effort_timestamp) +
+                                   int64_t{frame->nb_samples} * 1000000 / frame->sample_rate;
             }
             av_frame_unref(frame);
         }
@@ -260,63 +301,125 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieInput> inp
     }
     info.durationMicros = info.totalFrames * info.frameMicros;
     info.hasAudio = d.audioIndex >= 0;
+    const std::string_view demuxer = d.format->iformat->name != nullptr ? d.format->iformat->name : "";
+    d.sparseStamps = demuxer == "mpeg" || demuxer == "mpegts" || demuxer == "mpegvideo";
+    if (d.sparseStamps) {
+        // Their length estimated from scattered stamps is off by frames: the pictures are
+        // counted instead (the packets only, nothing decoded), and reading starts over.
+        int64_t count = 0;
+        while (av_read_frame(d.format, d.packet) >= 0) {
+            if (d.packet->stream_index == d.videoIndex) ++count;
+            av_packet_unref(d.packet);
+        }
+        if (count > 0) {
+            info.totalFrames = count;
+            info.durationMicros = count * info.frameMicros;
+        }
+        d.SeekTo(0);
+    }
     return decoder;
 }
 
 MovieDecoder::Step MovieDecoder::Next(MovieFrame* out, std::vector<float>* audio, int64_t* audioStartMicros) {
     Impl& d = *impl_;
-    for (;;) {
-        // A picture already decoded comes first.
-        const int got = avcodec_receive_frame(d.video, d.frame);
-        if (got == 0) {
-            out->ptsMicros = d.StreamMicros(d.videoIndex, d.frame->best_effort_timestamp);
-            const bool ok = d.Convert(info_.width, info_.height, out);
-            av_frame_unref(d.frame);
-            return ok ? Step::kFrame : Step::kError;
-        }
-        if (got == AVERROR_EOF) return Step::kEnd;
-        if (got != AVERROR(EAGAIN)) return Step::kError;
-        if (d.demuxEnded) {
-            if (d.videoEnded) return Step::kEnd;
-            avcodec_send_packet(d.video, nullptr);  // drains the last pictures
-            if (d.audio != nullptr) {
-                avcodec_send_packet(d.audio, nullptr);
-                d.TakeAudio(audio, audioStartMicros);
-            }
-            d.videoEnded = true;
-            continue;
-        }
-        const int read = av_read_frame(d.format, d.packet);
-        if (read < 0) {
+    // How far the sound is decoded ahead of the pictures, and how many picture packets may
+    // wait meanwhile.
+    constexpr int64_t kSoundAheadMicros = 300000;
+    constexpr size_t kMaxWaitingPackets = 512;
+    const auto readPacket = [&]() -> bool {
+        if (d.demuxEnded) return false;
+        if (av_read_frame(d.format, d.packet) < 0) {
             d.demuxEnded = true;
-            continue;
+            return false;
         }
         if (d.packet->stream_index == d.videoIndex) {
-            const int sent = avcodec_send_packet(d.video, d.packet);
-            av_packet_unref(d.packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) return Step::kError;
+            AVPacket* kept = av_packet_alloc();
+            if (kept == nullptr) {
+                av_packet_unref(d.packet);
+                return false;
+            }
+            av_packet_move_ref(kept, d.packet);
+            d.videoPackets.push_back(kept);
         } else if (d.packet->stream_index == d.audioIndex && d.audio != nullptr) {
             if (avcodec_send_packet(d.audio, d.packet) == 0) d.TakeAudio(audio, audioStartMicros);
             av_packet_unref(d.packet);
         } else {
             av_packet_unref(d.packet);
         }
+        return true;
+    };
+    // The sound first, up to a little past the pictures.
+    while (d.audio != nullptr && !d.demuxEnded && d.videoPackets.size() < kMaxWaitingPackets &&
+           d.audioUntilMicros < d.lastVideoMicros + kSoundAheadMicros) {
+        readPacket();
+    }
+    for (;;) {
+        // A picture already decoded comes first.
+        const int got = avcodec_receive_frame(d.video, d.frame);
+        if (got == 0) {
+            // Frames without a time of their own follow the one before (the decode time that
+            // some containers give instead lags a frame behind).
+            const int64_t pts = d.frame->pts;
+            if (d.needAnchor) {
+                if (pts == AV_NOPTS_VALUE && d.seekTargetMicros > 0) {
+                    av_frame_unref(d.frame);  // no time of its own yet: not counted from
+                    continue;
+                }
+                d.needAnchor = false;
+                const int64_t at = pts == AV_NOPTS_VALUE ? 0 : d.StreamMicros(d.videoIndex, pts);
+                if (at > d.seekTargetMicros && d.seekTargetMicros > 0) {
+                    // Landed past the target: go further back (at last, to the start).
+                    av_frame_unref(d.frame);
+                    ++d.seekRetries;
+                    d.needAnchor = true;
+                    const int64_t back = d.seekRetries < 4 ? d.seekTargetMicros - (int64_t{1000000} << d.seekRetries) : 0;
+                    d.SeekTo(std::max<int64_t>(back, 0));
+                    if (back <= 0) d.seekTargetMicros = 0;
+                    continue;
+                }
+            }
+            if (pts != AV_NOPTS_VALUE) {
+                out->ptsMicros = d.StreamMicros(d.videoIndex, pts);
+            } else if (d.lastVideoPts != AV_NOPTS_VALUE) {
+                out->ptsMicros = d.lastVideoMicros + info_.frameMicros;
+            } else {
+                out->ptsMicros = d.StreamMicros(d.videoIndex, d.frame->best_effort_timestamp);
+            }
+            d.lastVideoPts = 0;
+            d.lastVideoMicros = out->ptsMicros;
+            const bool ok = d.Convert(info_.width, info_.height, out);
+            av_frame_unref(d.frame);
+            return ok ? Step::kFrame : Step::kError;
+        }
+        if (got == AVERROR_EOF) return Step::kEnd;
+        if (got != AVERROR(EAGAIN)) return Step::kError;
+        if (!d.videoPackets.empty()) {
+            AVPacket* next = d.videoPackets.front();
+            d.videoPackets.pop_front();
+            const int sent = avcodec_send_packet(d.video, next);
+            av_packet_free(&next);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) return Step::kError;
+            continue;
+        }
+        if (readPacket()) continue;
+        if (d.videoEnded) return Step::kEnd;
+        avcodec_send_packet(d.video, nullptr);  // drains the last pictures
+        if (d.audio != nullptr) {
+            avcodec_send_packet(d.audio, nullptr);
+            d.TakeAudio(audio, audioStartMicros);
+        }
+        d.videoEnded = true;
     }
 }
 
 bool MovieDecoder::Seek(int64_t micros) {
     Impl& d = *impl_;
-    const AVStream* stream = d.format->streams[d.videoIndex];
-    int64_t ts = av_rescale_q(std::max<int64_t>(micros, 0), AVRational{1, 1000000}, stream->time_base);
-    if (stream->start_time != AV_NOPTS_VALUE) ts += stream->start_time;
-    const bool ok = av_seek_frame(d.format, d.videoIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
-                    av_seek_frame(d.format, d.videoIndex, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
-    avcodec_flush_buffers(d.video);
-    if (d.audio != nullptr) avcodec_flush_buffers(d.audio);
-    swr_free(&d.resample);  // made again for the first sound after the seek
-    d.demuxEnded = false;
-    d.videoEnded = false;
-    return ok;
+    d.seekTargetMicros = std::max<int64_t>(micros, 0);
+    d.lastVideoMicros = d.seekTargetMicros;
+    if (!d.sparseStamps) return d.SeekTo(micros);
+    d.needAnchor = true;
+    d.seekRetries = 0;
+    return d.SeekTo(micros - 1000000);
 }
 
 }  // namespace kit
