@@ -84,8 +84,12 @@ bool WriteTestMovie(const std::string& path, const MovieSpec& spec) {
         c.framerate = AVRational{spec.fps, 1};
         c.gop_size = 15;
         c.max_b_frames = 0;
-        c.flags |= AV_CODEC_FLAG_QSCALE;
-        c.global_quality = FF_QP2LAMBDA * (ogg ? 10 : 2);
+        if (spec.bitRate > 0) {
+            c.bit_rate = spec.bitRate;
+        } else {
+            c.flags |= AV_CODEC_FLAG_QSCALE;
+            c.global_quality = FF_QP2LAMBDA * (ogg ? 10 : 2);
+        }
     });
     if (ok && spec.sound) {
         ok = open(audio, ogg ? "libvorbis" : "mp2", [&](AVCodecContext& c) {
@@ -118,7 +122,16 @@ bool WriteTestMovie(const std::string& path, const MovieSpec& spec) {
         const auto cb = static_cast<uint8_t>(std::lround(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255));
         const auto cr = static_cast<uint8_t>(std::lround(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255));
         for (int row = 0; row < spec.height; ++row) {
-            std::fill_n(picture->data[0] + row * picture->linesize[0], spec.width, y);
+            uint8_t* line = picture->data[0] + row * picture->linesize[0];
+            if (!spec.textured) {
+                std::fill_n(line, spec.width, y);
+                continue;
+            }
+            uint32_t noise = static_cast<uint32_t>(row * 7919 + n * 104729);
+            for (int x = 0; x < spec.width; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                line[x] = static_cast<uint8_t>(((x + n * 3) / 2 + (row + n) / 3) + ((noise >> 24) & 0x07));
+            }
         }
         for (int row = 0; row < (spec.height + 1) / 2; ++row) {
             std::fill_n(picture->data[1] + row * picture->linesize[1], (spec.width + 1) / 2, cb);

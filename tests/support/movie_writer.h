@@ -20,6 +20,11 @@ struct MovieSpec {
     bool sound = true;
     double toneHz = 440.0;
     double toneLevel = 0.5;  // peak, of full scale
+    // Pictures full of detail that moves from frame to frame (for timing the decoders) in
+    // place of the solid colours.
+    bool textured = false;
+    // The picture's bit rate in bits a second; 0: a fixed high quality instead.
+    int64_t bitRate = 0;
 };
 
 // Writes the movie to `path`; false when an encoder or the muxer fails.

@@ -373,6 +373,12 @@ bool MidiSynthIsPlaying() {
     return s.player != nullptr && !s.paused && fluid_player_get_status(s.player) == FLUID_PLAYER_PLAYING;
 }
 
+int MidiSynthVoiceCount() {
+    Synth& s = TheSynth();
+    std::lock_guard<std::mutex> hold(s.mutex);
+    return s.synth == nullptr ? 0 : fluid_synth_get_active_voice_count(s.synth);
+}
+
 std::vector<std::pair<int, int>> MidiSynthSoundingKeys() {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);

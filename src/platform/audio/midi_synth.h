@@ -68,6 +68,8 @@ int MidiSynthGetSmfInformation(void* record, int size, int listId);
 
 // Whether a song is playing (not stopped or paused).
 bool MidiSynthIsPlaying();
+// The synthesizer's voices sounding now.
+int MidiSynthVoiceCount();
 // The keys sounding now as (channel 0-15, key) pairs, read from the synthesizer's voices.
 std::vector<std::pair<int, int>> MidiSynthSoundingKeys();
 
