@@ -6,12 +6,14 @@
 #include <cmath>
 #include <thread>
 
+#include "archive/archive_layer.h"
 #include "platform/audio/mixer_source.h"
 #include "platform/files/game_folder.h"
 #include "platform/image/image_codec.h"
 #include "platform/render/graph.h"
 #include "platform/render/graph_state.h"
 #include "platform/system/clock.h"
+#include "support/archive_writer.h"
 #include "support/fake_clock.h"
 #include "support/movie_writer.h"
 #include "support/scoped_game_folder.h"
@@ -160,6 +162,42 @@ INSTANTIATE_TEST_SUITE_P(Forms, MovieTest, ::testing::Values(MovieForm::kTheoraV
                              return info.param == MovieForm::kTheoraVorbis ? std::string("TheoraVorbis")
                                                                            : std::string("Mpeg1Mp2");
                          });
+
+// A movie inside an encrypted archive plays through the kit's file functions as a plain one
+// does: the worker reads it on its own thread.
+TEST(MovieCalls, PlayFromInsideAnArchive) {
+    ruvo_test::ScopedGameFolder restoreFolder;
+    ruvo_test::ScratchFolder folder;
+    kit::SetGameFolder(folder.Path());
+    ruvo_test::MovieSpec spec;
+    ASSERT_TRUE(ruvo_test::WriteTestMovie(folder / "op.ogv", spec));
+    const std::string movie = folder.Read("op.ogv");
+    std::filesystem::remove(folder / "op.ogv");
+    ruvo_test::ArchiveWriteOptions options;
+    options.keyString = "a movie key";
+    options.encrypted = true;
+    ruvo_test::ArchiveWriter writer(options);
+    ASSERT_TRUE(writer.AddFile("Movie/op.ogv", movie));
+    ASSERT_TRUE(ruvo_test::WriteBytesToFile(folder / "Data.ruvo", writer.Build()));
+    SetUseDXArchiveFlag(true);
+    SetDXArchiveExtension("ruvo");
+    SetDXArchiveKeyString("a movie key");
+    SetDXArchivePriority(0);
+
+    FakeClock clock;
+    kit::ScopedClock useClock(clock);
+    const int graph = kit::LoadGraph("Data/Movie/op.ogv");
+    ASSERT_NE(graph, -1);
+    EXPECT_EQ(kit::GetMovieTotalFrameToGraph(graph), 90);
+    kit::SeekMovieToGraph(graph, 1500);
+    kit::PlayMovieToGraph(graph);
+    kit::UpdateMovieGraphs();
+    EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(graph, 3, 3)), 45);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NEAR(PeakOver(clock, 150), 0.5f, 0.06f);
+    kit::DeleteGraph(graph);
+    CloseArchiveLayer();
+}
 
 // Graphs that are no movies answer -1 to every movie call; damaged movies fail to load like
 // unreadable images.
