@@ -104,8 +104,9 @@ public:
     // song has loaded, where a seek holds.
     static int OnPlayerTick(void* data, int /*tick*/) {
         Synth& self = *static_cast<Synth*>(data);
-        if (self.pendingSeekTick > 0 && self.player != nullptr &&
-            fluid_player_seek(self.player, self.pendingSeekTick) == FLUID_OK) {
+        if (self.pendingSeekTick > 0 && self.player != nullptr) {
+            // Tried once: a seek the player refuses leaves the song playing from where it is.
+            fluid_player_seek(self.player, self.pendingSeekTick);
             self.pendingSeekTick = 0;
         }
         return FLUID_OK;

@@ -263,7 +263,13 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieInput> inp
     if (d.format == nullptr) return fail("out of memory");
     d.format->pb = d.io;
     d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&d.format, nullptr, nullptr, nullptr) < 0) {
+    // Only the containers that games ship movies in: a picture or text file that our image
+    // decoders refuse must not come back as a movie of one frame.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", "ogg,mpeg,mpegts,mpegvideo,mov,mp4,avi,asf,matroska,webm,flv,m4v,h264", 0);
+    const int opened = avformat_open_input(&d.format, nullptr, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         d.format = nullptr;  // freed by the failed open
         return fail("no demuxer takes the file");
     }

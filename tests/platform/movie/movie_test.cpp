@@ -241,6 +241,11 @@ TEST(MovieCalls, RefuseWhatIsNoMovie) {
         {"text", "this is no movie at all"},
         {"the first 200 bytes", good.substr(0, 200)},
         {"an Ogg page header alone", "OggS"},
+        // A picture format our image decoders do not read stays unreadable (FFmpeg would take
+        // it as a movie of one frame).
+        {"a GIF picture", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                                      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                                      35)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
