@@ -191,6 +191,8 @@ const CatalogRow kCatalogRows[] = {
      "Starting up, initializing system"},
     {"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
      "\" GuruGuruSMF4.dll \" could not be found in the executable's folder.\r\nStarting without MIDI playback."},
+    {"General MIDI のサウンドフォントが見つかりませんでした。\r\nMIDI再生なしで起動します。\r\n\r\n探した場所:\r\n%s",
+     "No General MIDI soundfont could be found.\r\nStarting without MIDI playback.\r\n\r\nLooked in:\r\n%s"},
     {"初期化失敗",
      "Initialization failed"},
     {"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。",

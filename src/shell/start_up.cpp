@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include "gamedata/database_file.h"
 #include "gamedata/game_info.h"
+#include "platform/audio/midi_synth.h"
 #include "platform/system/clock.h"
 #include "platform/files/file_read.h"
 #include "platform/font/font.h"
@@ -271,9 +272,13 @@ void StartMidi() {
     if (CurrentGameInfo.SettingByte(3) != 1) return;
     MidiPlayer& midi = MidiPlayer::Instance();
     if (midi.Load() != 0) {
+        // The box names the soundfont files looked for, as the user can place one there.
+        std::string looked;
+        for (const std::string& path : kit::MidiSoundFontSearchPaths()) looked += " " + path + "\r\n";
         kit::ShowMessageBox(
-            TranslateText(u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
-            TranslateText(u"初期化失敗"));
+            FormatText(TranslateText(u"General MIDI のサウンドフォントが見つかりませんでした。\r\nMIDI再生なしで起動します。\r\n\r\n探した場所:\r\n%s"),
+                       looked),
+            TranslateText(u"初期化失敗"), kit::MessageBoxButtons::kOkCancel, kit::MessageBoxAnswer::kOk);
         MidiEnabled = 0;
         return;
     }

@@ -18,6 +18,7 @@
 #include "common/process_exit.h"
 #include "gamedata/common_event.h"
 #include "gamedata/game_info.h"
+#include "platform/audio/midi_synth.h"
 #include "platform/files/game_folder.h"
 #include "platform/render/window.h"
 #include "shell/entry_point.h"
@@ -468,17 +469,37 @@ TEST_F(StartUpTest, AFailedStartBeforeStartsWindowedWithOneNotice) {
     EXPECT_EQ(ArchivesReady, 1);
 }
 
-// Game.dat asks for MIDI with its settings byte 3 at 1; without the MIDI library the game starts
-// silently as to MIDI, after one notice.
-TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndItsMissingLibraryOnlySwitchesItOff) {
+// Game.dat asks for MIDI with its settings byte 3 at 1; without a General MIDI soundfont the game
+// starts silently as to MIDI, after one notice that names the places looked in, in the
+// interface language. With one, the device opens as Game.dat's settings byte 6 says.
+TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndAMissingSoundFontOnlySwitchesItOff) {
+    const std::string soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(soundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
     struct Case {
         int8_t midiByte;
+        bool fontThere;
+        int8_t deviceByte;
+        int8_t languageByte;  // Game.dat's interface language: 0 Japanese, 1 English
         bool asked;
+        const char* notice;  // the start of the box's text; null: no box
+        int device;          // the device opened; 0: none
     };
-    for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
-        SCOPED_TRACE(static_cast<int>(c.midiByte));
+    const Case cases[] = {
+        {1, false, 0, 0, true, "General MIDI のサウンドフォントが見つかりませんでした。\r\nMIDI再生なしで起動します。", 0},
+        {1, false, 0, 1, true, "No General MIDI soundfont could be found.\r\nStarting without MIDI playback.", 0},
+        {0, false, 0, 0, false, nullptr, 0},
+        {2, true, 0, 0, false, nullptr, 0},
+        {1, true, 0, 0, true, nullptr, -1},
+        {1, true, 1, 0, true, nullptr, -1100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.midiByte} << " " << c.fontThere << " " << int{c.deviceByte} << " "
+                                        << int{c.languageByte});
+        kit::SetMidiSystemSoundFonts({c.fontThere ? soundFont : folder_ / "none.sf2"});
         ruvo_test::GameDatContent content = ruvo_test::DefaultGameDatContent();
         content.bytes.at(3) = c.midiByte;
+        content.bytes.at(6) = c.deviceByte;
+        content.bytes.at(GameInfo::kLanguageByte) = c.languageByte;
         folder_.Put("Data/BasicData/Game.dat", AsText(ruvo_test::WriteGameDat(content)));
         kit::SetGameFolder(folder_.Path());
         ASSERT_EQ(StartUpGameData(ParseCommandLine({folder_.Path()})), 0);
@@ -491,23 +512,27 @@ TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndItsMissingLibraryOnlySwitche
         EXPECT_EQ(result, 0);  // the game runs on
         std::vector<std::string> notices;  // the missing databases of this game bring their own boxes
         for (const auto& box : boxes.shown()) {
-            if (box.caption == "初期化失敗") notices.push_back(box.text);
+            if (box.caption == "初期化失敗" || box.caption == "Initialization failed") notices.push_back(box.text);
         }
         const bool loaded = std::find(log.begin(), log.end(), "MidiPlayer::Load") != log.end();
         EXPECT_EQ(loaded, c.asked);
-        EXPECT_EQ(std::find(log.begin(), log.end(), "MidiPlayer::OpenDevice"), log.end());
-        if (c.asked) {
+        EXPECT_EQ(kit::MidiSynthDeviceId(), c.device);
+        if (c.notice != nullptr) {
             ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0],
-                      "実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。");
+            EXPECT_TRUE(notices[0].starts_with(c.notice)) << notices[0];
+            EXPECT_NE(notices[0].find(folder_.Path() + "/GM.sf2"), std::string::npos);
+            EXPECT_NE(notices[0].find(folder_ / "none.sf2"), std::string::npos);
+            EXPECT_EQ(std::find(log.begin(), log.end(), "MidiPlayer::OpenDevice"), log.end());
             EXPECT_EQ(MidiEnabled, 0);
         } else {
             EXPECT_TRUE(notices.empty());
             EXPECT_EQ(MidiEnabled, 1);
         }
+        kit::MidiSynthShutDown();
         TearDown();
         SetUp();
     }
+    kit::SetMidiSystemSoundFonts({soundFont});
 }
 
 // A whole start of a good game, run in a child process because the quit that ends its run loop

@@ -9,7 +9,9 @@
 #include "platform/files/fs.h"
 #include "platform/render/graph_state.h"
 #include "platform/image/image_codec.h"
+#include "platform/files/file_read.h"
 #include "platform/files/path_resolver.h"
+#include "platform/movie/movie.h"
 #include "platform/render/window.h"
 
 namespace kit {
@@ -41,6 +43,21 @@ std::optional<Image> DecodeGraphImage(std::span<const std::byte> bytes) {
 std::span<const std::byte> BytesOf(const void* data, int64_t size) {
     if (data == nullptr || size <= 0) return {};
     return {static_cast<const std::byte*>(data), static_cast<size_t>(size)};
+}
+
+// Whether the file's first bytes are those of an image format the decoders read.
+bool StartsAsImage(std::string_view path) {
+    const int handle = FileRead_open(path);
+    if (handle <= 0) return false;
+    unsigned char head[8] = {};
+    const int64_t got = FileRead_read(head, sizeof head, handle);
+    FileRead_close(handle);
+    if (got < 2) return false;
+    const auto is = [&](std::initializer_list<unsigned char> magic) {
+        return got >= static_cast<int64_t>(magic.size()) && std::equal(magic.begin(), magic.end(), head);
+    };
+    return is({0x89, 'P', 'N', 'G'}) || is({0xFF, 0xD8}) || is({'B', 'M'}) || is({'I', 'I', 42, 0}) ||
+           is({'M', 'M', 0, 42});
 }
 
 int AddImageGraph(Image image) {
@@ -117,6 +134,12 @@ int SaveScreen(int x1, int y1, int x2, int y2, std::string_view path, bool png, 
 }  // namespace
 
 int LoadGraph(std::string_view path) {
+    // A file that does not start as an image is tried as a movie first, so that a movie is
+    // never read whole into memory.
+    if (!StartsAsImage(path)) {
+        const int movie = movie::LoadMovieGraph(path);
+        if (movie != -1) return movie;
+    }
     std::vector<std::byte> bytes;
     if (!render::ReadFileBytes(path, &bytes)) return -1;
     std::optional<Image> image = DecodeGraphImage(bytes);
@@ -164,11 +187,13 @@ int DerivationGraph(int x, int y, int width, int height, int source) {
 int DeleteGraph(int handle) {
     const render::Resource* r = render::Resources().Find(handle);
     if (r == nullptr || r->kind == render::Resource::Kind::kSoftImage) return -1;
+    movie::ForgetMovieGraph(handle);  // a movie stops with its sound
     render::RemoveResource(handle);
     return 0;
 }
 
 int DeleteDxHandle(int handle) {
+    movie::ForgetMovieGraph(handle);
     return render::RemoveResource(handle) ? 0 : -1;
 }
 
@@ -177,7 +202,10 @@ int InitGraph() {
     render::Resources().ForEach([&](int handle, const render::Resource& r) {
         if (r.kind == render::Resource::Kind::kGraph) graphs.push_back(handle);
     });
-    for (int handle : graphs) render::RemoveResource(handle);
+    for (int handle : graphs) {
+        movie::ForgetMovieGraph(handle);
+        render::RemoveResource(handle);
+    }
     return 0;
 }
 
@@ -253,6 +281,7 @@ int ClsDrawScreen() {
 
 int ScreenFlip() {
     PresentFrame(render::BackScreen().image.View());
+    UpdateMovieGraphs();  // the pictures due for the next frame's drawing
     return 0;
 }
 

@@ -15,7 +15,8 @@
 // own (no alpha channel and no transparent colour) gets alpha 0 on its pure black pixels
 // (0x000000) as it is loaded; every other pixel is opaque. Drawn with the transparency flag
 // set, those pixels are left out; drawn with the flag clear, every alpha is ignored and the
-// graph is drawn opaque, black included. Screens, captures and soft images are never keyed.
+// graph is drawn opaque, black included. Screens, captures, soft images and movie frames are
+// never keyed (a movie's pixels are opaque).
 //
 // Main thread only.
 #include <cstddef>
@@ -31,7 +32,7 @@ inline constexpr int kScreenBack = -2;
 
 // Loads an image file (PNG, JPEG, TIFF or BMP) through the kit's file functions (FileRead_open
 // and its companions, so archives serve it): a new graph handle, or -1 when the file cannot
-// be read or decoded.
+// be read or decoded. A movie file gives a movie graph (movie.h).
 int LoadGraph(std::string_view path);
 // A new graph from an image file held in memory (not kept); -1 when it cannot be decoded.
 int CreateGraphFromMem(const void* fileImage, int64_t size);
