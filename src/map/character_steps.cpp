@@ -225,11 +225,14 @@ bool Game_Character::StepDiagonal(int32_t d, bool turnFirst) {
     const int32_t u = StepX(d) > 0 ? 6 : 4;
     const int32_t moveX = StepX(d) * stepUnit;
     const int32_t moveY = StepY(d) * stepUnit;
+    // Facing twice would turn a four-direction character again: facing right, an up-left step
+    // would face left and then up. A diagonal step faces its direction once.
+    const bool faced = turnFirst;
     if (turnFirst) FaceDiagonal(*this, d);
     bool moved = false;
     if (CanMove(x, y, v) && CanMove(x, y + moveY, u) && CanMove(x, y, u) && CanMove(x + moveX, y, v)) {
         lastStepDirection = d;
-        FaceDiagonal(*this, d);
+        if (!faced) FaceDiagonal(*this, d);
         x += moveX;
         y += moveY;
         idleTicks = 0;
@@ -241,7 +244,7 @@ bool Game_Character::StepDiagonal(int32_t d, bool turnFirst) {
         for (const int32_t part : {first, second}) {
             if (!CanMove(x, y, part)) continue;
             lastStepDirection = part;
-            FaceDiagonal(*this, d);
+            if (!faced) FaceDiagonal(*this, d);
             if (part == v) {
                 y += moveY;
                 subX = 0;
