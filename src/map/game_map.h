@@ -61,6 +61,22 @@ struct Game_Map {
     uint8_t MapReloadFlag = 0;  // set around the reload's page refresh
     std::vector<ParallelCommonSlot> ParallelCommonSlots;
     TileSetList TileSets;  // loaded at every run start
+
+    // Chip tables of the map's tile set, by chip index (0 .. 31 autotiles, 32 on base tiles):
+    // the flag words (passability and drawing bits) and the tag numbers.
+    std::vector<int32_t> ChipFlags;
+    std::vector<uint8_t> chipTags;
+
+    // Tile queries of passability.cpp. Positions are half tiles; the map's own size and wrap
+    // flags apply. None changes state; none allocates.
+    int32_t GetChipIndexAt(int32_t x, int32_t y, int32_t layer) const;
+    bool IsValidPosition(int32_t x, int32_t y, bool raisedHalf) const;
+    bool IsPassableInDirection(int32_t x, int32_t y, int32_t direction, int32_t ignored, int32_t stepUnit,
+                               bool raisedHalf) const;
+    bool IsCellPassable(int32_t x, int32_t y) const;
+    bool IsBushAt(int32_t x, int32_t y) const;
+    bool IsCounterAt(int32_t x, int32_t y) const;
+    int32_t GetTagAt(int32_t x, int32_t y) const;
 };
 
 extern Game_Map CurrentMap;  // per run

@@ -12,6 +12,18 @@ public:
     static constexpr int kFollowerCount = 5;
     std::array<Game_Character, kFollowerCount> Followers;
 
+    // The hero (id -2) and its followers (ids -3 .. -7).
+    Game_Player() {
+        isHero = 1;
+        for (int i = 0; i < kFollowerCount; ++i) {
+            Followers[static_cast<size_t>(i)].id = -3 - i;
+            Followers[static_cast<size_t>(i)].isFollower = 1;
+        }
+    }
+
+    // Notes a step the hero took (the followers' trail); filled by the hero's own module.
+    void RecordStep(int32_t direction) { (void)direction; }
+
     // Stand-ins of the hero's operations that the frame and the map transfer call.
     // The input phase (steps from the keys, the confirm test) and the follow phase.
     void UpdateFrame(bool inputPhase, bool followPhase) {

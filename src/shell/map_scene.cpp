@@ -108,14 +108,12 @@ void MapScene::DestroyMapMembers() {
 void MapScene::RebuildSprites() {
     heroSprite_ = CharacterSprite(&Player);
     heroSprite_.UpdateAndDraw();
-    Player.SpriteRefresh = 1;
 
     followerSprites_.resize(kFollowerSprites);
     for (int i = 0; i < kFollowerSprites; ++i) {
         Game_Character& follower = Player.Followers[i];
         followerSprites_[i] = CharacterSprite(&follower);
         followerSprites_[i].UpdateAndDraw();
-        follower.SpriteRefresh = 1;
     }
 
     eventSprites_.clear();
@@ -216,11 +214,11 @@ void MapScene::BuildDrawList() {
     for (auto& layer : d.Layers) layer.resize(static_cast<size_t>(d.BucketCount + d.RowOffset + 1));
 
     auto place = [&](int layer, int32_t code, const Game_Character& character) {
-        const int32_t sortRow = (TileSize + character.GetSortY()) / d.RowUnit % d.BucketCount + d.RowOffset;
+        const int32_t sortRow = character.GetSortY() / d.RowUnit % d.BucketCount + d.RowOffset;
         if (sortRow < 0) return;
         d.Layers[layer][static_cast<size_t>(sortRow)].push_back(code);
     };
-    auto eventLayer = [](const Game_Character& c) { return c.DrawnAbove != 0 ? 2 : c.PassThrough != 0 ? 0 : 1; };
+    auto eventLayer = [](const Game_Character& c) { return c.onTop != 0 ? 2 : c.passThrough != 0 ? 0 : 1; };
 
     const auto& events = CurrentMap.Events;
     for (int layer : {0, 1}) {

@@ -240,10 +240,9 @@ void FrameScene::EnterMap() {
     }
     Player.PlaceOnMap(CurrentRun.TransferX, CurrentRun.TransferY, true);
     CenterMapOn(CurrentRun.TransferX, CurrentRun.TransferY);
-    if (Player.MoveRouteFlags[0] != 0 || Player.MoveRouteFlags[1] != 0) Player.Pattern = Player.RestPattern;
-    Player.MoveCounter = 0;
-    Player.MoveRemainder = 0.0;
-    Player.PendingDirection = -1;
+    if (Player.walkAnimation != 0 || Player.stepAnimation != 0) Player.pattern = Player.stopPattern;
+    Player.idleTicks = 0;
+    Player.animCounter = 0.0;
     CurrentMap.EventRefreshRequested = 1;
     CurrentMap.Update();
     if (mapChanged) {

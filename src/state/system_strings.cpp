@@ -93,7 +93,7 @@ std::string VariableStore::GetSystemString(int32_t i) {
     switch (i) {
         case 1: case 2: case 3: return KeyConfigName(i - 1, true);
         case 4: case 5: case 6: return KeyConfigName(i - 4, false);
-        case 10: case 11: case 12: case 13: case 14: case 15: return PartyMember(i)->Graphic;
+        case 10: case 11: case 12: case 13: case 14: case 15: return PartyMember(i)->graphicName;
         case 20: return Proxy;
         case 21: return ProxyPort;
         case 25: return CurrentRun.Texts[2];

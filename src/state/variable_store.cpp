@@ -93,15 +93,15 @@ Game_Character* InfoCharacter(int32_t id, bool& partyBeyond, Game_Event** event)
 
 int32_t ReadInfoField(const Game_Character& c, int32_t field) {
     switch (field) {
-        case 0: return c.X / 2;
-        case 1: return c.Y / 2;
-        case 2: return c.X;
-        case 3: return c.Y;
-        case 4: return c.Altitude;
-        case 5: return c.ShadowBytes.empty() ? 0 : c.ShadowBytes[0];
-        case 6: return c.Direction;
-        case 7: return c.PixelOffsetX;
-        case 8: return c.PixelOffsetY;
+        case 0: return c.x / 2;
+        case 1: return c.y / 2;
+        case 2: return c.x;
+        case 3: return c.y;
+        case 4: return c.altitude;
+        case 5: return c.extraSettings.empty() ? 0 : c.extraSettings[0];
+        case 6: return c.direction;
+        case 7: return c.subX;
+        case 8: return c.subY;
         default: return 0;
     }
 }
@@ -110,15 +110,15 @@ void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t va
     const int32_t field = id % 10;
     const bool refresh = event != nullptr && CurrentGameInfo.GameDataVersion() >= kRefreshBeforeWriteVersion;
     switch (field) {
-        case 0: c.X = static_cast<int32_t>(int64_t{value} * 2); break;
-        case 1: c.Y = static_cast<int32_t>(int64_t{value} * 2); break;
-        case 2: c.X = value; break;
-        case 3: c.Y = value; break;
-        case 4: c.Altitude = value; break;
+        case 0: c.x = static_cast<int32_t>(int64_t{value} * 2); break;
+        case 1: c.y = static_cast<int32_t>(int64_t{value} * 2); break;
+        case 2: c.x = value; break;
+        case 3: c.y = value; break;
+        case 4: c.altitude = value; break;
         case 5: {
             if (refresh) event->Refresh(1);
-            if (c.ShadowBytes.empty()) c.ShadowBytes.resize(1);
-            c.ShadowBytes[0] = static_cast<uint8_t>(value);
+            if (c.extraSettings.empty()) c.extraSettings.resize(1);
+            c.extraSettings[0] = static_cast<uint8_t>(value);
             if (&c == &Player) {
                 CurrentSystemState.HeroShadowNumber = static_cast<int16_t>(value);
             } else if (event == nullptr) {
@@ -132,7 +132,7 @@ void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t va
         case 6: {
             if (refresh) event->Refresh(1);
             int32_t d = std::clamp(value, 1, 9);
-            if (c.EightDirections != 0) {
+            if (c.eightDirections != 0) {
                 if (d == 5) d = 2;
             } else if (event != nullptr) {
                 if (d % 2 == 1) d = 2;
@@ -141,11 +141,11 @@ void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t va
             } else if (d == 7 || d == 9) {
                 d = 8;
             }
-            c.Direction = static_cast<int16_t>(d);
+            c.direction = static_cast<int16_t>(d);
             break;
         }
-        case 7: c.MoveByPixels(static_cast<int32_t>(int64_t{value} - c.PixelOffsetX), 0); break;
-        case 8: c.MoveByPixels(0, static_cast<int32_t>(int64_t{value} - c.PixelOffsetY)); break;
+        case 7: c.MoveByPixels(static_cast<int32_t>(int64_t{value} - c.subX), 0); break;
+        case 8: c.MoveByPixels(0, static_cast<int32_t>(int64_t{value} - c.subY)); break;
         default: break;
     }
 }
@@ -348,7 +348,7 @@ std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOve
         bool beyond = false;
         Game_Event* event = nullptr;
         const Game_Character* c = InfoCharacter(id, beyond, &event);
-        return c != nullptr ? c->Graphic : kError;
+        return c != nullptr ? c->graphicName : kError;
     }
     return kError;
 }

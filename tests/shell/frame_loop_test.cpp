@@ -357,7 +357,9 @@ TEST_F(FrameLoopTest, MapTransferLoadsOnlyAnotherMap) {
         CurrentRun.TransferMapId = c.target;
         CurrentRun.TransferX = 6;
         CurrentRun.TransferY = 8;
-        Player.PendingDirection = 4;
+        Player.idleTicks = 40;
+        Player.animCounter = 3.5;
+        Player.pattern = 0;
         std::vector<std::string> log;
         FrameCallLog = &log;
         scene_.EnterMap();
@@ -372,9 +374,11 @@ TEST_F(FrameLoopTest, MapTransferLoadsOnlyAnotherMap) {
         EXPECT_EQ(has("ClearImageCache"), c.loads);
         EXPECT_EQ(has("MapScene::RebuildSprites"), c.loads);
         EXPECT_EQ(CurrentMap.MapId, c.target);
-        EXPECT_EQ(Player.X, 6);
-        EXPECT_EQ(Player.Y, 8);
-        EXPECT_EQ(Player.PendingDirection, -1);
+        EXPECT_EQ(Player.x, 6);
+        EXPECT_EQ(Player.y, 8);
+        EXPECT_EQ(Player.idleTicks, 0);
+        EXPECT_EQ(Player.animCounter, 0.0);
+        EXPECT_EQ(Player.pattern, Player.stopPattern);  // walking animation on by default
         EXPECT_EQ(log.back(), "Game_Player::GatherParty");
     }
 }

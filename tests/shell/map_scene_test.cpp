@@ -33,8 +33,8 @@ protected:
         CurrentMap.Width = 20;
         CurrentMap.Height = 20;
         Player = Game_Player{};
-        Player.SortY = 96;
-        for (Game_Character& follower : Player.Followers) follower.SortY = 96;
+        SetSortY(Player, 96);
+        for (Game_Character& follower : Player.Followers) SetSortY(follower, 96);
         Pictures = PictureList{};
         PictureDrawOrderActive = 0;
     }
@@ -46,11 +46,13 @@ protected:
         CurrentRun = RunState{};
     }
 
+    // Places a character so that GetSortY answers TileSize + pixels (unscrolled, unshaken).
+    static void SetSortY(Game_Character& character, int32_t pixels) { character.fineY = pixels * 4; }
     static Game_Event Event(int32_t sortY, bool passThrough, bool drawnAbove) {
         Game_Event event;
-        event.SortY = sortY;
-        event.PassThrough = passThrough ? 1 : 0;
-        event.DrawnAbove = drawnAbove ? 1 : 0;
+        SetSortY(event, sortY);
+        event.passThrough = passThrough ? 1 : 0;
+        event.onTop = drawnAbove ? 1 : 0;
         return event;
     }
     static std::string Sprite(const Game_Character& character) {
@@ -123,8 +125,8 @@ TEST_F(MapSceneTest, WithoutEventsTheListYieldsTheHeroAndFollowersAmongTheTileRo
 }
 
 TEST_F(MapSceneTest, TileRowsFollowTheScrollPhaseAndWrapOnLoopingMaps) {
-    Player.SortY = -1000;  // above the screen: left out
-    for (Game_Character& follower : Player.Followers) follower.SortY = -1000;
+    SetSortY(Player, -1000);  // above the screen: left out
+    for (Game_Character& follower : Player.Followers) SetSortY(follower, -1000);
     {
         // Scrolled by 8 pixels (two rows): the characters of tile row 0 fall into bucket 6,
         // which closes row 0.
@@ -157,8 +159,8 @@ TEST_F(MapSceneTest, PartyFollowsTheHerosDrawLayer) {
     const Case kCases[] = {{true, false, true, false}, {false, true, false, true}, {true, true, false, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.passThrough << c.drawnAbove);
-        Player.PassThrough = c.passThrough ? 1 : 0;
-        Player.DrawnAbove = c.drawnAbove ? 1 : 0;
+        Player.passThrough = c.passThrough ? 1 : 0;
+        Player.onTop = c.drawnAbove ? 1 : 0;
         MapScene scene;
         const std::vector<int32_t> codes = Walk(scene, 0);
         const auto hero = std::find(codes.begin(), codes.end(), kDrawHero);
@@ -187,7 +189,6 @@ TEST_F(MapSceneTest, RebuildKeepsFiveFollowerSpritesAndOneSpritePerEvent) {
     MapScene scene;
     EXPECT_EQ(scene.FollowerSpriteCount(), 5u);
     EXPECT_EQ(scene.EventSpriteCount(), 2u);
-    EXPECT_EQ(Player.SpriteRefresh, 1);
     EXPECT_NE(CurrentRun.BackgroundObject, nullptr);
     CurrentMap.Events.clear();
     scene.RebuildSprites();

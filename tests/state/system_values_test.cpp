@@ -317,9 +317,9 @@ TEST_F(SystemStringsTest, IndicesWithoutReadOrWrite) {
 
 TEST_F(SystemStringsTest, CharacterGraphicsGetSingleSlashes) {
     SetText(10, "CharaChip\x01\x02\x01hero//a.png");
-    EXPECT_EQ(Player.Graphic, "CharaChip/hero/a.png");
+    EXPECT_EQ(Player.graphicName, "CharaChip/hero/a.png");
     SetText(12, "a///b.png");
-    EXPECT_EQ(Player.Followers[1].Graphic, "a/b.png");
+    EXPECT_EQ(Player.Followers[1].graphicName, "a/b.png");
     EXPECT_EQ(GetText(12), "a/b.png");
 }
 

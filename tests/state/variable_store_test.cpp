@@ -295,7 +295,7 @@ TEST_F(VariableStoreTest, ExtremeNumbersAndValues) {
     ASSERT_EQ(store_.SelfVariables[3].size(), 10000u);
     // The x of an event written as tiles: the half-tile number wraps, it does not overflow.
     store_.SetVariable(9100010, INT32_MAX);
-    EXPECT_EQ(CurrentMap.Events[0].X, -2);
+    EXPECT_EQ(CurrentMap.Events[0].x, -2);
     store_.SetVariable(9100017, INT32_MIN);
 }
 
@@ -316,15 +316,18 @@ TEST_F(VariableStoreTest, CharacterInformationOfEventsAndParty) {
     EXPECT_EQ(store_.GetStringVariable(9100079), "<<ERROR>>");
 
     store_.SetVariable(9100060, 7);  // event 6: x in tiles
-    EXPECT_EQ(CurrentMap.Events[1].X, 14);
+    EXPECT_EQ(CurrentMap.Events[1].x, 14);
     EXPECT_EQ(store_.GetVariable(9100062), 14);
     store_.SetVariable(9180005, 0x1234);  // the hero's shadow
-    EXPECT_EQ(Player.ShadowBytes[0], 0x34);
+    EXPECT_EQ(Player.extraSettings[0], 0x34);
     EXPECT_EQ(CurrentSystemState.HeroShadowNumber, 0x1234);
     store_.SetVariable(9180025, 3);  // follower 2
     EXPECT_EQ(CurrentSystemState.AllyShadowNumbers[1], 3);
+    CurrentMap.Width = CurrentMap.Height = 20;  // open ground: the pixel move is not blocked
+    CurrentMap.ChipFlags.assign(64, 0);
     store_.SetVariable(9180007, 6);
-    EXPECT_EQ(Player.PixelOffsetX, 6);
+    EXPECT_EQ(Player.subX, 6);
+    EXPECT_EQ(store_.GetVariable(9180007), 6);
 
     struct Case { int32_t value; uint8_t eight; bool event; int16_t direction; };
     const Case kCases[] = {{7, 0, false, 8}, {7, 0, true, 2}, {5, 1, false, 2}, {5, 0, false, 2}, {5, 0, true, 2},
@@ -332,13 +335,13 @@ TEST_F(VariableStoreTest, CharacterInformationOfEventsAndParty) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.value);
         Game_Character& who = c.event ? static_cast<Game_Character&>(CurrentMap.Events[0]) : Player;
-        who.EightDirections = c.eight;
+        who.eightDirections = c.eight;
         store_.SetVariable(c.event ? 9100016 : 9180006, c.value);
-        EXPECT_EQ(who.Direction, c.direction);
+        EXPECT_EQ(who.direction, c.direction);
     }
 
     store_.SetStringVariable(9100019, nullptr, "chara.png");
-    EXPECT_EQ(CurrentMap.Events[0].Graphic, "chara.png");
+    EXPECT_EQ(CurrentMap.Events[0].graphicName, "chara.png");
     EXPECT_EQ(CurrentRun.ChipReloadRequest, 1);
     EXPECT_EQ(store_.GetStringVariable(9100019), "chara.png");
     EXPECT_TRUE(errors.errors().empty());
