@@ -124,8 +124,8 @@ void ReadIntoRunningGame() {
 
     RestoreInputEnables();
     CurrentMap.EventRefreshRequested = 1;
-    if (Player.ShadowBytes.empty()) Player.ShadowBytes.resize(1);
-    Player.ShadowBytes[0] = static_cast<uint8_t>(CurrentSystemState.HeroShadowNumber);
+    if (Player.extraSettings.empty()) Player.extraSettings.resize(1);
+    Player.extraSettings[0] = static_cast<uint8_t>(CurrentSystemState.HeroShadowNumber);
     CurrentRun.SetTransitionImage(CurrentSystemState.SavedTransitionNumber, CurrentSystemState.SavedTransitionFrames,
                                   CurrentSystemState.SavedTransitionOption);
     const std::vector<std::string> fontNames = CurrentSystemState.FontNames;

@@ -80,10 +80,10 @@ protected:
         Game_Map::SaveSeam.write = [](const Game_Map& m) { SaveBuffer::WriteI32(m.MapId); };
         Game_Map::SaveSeam.read = [](Game_Map& m) { return SaveBuffer::ReadI32(m.MapId); };
         Game_Player::SaveSeam.write = [](const Game_Player& p) {
-            SaveBuffer::WriteI32(p.X);
-            SaveBuffer::WriteI32(p.Y);
+            SaveBuffer::WriteI32(p.x);
+            SaveBuffer::WriteI32(p.y);
         };
-        Game_Player::SaveSeam.read = [](Game_Player& p) { return SaveBuffer::ReadI32(p.X) && SaveBuffer::ReadI32(p.Y); };
+        Game_Player::SaveSeam.read = [](Game_Player& p) { return SaveBuffer::ReadI32(p.x) && SaveBuffer::ReadI32(p.y); };
         PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
         PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
     }
@@ -136,19 +136,19 @@ TEST_F(SaveDriveTest, WhatWasSavedComesBackSectionBySection) {
                 GameVariables.SetStringVariable(3000001, nullptr, "saved text");
                 CurrentSystemState.FogNumber = 4;
                 CurrentSystemState.ToneCurrent = {-100, 0, 50};
-                Player.X = 22;
+                Player.x = 22;
                 Pictures.Slots = {PictureSlot{5}};
                 ASSERT_TRUE(SaveGame(1, "Save/SaveData"));
                 savedSystem = CurrentSystemState;
                 savedVariables = GameVariables;
                 savedVariableDb = VariableDatabase;
                 savedMap = CurrentMap.MapId;
-                savedHeroX = Player.X;
+                savedHeroX = Player.x;
                 break;
             case 4:
                 GameVariables.SetVariable(2000001, -1);
                 CurrentSystemState.FogNumber = 9;
-                Player.X = 2;
+                Player.x = 2;
                 Pictures.Slots.clear();
                 // Two slot writes in one frame: the file follows at the frame's end.
                 WriteSaveSlotString(2, 3000002, "seventy", "Save/SaveData");
@@ -175,7 +175,7 @@ TEST_F(SaveDriveTest, WhatWasSavedComesBackSectionBySection) {
     // The map and the hero (stand-ins), the system state, the variables, the pictures and the
     // variable database.
     EXPECT_EQ(CurrentMap.MapId, savedMap);
-    EXPECT_EQ(Player.X, savedHeroX);
+    EXPECT_EQ(Player.x, savedHeroX);
     EXPECT_EQ(CurrentSystemState.FogNumber, 4);
     EXPECT_EQ(CurrentSystemState.ToneCurrent, savedSystem.ToneCurrent);
     EXPECT_EQ(CurrentSystemState.PlayTimeSeconds, savedSystem.PlayTimeSeconds);

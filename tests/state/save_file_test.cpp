@@ -208,9 +208,9 @@ TEST_F(SaveTest, RoundTripAtTheNewestBodyVersionSectionBySection) {
     EXPECT_EQ(s.variables.StringVariables, GameVariables.StringVariables);
     EXPECT_EQ(s.variables.CommonSelfInts, GameVariables.CommonSelfInts);
     EXPECT_EQ(s.variables.Owner, &s.system);
-    EXPECT_EQ(s.hero.X, 18);
-    EXPECT_EQ(s.hero.Y, 30);
-    EXPECT_EQ(s.hero.Direction, 6);
+    EXPECT_EQ(s.hero.x, 18);
+    EXPECT_EQ(s.hero.y, 30);
+    EXPECT_EQ(s.hero.direction, 6);
     ASSERT_EQ(s.pictures.Slots.size(), 2u);
     EXPECT_EQ(s.pictures.Slots[1].Number, 70);
     EXPECT_EQ(s.variableDb.GetNumber(0, 2, 1), 777);
@@ -239,7 +239,7 @@ TEST_F(SaveTest, OlderFileFormatsLoad) {
         ASSERT_TRUE(LoadGame(8, false, false, "Save/SaveData"));
         SaveSnapshot& s = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(8)));
         EXPECT_EQ(s.variables.GetVariable(2000005, &s.variableDb), 42);
-        EXPECT_EQ(s.hero.Direction, 6);
+        EXPECT_EQ(s.hero.direction, 6);
     }
     // Unscrambled (all seeds 0) is read as it stands.
     SaveSlots = SaveCache{};
@@ -356,7 +356,7 @@ TEST_F(SaveTest, LoadIntoTheRunningGameReplacesItAndDropsTheCache) {
     ASSERT_TRUE(SaveGame(5, "Save/SaveData"));
     GameVariables.SetVariable(2000005, 1);
     CurrentMap.MapId = 99;
-    Player.X = 0;
+    Player.x = 0;
     CurrentInput.ConfirmEnabled = 1;
     CurrentSystemState.ButtonEnable[0] = 0;  // saved: confirm enabled
     ASSERT_TRUE(LoadGame(3, true, false, "Save/SaveData"));
@@ -364,7 +364,7 @@ TEST_F(SaveTest, LoadIntoTheRunningGameReplacesItAndDropsTheCache) {
     EXPECT_EQ(GameVariables.Owner, &CurrentSystemState);
     EXPECT_EQ(CurrentMap.MapId, 12);
     EXPECT_EQ(CurrentMap.EventRefreshRequested, 1);
-    EXPECT_EQ(Player.X, 18);
+    EXPECT_EQ(Player.x, 18);
     EXPECT_EQ(VariableDatabase.GetNumber(0, 2, 1), 777);
     EXPECT_EQ(CurrentSystemState.CurrentSaveNumber, 3);
     EXPECT_EQ(CurrentSystemState.KeyEnable[77], 0);
@@ -518,7 +518,7 @@ TEST_F(SaveTest, AnOlderBodyVersionLoadsWhole) {
     EXPECT_EQ(s.system.KeyboardConfirmKey, 144);  // not in a version-100 body
     EXPECT_EQ(s.variables.GetVariable(2000001, &s.variableDb), 6);
     EXPECT_EQ(s.variables.GetStringVariable(3000000, &s.variableDb), "old");
-    EXPECT_EQ(s.hero.Y, 30);
+    EXPECT_EQ(s.hero.y, 30);
     EXPECT_TRUE(errors_.errors().empty());
 }
 

@@ -59,12 +59,12 @@ protected:
             return SaveBuffer::ReadI32(m.MapId) && SaveBuffer::ReadI32(m.ScrollX) && SaveBuffer::ReadI32(m.ScrollY);
         };
         Game_Player::SaveSeam.write = [](const Game_Player& p) {
-            SaveBuffer::WriteI32(p.X);
-            SaveBuffer::WriteI32(p.Y);
-            SaveBuffer::WriteI16(p.Direction);
+            SaveBuffer::WriteI32(p.x);
+            SaveBuffer::WriteI32(p.y);
+            SaveBuffer::WriteI16(p.direction);
         };
         Game_Player::SaveSeam.read = [](Game_Player& p) {
-            return SaveBuffer::ReadI32(p.X) && SaveBuffer::ReadI32(p.Y) && SaveBuffer::ReadI16(p.Direction);
+            return SaveBuffer::ReadI32(p.x) && SaveBuffer::ReadI32(p.y) && SaveBuffer::ReadI16(p.direction);
         };
         PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
         PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
@@ -84,9 +84,9 @@ protected:
         GameVariables.SetVariable(2000005, 42);
         GameVariables.SetVariable(2100002, -9);
         GameVariables.SetStringVariable(3000004, nullptr, "ことば");
-        Player.X = 18;
-        Player.Y = 30;
-        Player.Direction = 6;
+        Player.x = 18;
+        Player.y = 30;
+        Player.direction = 6;
         Pictures.Slots = {PictureSlot{3}, PictureSlot{70}};
         VariableDatabase.SetNumber(0, 2, 1, 777);
         VariableDatabase.SetString(0, 4, 2, "row four");
