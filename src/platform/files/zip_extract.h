@@ -11,8 +11,10 @@
 // every folder is entered and every file created without following symbolic links. Files get
 // mode 0644 (no executable bits) and folders 0755, whatever the archive says.
 //
-// A damaged entry (a read error, a CRC mismatch, more bytes than maxEntryBytes) has its partial
-// file removed and is named in `failed`; the walk goes on with the next entry. The walk stops
+// Each file is written beside its place under a hidden name and renamed over it when whole. A
+// damaged entry (a read error, a CRC mismatch, more bytes than maxEntryBytes) has its partial
+// file removed, leaves an older file of its name as it was, and is named in `failed`; the walk
+// goes on with the next entry. The walk stops
 // early when the archive's directory is damaged, after maxEntries entries or maxTotalBytes
 // unpacked bytes, or when `cancel` (read between pieces of every entry) becomes true.
 //

@@ -21,6 +21,7 @@ constexpr size_t kReadBufferBytes = 81920;
 constexpr size_t kMaxSegmentBytes = 255;
 constexpr uLong kUtf8NameFlag = 0x800;
 constexpr int kUnixHost = 3;
+constexpr int kPartNameAttempts = 100;
 
 class Descriptor {
 public:
@@ -108,10 +109,15 @@ public:
 
         if (unzOpenCurrentFile(zip_) != UNZ_OK) return Fail(name);
         const std::string& fileName = segments.back();
-        // Replacing means removing the old name first: the new file is then created afresh,
-        // so neither a link nor a second hard link of the old name is written through.
-        ::unlinkat(parent, fileName.c_str(), 0);
-        Descriptor file(::openat(parent, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        // The entry is written to a new file beside its place and renamed over the old name
+        // only when it is whole: a damaged entry leaves a file of that name as it was, and
+        // neither a link nor a second hard link of the old name is ever written through.
+        std::string partName;
+        Descriptor file;
+        for (int attempt = 0; attempt < kPartNameAttempts && !file.Valid(); ++attempt) {
+            partName = "." + fileName.substr(0, kMaxSegmentBytes - 24) + ".part" + std::to_string(attempt);
+            file = Descriptor(::openat(parent, partName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        }
         if (!file.Valid()) {
             unzCloseCurrentFile(zip_);
             return Fail(name);
@@ -150,8 +156,9 @@ public:
         // The CRC is checked when the whole entry was read.
         if (unzCloseCurrentFile(zip_) != UNZ_OK) ok = false;
         if (!file.Close()) ok = false;
+        if (ok && ::renameat(parent, partName.c_str(), parent, fileName.c_str()) != 0) ok = false;
         if (!ok) {
-            ::unlinkat(parent, fileName.c_str(), 0);
+            ::unlinkat(parent, partName.c_str(), 0);
             Fail(name);
             return stop ? EntryResult::kStop : EntryResult::kFailed;
         }

@@ -94,7 +94,7 @@ TEST_F(ZipExtractTest, LinksAreNeverFollowedOrMade) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
-TEST_F(ZipExtractTest, ADamagedEntryLeavesNothingAndTheNextOneFollows) {
+TEST_F(ZipExtractTest, ADamagedEntryLeavesNoPartialFileKeepsTheOldOneAndTheNextFollows) {
     folder_.Put("dest/keep.txt", "old");
     const kit::ZipExtractResult result = Extract({
         {.name = "keep.txt", .content = "new content", .badCrc = true},
@@ -102,9 +102,10 @@ TEST_F(ZipExtractTest, ADamagedEntryLeavesNothingAndTheNextOneFollows) {
         {.name = "after.txt", .content = "fine"},
     });
     EXPECT_EQ(result.failed, (std::vector<std::string>{"keep.txt", "packed.txt"}));
-    EXPECT_FALSE(fs::exists(folder_ / "dest/keep.txt"));
+    EXPECT_EQ(folder_.Read("dest/keep.txt"), "old");
     EXPECT_FALSE(fs::exists(folder_ / "dest/packed.txt"));
     EXPECT_EQ(folder_.Read("dest/after.txt"), "fine");
+    EXPECT_EQ(folder_.CountEntries("dest"), 2u);  // no partial file left
 }
 
 TEST_F(ZipExtractTest, ExistingFilesAreReplaced) {
