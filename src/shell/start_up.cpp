@@ -46,8 +46,6 @@ int MainWindowHandle = 0;
 bool GameFolderHoldsNoGame = false;
 ArchiveSetUp StartUpArchives;
 
-__attribute__((weak)) void DeleteDownloadFolder() {}
-
 namespace {
 
 constexpr const char* kRefusedCaption = "Error!";  // untranslated, as the player has it

@@ -96,6 +96,6 @@ int StartUpGameData(const CommandLineOptions& options);
 // databases. 0, or -1 when the kit cannot start (its message was shown), or kStartUpStopped.
 int StartUpWindow();
 
-// The network download's clean-up of its folder at start; a stand-in that does nothing until the
-// download is built (a weak definition that the download's own replaces).
+// The network download's clean-up at start: files left in "_NetDownloadData" are moved into the
+// data folder (in download_job.cpp).
 void DeleteDownloadFolder();

@@ -9,8 +9,8 @@
 // the shell, the interpreter, the windows and the variable access read and write directly;
 // this record owns only the operations below. Fields keep their declared order.
 //
-// Graph handles are kit handles (0 or -1: none). Main thread only, except `LastHttpStatus`,
-// which the download worker writes.
+// Graph handles are kit handles (0 or -1: none). Main thread only (the download worker's status
+// reaches `LastHttpStatus` through `PollDownload`).
 #include <array>
 #include <cstdint>
 #include <string>
