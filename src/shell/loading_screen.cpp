@@ -260,7 +260,9 @@ bool PreloadArchiveFile(const std::string& path, int formatNumber, const Archive
     const uint64_t usable = UsableMemoryBytes();
     const int64_t size = kit::FileRead_size(path);
     if (ArchiveMode == 2) {
-        if (size <= 0) return false;
+        // The image is read whole into memory: one larger than the usable memory is refused
+        // before anything is reserved.
+        if (size <= 0 || static_cast<uint64_t>(size) >= usable) return false;
         // The margin around the image in its buffer, derived from the key string.
         uint32_t padCount = 0;
         for (unsigned char c : keyString) padCount += c;

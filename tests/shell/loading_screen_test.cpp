@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 
@@ -82,6 +84,23 @@ TEST_F(LoadingScreenDrawTest, TheBarGrowsWithTheStepAndTheFadesDarkenTheScreen) 
     CurrentGameInfo.SettingByte(33) = 0;  // no fades asked for
     ShowLoadingScreen(150);
     EXPECT_EQ(GreenAt(30, 15), 255);
+}
+
+// A protected archive is read whole into memory: a sparse archive of 1 TB (a header and no
+// data) is refused before its size is reserved.
+TEST(PreloadArchiveFileTest, AProtectedArchiveLargerThanMemoryIsRefusedBeforeReserving) {
+    ruvo_test::ScopedGameFolder restoreFolder;
+    ruvo_test::ScratchFolder folder;
+    kit::SetGameFolder(folder.Path());
+    std::string header(64, '\0');
+    header[0] = 'D';
+    header[1] = 'X';
+    folder.Put("Data.ruvo", header);
+    ASSERT_EQ(::truncate((folder / "Data.ruvo").c_str(), int64_t{1} << 40), 0);
+    const int oldMode = ArchiveMode;
+    ArchiveMode = 2;
+    EXPECT_FALSE(PreloadArchiveFile(folder / "Data.ruvo", 0, ArchiveKeyMaterial{}, "key"));
+    ArchiveMode = oldMode;
 }
 
 }  // namespace
