@@ -1,7 +1,6 @@
 #include "platform/movie/movie.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
