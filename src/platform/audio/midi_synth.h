@@ -30,8 +30,7 @@ std::vector<std::string> MidiSoundFontSearchPaths();
 // The system soundfonts looked for after the game folder: Debian's default-GM.sf2 and
 // default-GM.sf3 (fluid-soundfont-gm or timgm6mb-soundfont), FluidR3_GM.sf2, TimGM6mb.sf2.
 std::vector<std::string> MidiSystemSoundFonts();
-// Replaces the system list (tests); an empty optional-like call with `restore` puts Debian's
-// list back.
+// Replaces the system list (tests); with `restore` Debian's list comes back (paths ignored).
 void SetMidiSystemSoundFonts(std::vector<std::string> paths, bool restore = false);
 
 // Makes the synthesizer with the first soundfont found that loads: 0, or 1 when none is found

@@ -1,11 +1,11 @@
 #include "platform/movie/movie.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,7 +66,7 @@ public:
         {
             std::lock_guard<std::mutex> hold(lock_);
             const int64_t now = GetNowHiPerformanceCount();
-            baseMicros_ = std::clamp<int64_t>(micros, 0, info_.durationMicros);
+            baseMicros_ = std::clamp<int64_t>(micros, 0, EndMicros());
             baseClock_ = now;
             ++generation_;
             seekMicros_ = baseMicros_;
@@ -164,10 +164,16 @@ private:
     size_t RingIndex(int64_t offset) const {
         return static_cast<size_t>((static_cast<int64_t>(ringHead_) + offset) % kAudioRingFrames) * 2;
     }
+    // The movie's length; for a stream that told none, the end of its last picture once the
+    // decoder got there (until then, no end).
+    int64_t EndMicros() const {
+        if (info_.durationMicros > 0) return info_.durationMicros;
+        return lastPictureEnd_ >= 0 ? lastPictureEnd_ : std::numeric_limits<int64_t>::max() / 4;
+    }
     int64_t PositionLocked(int64_t now) const {
         if (!playing_) return baseMicros_;
         const double run = static_cast<double>(now - baseClock_) * speed_;
-        return std::clamp<int64_t>(baseMicros_ + static_cast<int64_t>(run), 0, info_.durationMicros);
+        return std::clamp<int64_t>(baseMicros_ + static_cast<int64_t>(run), 0, EndMicros());
     }
     void Rebase(int64_t now) {
         baseMicros_ = PositionLocked(now);
@@ -176,9 +182,10 @@ private:
     // The position; a movie that reached its end stops there.
     int64_t CheckEnd(int64_t now) {
         const int64_t pos = PositionLocked(now);
-        if (playing_ && pos >= info_.durationMicros) {
+        const int64_t end = EndMicros();
+        if (playing_ && pos >= end) {
             playing_ = false;
-            baseMicros_ = info_.durationMicros;
+            baseMicros_ = end;
         }
         return pos;
     }
@@ -230,9 +237,11 @@ private:
             if (generation != generation_) continue;  // a seek came meanwhile
             if (!audio.empty()) PushAudio(audioStart, audio);
             if (step == MovieDecoder::Step::kFrame) {
+                lastDecodedPts_ = frame.ptsMicros;
                 if (frame.ptsMicros + info_.frameMicros > discardBefore_) frames_.push_back(std::move(frame));
             } else {
                 decodeEnded_ = true;
+                if (lastDecodedPts_ >= 0) lastPictureEnd_ = std::max(lastPictureEnd_, lastDecodedPts_ + info_.frameMicros);
             }
             wake_.notify_all();
         }
@@ -250,6 +259,8 @@ private:
     int64_t seekMicros_ = 0;   // pending seek (-1 none); the first decode starts at 0
     int64_t discardBefore_ = 0;
     bool decodeEnded_ = false;
+    int64_t lastDecodedPts_ = -1;
+    int64_t lastPictureEnd_ = -1;  // found at the decoder's end (used when the length is unknown)
     bool quit_ = false;
     bool playing_ = false;
     double speed_ = 1.0;

@@ -273,6 +273,15 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieInput> inp
         d.format = nullptr;  // freed by the failed open
         return fail("no demuxer takes the file");
     }
+    // Sizes that the headers already tell are held to the image limits before the stream
+    // probe below makes decoders take memory for them.
+    for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+        const AVCodecParameters* told = d.format->streams[i]->codecpar;
+        if (told->codec_type == AVMEDIA_TYPE_VIDEO && (told->width != 0 || told->height != 0) &&
+            !PictureFits(told->width, told->height)) {
+            return fail("the picture breaks the image limits");
+        }
+    }
     if (avformat_find_stream_info(d.format, nullptr) < 0) return fail("the streams cannot be read");
     d.videoIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d.videoIndex < 0) return fail("no picture stream");

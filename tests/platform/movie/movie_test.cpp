@@ -199,6 +199,62 @@ TEST(MovieCalls, PlayFromInsideAnArchive) {
     CloseArchiveLayer();
 }
 
+// The CRC of an Ogg page (polynomial 0x04C11DB7, no reflection), over the page with its CRC
+// field zeroed.
+uint32_t OggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// A Theora movie whose header announces a picture beyond the image limits (one side above
+// 16384, or more pixels in all than an image may hold) is refused before any picture memory
+// is taken.
+TEST(MovieCalls, RefusesPicturesBeyondTheImageLimits) {
+    ruvo_test::ScopedGameFolder restoreFolder;
+    ruvo_test::ScratchFolder folder;
+    kit::SetGameFolder(folder.Path());
+    ruvo_test::MovieSpec spec;
+    spec.sound = false;
+    spec.frames = 4;
+    ASSERT_TRUE(ruvo_test::WriteTestMovie(folder / "small.ogv", spec));
+    const std::string movie = folder.Read("small.ogv");
+    // The first page holds the identification header alone: 27 bytes, one lacing value, then
+    // 0x80 "theora", the version (3 bytes), the size in macroblocks (2 x 16 bits) and the
+    // picture's size (2 x 24 bits).
+    ASSERT_EQ(movie.compare(28, 7, "\x80theora"), 0);
+    const size_t pageLength = 27 + 1 + static_cast<unsigned char>(movie[27]);
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{17000, 1000}, Case{10000, 8000}, Case{64, 48}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        std::string patched = movie;
+        const auto put = [&](size_t at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) patched[at + i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+        };
+        put(28 + 10, static_cast<uint32_t>((c.width + 15) / 16), 2);
+        put(28 + 12, static_cast<uint32_t>((c.height + 15) / 16), 2);
+        put(28 + 14, static_cast<uint32_t>(c.width), 3);
+        put(28 + 17, static_cast<uint32_t>(c.height), 3);
+        put(22, 0, 4);
+        std::string page = patched.substr(0, pageLength);
+        const uint32_t crc = OggCrc(page);
+        for (int i = 0; i < 4; ++i) patched[22 + i] = static_cast<char>(crc >> (8 * i));  // little-endian
+        folder.Put("big.ogv", patched);
+        const int graph = kit::LoadGraph("big.ogv");
+        if (c.width == 64) {
+            EXPECT_NE(graph, -1);  // the patch itself keeps the movie readable
+            kit::DeleteGraph(graph);
+        } else {
+            EXPECT_EQ(graph, -1);
+        }
+    }
+}
+
 // Graphs that are no movies answer -1 to every movie call; damaged movies fail to load like
 // unreadable images.
 TEST(MovieCalls, RefuseWhatIsNoMovie) {
