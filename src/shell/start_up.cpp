@@ -558,9 +558,9 @@ int StartUpWindow() {
     // Still to come with their own modules: the main window's hook and the debug window (test
     // play with Use_Debug_Window in a window).
     StartMidi();
+
     // Data of version 210 and lower was made for the old volume curve.
     kit::SetUseOldVolumeCalcFlag(CurrentGameInfo.GameDataVersion() <= 210 ? 1 : 0);
-
     StartClipboardText = WideToUtf8(GetClipboardText().c_str());
     ShowLoadingScreen(12);
     LoadDatabases(false);
