@@ -3,6 +3,7 @@
 
 #include "archive/archive_layer.h"
 #include "catalog/catalog.h"
+#include "catalog/format_text.h"
 #include "sound/sound_fixture.h"
 #include "support/archive_writer.h"
 #include "support/sound_encoders.h"
@@ -440,6 +441,67 @@ TEST_F(SoundManagerTest, SoundsInsideAnArchivePlayAsPlainFilesDo) {
 
     CloseArchiveLayer();
     SetUseDXArchiveFlag(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, FilesByNameReportImagesAndMissingFilesOnce) {
+    Put("Data/BGM/cover.png.wav", ruvo_test::WriteWav({}, std::vector<int32_t>(100, 0)));
+    SoundManager.LoadSoundFile(0, 8, "BGM/cover.png.wav");
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    EXPECT_EQ(errors_.errors()[0].line1, Text(u"音声ファイル読み込みエラー　強制終了の可能性があります"));
+    EXPECT_GT(SoundFileNameMaps[0].at("Data/BGM/cover.png.wav"), 0);  // loaded all the same
+
+    errors_.Clear();
+    const int32_t slot = SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/none.wav");
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    EXPECT_EQ(errors_.errors()[0].line2, FormatText(Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), "Data/SE/none.wav"));
+    EXPECT_EQ(errors_.errors()[0].line3, "");
+    EXPECT_EQ(SoundManager.RowHandle(2, slot), 0);
+    errors_.Clear();
+    SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/none.wav");  // the map remembers the failure
+    EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(SoundManagerTest, TemporaryBgmRowsHandMidiFilesToTheMidiPlayer) {
+    const int32_t slot = CurrentRun.SoundSlotBase[0];
+    SoundManager.LoadSoundFile(0, slot, "BGM/song.mid");
+    SoundManager.LoadSoundFile(0, slot, "BGM/left.wav");
+    EXPECT_EQ(midiCalls_, (std::vector<std::string>{"AddListFromMemory 14 " + std::to_string(slot + 1),
+                                                    "DeleteListItem " + std::to_string(slot + 1)}));
+    EXPECT_EQ(SoundFileNameMaps[0].count("Data/BGM/song.mid"), 0u);
+}
+
+TEST_F(SoundManagerTest, ABgmThatFailsToLoadLeavesThePreviousOnePlaying) {
+    SoundManager.Play(0, 0, 0, 0, -1);
+    const int playing = SoundManager.CurBgmHandle;
+    SetRow(0, 5, 40, 0, 0);
+    SoundManager.Play(0, 5, 0, 0, -1);  // missing.ogg
+    EXPECT_EQ(SoundManager.CurBgmHandle, playing);
+    EXPECT_EQ(SoundManager.BgmVolume, 40);
+    EXPECT_EQ(CurrentSystemState.CurrentBgmId, 5);
+    SoundManager.Update();
+    SoundManager.Update();
+    EXPECT_EQ(kit::CheckSoundMem(playing), 1);
+    EXPECT_NEAR(Mix().first, Level(100), 1e-4);
+}
+
+TEST_F(SoundManagerTest, AnEffectSlotGivenANewFileKeepsTheOldSoundStoppable) {
+    CurrentRun.TempSlotCounter[2] = 0;
+    const int32_t slot = SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/long.wav");
+    SoundManager.Play(2, slot, 0, 0, 0);
+    SoundManager.Update();
+    const int old = SoundManager.RowHandle(2, slot);
+    for (int i = 0; i < 9; ++i) SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/click.wav");  // around to the slot
+    CurrentRun.TempSlotCounter[2] = 0;
+    SoundFileNameMaps[1].erase("Data/SE/click.wav");
+    EXPECT_EQ(SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/click.wav"), slot);
+    EXPECT_EQ(SoundManager.DisplacedSeHandles, std::vector<int32_t>{old});
+    SoundManager.StopSe(0);
+    EXPECT_EQ(kit::CheckSoundMem(old), 0);
+    EXPECT_TRUE(SoundManager.DisplacedSeHandles.empty());
 }
 
 }  // namespace

@@ -418,9 +418,6 @@ int MakeSound(SoundImage image, int bufferNum, bool streamed) {
     core->step = std::clamp(static_cast<double>(core->rate) / kMixerRate, 1.0 / kMaxStep, kMaxStep);
     if (streamed) {
         auto stream = std::make_shared<Stream>();
-        stream->capacity = std::max(kStreamChunkFrames * 2, core->rate / 2);
-        stream->ring.assign(static_cast<size_t>(2 * stream->capacity), 0.0f);
-        stream->ringPos.assign(static_cast<size_t>(stream->capacity), 0);
         stream->decoder = std::move(decoder);
         stream->core = core.get();
         core->stream = stream;
@@ -505,6 +502,18 @@ int LoadBGM(std::string_view path) {
 int PlaySoundMem(int handle, int playType, int topFlag) {
     const std::shared_ptr<SoundCore> core = FindSound(handle);
     if (!core) return -1;
+    // A stream's ring (half a second) is made at its first play, not for every loaded sound.
+    // Nothing reads a ring before the stream plays, which happens under the lock below.
+    if (core->stream && core->stream->capacity == 0) {
+        Stream& stream = *core->stream;
+        const int capacity = std::max(kStreamChunkFrames * 2, core->rate / 2);
+        std::vector<float> ring(static_cast<size_t>(2 * capacity), 0.0f);
+        std::vector<int64_t> positions(static_cast<size_t>(capacity), 0);
+        std::lock_guard<std::mutex> hold(TheMixer().lock);
+        stream.ring.swap(ring);
+        stream.ringPos.swap(positions);
+        stream.capacity = capacity;
+    }
     const bool loop = playType == kPlayTypeLoop;
     Mixer& m = TheMixer();
     std::vector<std::unique_ptr<Voice>> dead;
@@ -597,9 +606,6 @@ int DuplicateSoundMem(int handle) {
         auto stream = std::make_shared<Stream>();
         stream->decoder = OpenAudioDecoder(source->image);
         if (!stream->decoder) return -1;
-        stream->capacity = source->stream->capacity;
-        stream->ring.assign(static_cast<size_t>(2 * stream->capacity), 0.0f);
-        stream->ringPos.assign(static_cast<size_t>(stream->capacity), 0);
         stream->core = core.get();
         core->stream = stream;
         core->image = source->image;
