@@ -582,6 +582,7 @@ int StartUpWindow() {
     if (StopAsked()) return kStartUpStopped;
     // Data of version 210 and lower was made for the old volume curve.
     kit::SetUseOldVolumeCalcFlag(CurrentGameInfo.GameDataVersion() <= 210 ? 1 : 0);
+
     StartClipboardText = WideToUtf8(GetClipboardText().c_str());
     ShowLoadingScreen(12);
     LoadDatabases(false);
