@@ -92,6 +92,14 @@ void ResetRunningGame() {
     }
     SetFrameSkip(CurrentSystemState.FrameSkipLevel);
 
+    // The rows of the fresh system state's current music are unloaded and no queued sound
+    // effect of the old game plays on.
+    SoundManager.UnloadSound(0, CurrentSystemState.CurrentBgmId);
+    SoundManager.UnloadSound(1, CurrentSystemState.CurrentBgsId);
+    SoundManager.SeQueueHandle.clear();
+    SoundManager.SeQueueDelay.clear();
+    SoundManager.SeQueueChannel.clear();
+
     LoadDatabases(false);
     BuildDatabaseNameIndex();
 }

@@ -13,6 +13,7 @@
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
 #include "gamedata/data_file_header.h"
+#include "sound/sound_manager.h"
 #include "state/save_fixture.h"
 #include "support/data_file_writer.h"
 #include "support/save_file_writer.h"
@@ -359,7 +360,12 @@ TEST_F(SaveTest, LoadIntoTheRunningGameReplacesItAndDropsTheCache) {
     Player.x = 0;
     CurrentInput.ConfirmEnabled = 1;
     CurrentSystemState.ButtonEnable[0] = 0;  // saved: confirm enabled
+    SoundManager.SeQueueHandle = {7};  // a sound effect of the old game still waiting
+    SoundManager.SeQueueDelay = {30};
+    SoundManager.SeQueueChannel = {0};
     ASSERT_TRUE(LoadGame(3, true, false, "Save/SaveData"));
+    EXPECT_TRUE(SoundManager.SeQueueHandle.empty());
+    EXPECT_TRUE(SoundManager.SeQueueDelay.empty());
     EXPECT_EQ(GameVariables.GetVariable(2000005), 42);
     EXPECT_EQ(GameVariables.Owner, &CurrentSystemState);
     EXPECT_EQ(CurrentMap.MapId, 12);
