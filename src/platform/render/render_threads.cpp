@@ -25,8 +25,21 @@ int DefaultThreads() {
 
 std::atomic<int> chosenThreads{0};  // 0: the default
 
-// Workers wait for a job; the calling thread takes part in it and waits until every band is
-// done and no worker still holds the job.
+// Waits a moment for another thread: a few pauses, then handing the processor over (on a busy
+// machine the thread waited for may need this one's core).
+void Pause(int& spins) {
+    if (++spins % 64 == 0) {
+        std::this_thread::yield();
+    } else {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+// Workers sleep until a job comes; the calling thread takes part in it. It does not sleep while
+// waiting for the last bands (waking it would cost more than the bands), and returns only when
+// every band is done and no worker still holds the job.
 class Pool {
 public:
     void Run(int count, const std::function<void(int)>& band, int threads) {
@@ -36,7 +49,7 @@ public:
             job_ = &band;
             count_ = count;
             next_.store(0, std::memory_order_relaxed);
-            finished_ = 0;
+            finished_.store(0, std::memory_order_relaxed);
             workersWanted_ = threads - 1;
             ++generation_;
         }
@@ -46,10 +59,15 @@ public:
             band(i);
             ++doneHere;
         }
-        std::unique_lock lock(mutex_);
-        finished_ += doneHere;
-        done_.wait(lock, [&] { return finished_ == count_ && busy_ == 0; });
-        job_ = nullptr;
+        finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+        int spins = 0;
+        while (finished_.load(std::memory_order_acquire) < count) Pause(spins);
+        {
+            // No worker joins the job from here on; those that did leave it at once.
+            std::lock_guard lock(mutex_);
+            job_ = nullptr;
+        }
+        while (busy_.load(std::memory_order_acquire) > 0) Pause(spins);
     }
 
 private:
@@ -63,37 +81,38 @@ private:
 
     void Work(int index) {
         uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] {
-                return job_ != nullptr && generation_ != seen && index < workersWanted_;
-            });
-            seen = generation_;
-            const std::function<void(int)>& band = *job_;
-            const int count = count_;
-            ++busy_;
-            lock.unlock();
+            const std::function<void(int)>* job;
+            int count;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] {
+                    return job_ != nullptr && generation_ != seen && index < workersWanted_;
+                });
+                seen = generation_;
+                job = job_;
+                count = count_;
+                busy_.fetch_add(1, std::memory_order_relaxed);
+            }
             int doneHere = 0;
             for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-                band(i);
+                (*job)(i);
                 ++doneHere;
             }
-            lock.lock();
-            finished_ += doneHere;
-            --busy_;
-            if (busy_ == 0 && finished_ == count_) done_.notify_one();
+            finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+            busy_.fetch_sub(1, std::memory_order_release);
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_;
     // The threads wait on the pool for as long as the program runs (it is never destroyed).
     std::vector<std::thread> workers_;
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
     std::atomic<int> next_{0};
-    int finished_ = 0;
-    int busy_ = 0;
+    std::atomic<int> finished_{0};
+    std::atomic<int> busy_{0};
     int workersWanted_ = 0;
     uint64_t generation_ = 0;
 };
