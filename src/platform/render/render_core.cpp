@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
+#include "platform/render/render_blend_avx2.h"
 #include "platform/render/render_lanes.h"
 #include "platform/render/render_threads.h"
 
@@ -341,15 +343,27 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
     return done;
 }
 
+// A blend mode as a type (-1: none, the samples are stored).
+template <int Mode>
+using BlendIn = std::integral_constant<int, Mode>;
+
 // Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
 // AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
 // leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
 // pixels. (u, v) is the first sample's tap position (less half a pixel).
+//
+// With a blend mode (BlendMode >= 0) the premultiplied samples go straight onto the screen
+// pixels `out` in that mode at the blend parameter `param`, as BlendRowPremultiplied would put
+// them, and no row of samples is stored in between.
+template <int BlendMode>
 __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
                                                         int width, int height, int64_t u,
                                                         int64_t v, int64_t du, int64_t dv,
                                                         int count, bool opaque,
-                                                        bool keepPremultiplied, uint32_t* out) {
+                                                        bool keepPremultiplied, uint32_t* out,
+                                                        int param = 255) {
+    const uint32_t w = BlendMode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
     using namespace lanes;
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU =
@@ -387,7 +401,17 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
         const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
         const Lanes p = Lerp4(lefts, rights, fx);
         const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
-        if (count - done >= kWidth) {
+        if constexpr (BlendMode >= 0) {
+            if (count - done >= kWidth) {
+                __m256i group;
+                std::memcpy(&group, &result, sizeof group);
+                avx2::BlendPremultipliedGroup<BlendMode>(out + done, group, weights, w == 256);
+            } else {
+                alignas(32) uint32_t rest[kWidth];
+                Store(rest, result);
+                BlendRowPremultiplied(BlendMode, param, out + done, rest, count - done);
+            }
+        } else if (count - done >= kWidth) {
             Store(out + done, result);
         } else {
             alignas(32) uint32_t rest[kWidth];
@@ -843,10 +867,25 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                     } else if (bilinear && paddedTurned) {
 #ifdef RUVO_RENDER_AVX2_GATHER
                         const int64_t half = int64_t{1} << 31;
-                        PaddedBilinearAvx2(source.padded, source.paddedPitch, source.width,
-                                           source.height, walk.u - half, walk.v - half, walk.du,
-                                           walk.dv, count, source.opaque, blendPremultiplied,
-                                           out);
+                        const auto sample = [&](auto blendMode, uint32_t* into) {
+                            PaddedBilinearAvx2<decltype(blendMode)::value>(
+                                source.padded, source.paddedPitch, source.width, source.height,
+                                walk.u - half, walk.v - half, walk.du, walk.dv, count,
+                                source.opaque, blendPremultiplied, into, paint.param);
+                        };
+                        if (blendPremultiplied) {
+                            // Blended as they are sampled.
+                            uint32_t* row =
+                                band.pixels + static_cast<size_t>(y) * band.pitch + x0;
+                            switch (paint.mode) {
+                                case kModeNoBlend: sample(BlendIn<kModeNoBlend>{}, row); break;
+                                case kModeAlpha: sample(BlendIn<kModeAlpha>{}, row); break;
+                                case kModeAdd: sample(BlendIn<kModeAdd>{}, row); break;
+                                default: sample(BlendIn<kModeSub>{}, row); break;
+                            }
+                            continue;
+                        }
+                        sample(BlendIn<-1>{}, out);
 #endif
                     } else if (bilinear) {
                         SampleBilinear(source, bilinearPixels, walk, count, tile,
