@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -26,9 +27,13 @@ int DefaultThreads() {
 std::atomic<int> chosenThreads{0};  // 0: the default
 
 // Waits a moment for another thread: a few pauses, then handing the processor over (on a busy
-// machine the thread waited for may need this one's core).
+// machine the thread waited for may need this one's core), and after a long wait (a thread
+// taken off its core) short sleeps, so that waiting does not burn a core.
 void Pause(int& spins) {
-    if (++spins % 64 == 0) {
+    ++spins;
+    if (spins > 4096) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    } else if (spins % 64 == 0) {
         std::this_thread::yield();
     } else {
 #if defined(__x86_64__) || defined(__i386__)
