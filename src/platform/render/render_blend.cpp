@@ -177,7 +177,8 @@ RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int 
         // A transparent pixel adds nothing: no test is worth its cost here.
         if (fullWeight) {
             for (; i + kWidth <= count; i += kWidth) {
-                Store(dst + i, BlendPremultipliedPixel<Mode>(Load(dst + i), Load(src + i), wl, true));
+                Store(dst + i,
+                      BlendPremultipliedPixel<Mode>(Load(dst + i), Load(src + i), wl, true));
             }
         }
     }
@@ -243,10 +244,18 @@ void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, co
 #ifdef RUVO_BLEND_AVX2
     if (HasAvx2()) {
         switch (mode) {
-            case kModeNoBlend: PremultipliedRectAvx2<kModeNoBlend>(dst, dp, src, sp, count, rows, w); return;
-            case kModeAlpha: PremultipliedRectAvx2<kModeAlpha>(dst, dp, src, sp, count, rows, w); return;
-            case kModeAdd: PremultipliedRectAvx2<kModeAdd>(dst, dp, src, sp, count, rows, w); return;
-            case kModeSub: PremultipliedRectAvx2<kModeSub>(dst, dp, src, sp, count, rows, w); return;
+            case kModeNoBlend:
+                PremultipliedRectAvx2<kModeNoBlend>(dst, dp, src, sp, count, rows, w);
+                return;
+            case kModeAlpha:
+                PremultipliedRectAvx2<kModeAlpha>(dst, dp, src, sp, count, rows, w);
+                return;
+            case kModeAdd:
+                PremultipliedRectAvx2<kModeAdd>(dst, dp, src, sp, count, rows, w);
+                return;
+            case kModeSub:
+                PremultipliedRectAvx2<kModeSub>(dst, dp, src, sp, count, rows, w);
+                return;
             default: return;
         }
     }

@@ -386,8 +386,10 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
         const __m256i vs =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
-        const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
-        const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
+        const __m256i x =
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
+        const __m256i y =
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, below), x);
         const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
@@ -479,7 +481,8 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
         x = _mm256_max_epi32(x, lowest);
         __m256i at = _mm256_sub_epi32(x, firstColumn);
         at = _mm256_min_epi32(_mm256_max_epi32(at, lowest), highest);
-        const __m256i fx = _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i fx =
+            _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i pairsLow = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(at), 4);
         const __m256i pairsHigh = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(at, 1), 4);
         const __m256i low = _mm256_permutevar8x32_epi32(pairsLow, evens);
@@ -697,9 +700,10 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
     if (x0 >= x1 || y0 >= y1) return;
     // A copy runs at the speed of memory and gains little from threads; a blend of a large
     // picture does.
-    const bool copy = source.opaque && target.mask == nullptr &&
-                      (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
-                      paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
+    const bool copy =
+        source.opaque && target.mask == nullptr &&
+        (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
+        paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
     const int64_t largeDraw = copy ? std::numeric_limits<int64_t>::max() : 64 * 1024;
     // Pixels with alpha are premultiplied anyway on the way: where the source has them so,
     // they are added with saturating byte arithmetic and nothing more, or composed over the
@@ -723,8 +727,8 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
             return;
         }
         for (int64_t row = top; row < bottom; ++row) {
-            const size_t at = static_cast<size_t>(row - y) * source.pitch + static_cast<size_t>(x0 - x);
-            const uint32_t* src = source.pixels + at;
+            const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
+                                  static_cast<size_t>(x0 - x);
             writer.Write(static_cast<int>(x0), static_cast<int>(row), src,
                          static_cast<int>(x1 - x0), source.opaque);
         }

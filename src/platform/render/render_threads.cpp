@@ -18,7 +18,9 @@ int DefaultThreads() {
     if (const char* value = std::getenv("RUVO_RENDER_THREADS"); value != nullptr && *value != 0) {
         char* end = nullptr;
         const long n = std::strtol(value, &end, 10);
-        if (end != value && *end == 0) return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
+        if (end != value && *end == 0) {
+            return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
+        }
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, kMostThreads);
