@@ -68,7 +68,15 @@ public:
         }
         finished_.fetch_add(doneHere, std::memory_order_acq_rel);
         int spins = 0;
+        const auto waitFrom = std::chrono::steady_clock::now();
         while (finished_.load(std::memory_order_acquire) < count) Pause(spins);
+        if (spins > 4096) {
+            // A worker was taken off its core in the middle of a band: the machine is busy
+            // with other work, and waiting for the workers costs more than they save. Draw on
+            // this thread alone for a while.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - waitFrom > kLongWait) aloneUntil_ = now + kAloneFor;
+        }
         {
             // No worker joins the job from here on; those that did leave it at once.
             std::lock_guard lock(mutex_);
@@ -111,6 +119,14 @@ private:
         }
     }
 
+public:
+    // Until when large draws run on the calling thread alone.
+    std::chrono::steady_clock::time_point aloneUntil_{};
+
+private:
+    static constexpr std::chrono::microseconds kLongWait{1000};
+    static constexpr std::chrono::milliseconds kAloneFor{500};
+
     std::mutex mutex_;
     std::condition_variable wake_;
     // The threads wait on the pool for as long as the program runs (it is never destroyed).
@@ -151,7 +167,12 @@ void ForEachBand(int count, const std::function<void(int)>& band) {
         for (int i = 0; i < count; ++i) band(i);
         return;
     }
-    ThePool().Run(count, band, threads);
+    Pool& pool = ThePool();
+    if (std::chrono::steady_clock::now() < pool.aloneUntil_) {
+        for (int i = 0; i < count; ++i) band(i);
+        return;
+    }
+    pool.Run(count, band, threads);
 }
 
 }  // namespace kit::render

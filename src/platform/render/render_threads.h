@@ -6,7 +6,9 @@
 // The pool has at most four threads (the calling one included) and never more than the
 // processor's cores minus one besides the calling thread; it starts at the first large draw.
 // The environment variable RUVO_RENDER_THREADS, read then, sets the number (1 draws on the
-// calling thread only; at most 4).
+// calling thread only; at most 4). When a worker keeps a draw waiting for more than a
+// millisecond (the machine is busy with other work and took it off its core), draws run on the
+// calling thread alone for half a second before the pool is tried again.
 #include <functional>
 
 namespace kit::render {
