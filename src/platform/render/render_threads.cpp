@@ -159,6 +159,7 @@ int RenderThreads() {
 void SetRenderThreads(int count) {
     chosenThreads.store(count == 0 ? 0 : std::clamp(count, 1, kMostThreads),
                         std::memory_order_relaxed);
+    ThePool().aloneUntil_ = {};
 }
 
 void ForEachBand(int count, const std::function<void(int)>& band) {
