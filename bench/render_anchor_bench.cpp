@@ -5,9 +5,9 @@
 // floor), so all three meet the same load on a shared machine. The reported time is the kit's;
 // the counters give pixman's time, the memcpy floor and the ratios (below 1: the kit is faster).
 //
-// The kit draws on one thread here (pixman runs on one). Cases: 25 turned and scaled pictures of 256 x 256 with bilinear sampling (OVER), 25 scaled
-// but upright ones (OVER), three layers of 32 x 32 tiles with alpha (OVER, nearest), and 25
-// upright pictures added (ADD).
+// The kit draws on one thread here (pixman runs on one). Cases: 25 turned and scaled pictures
+// of 256 x 256 with bilinear sampling (OVER), 25 scaled but upright ones (OVER), three layers
+// of 32 x 32 tiles with alpha (OVER, nearest), and 25 upright pictures added (ADD).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -142,8 +142,8 @@ public:
         for (int i = 0; i < 25; ++i) {
             const Placement p = PlacementOf(i, turned);
             kit::DrawRotaGraph3F(static_cast<float>(p.x), static_cast<float>(p.y), 128, 128,
-                                 p.scaleX, p.scaleY, p.angle, pictures_[static_cast<size_t>(i)].graph,
-                                 1);
+                                 p.scaleX, p.scaleY, p.angle,
+                                 pictures_[static_cast<size_t>(i)].graph, 1);
         }
         kit::SetDrawMode(kit::kDrawModeNearest);
     }
