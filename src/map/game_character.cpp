@@ -31,7 +31,7 @@ int64_t BytesLeft() { return static_cast<int64_t>(SaveBuffer::size) - SaveBuffer
 // A stored count that the bytes left could not hold, even at `minBytes` per entry, is damage:
 // it fails before anything is sized from it.
 bool CountFits(int64_t count, int64_t minBytes) {
-    if (count < 0 || count * minBytes > BytesLeft()) {
+    if (count < 0 || count > BytesLeft() / minBytes) {
         SaveReadError = 1;
         return false;
     }

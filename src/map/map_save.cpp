@@ -33,7 +33,7 @@ bool Damaged() {
 
 // A stored count that the bytes left could not hold at `minBytes` each fails before anything
 // is sized from it.
-bool CountFits(int64_t count, int64_t minBytes) { return count >= 0 && count * minBytes <= BytesLeft(); }
+bool CountFits(int64_t count, int64_t minBytes) { return count >= 0 && count <= BytesLeft() / minBytes; }
 
 // The next i32 without consuming it.
 bool PeekI32(int32_t& value) {
@@ -72,7 +72,7 @@ void Game_Map::WriteMapRecord() const {
     SaveBuffer::WriteI32(height);
     if (CurrentSystemState.SystemValue127 != 0) {
         SaveBuffer::WriteI32(kNoTilesMarker);
-    } else {
+    } else if (int64_t{width} * height > 0) {
         for (size_t layer = 0; layer < Data.layers.size(); ++layer) {
             for (int32_t x = 0; x < width; ++x) {
                 for (int32_t y = 0; y < height; ++y) SaveBuffer::WriteI32(CellOf(Data, layer, x, y));
@@ -113,15 +113,17 @@ bool Game_Map::ReadMapRecord(bool reload) {
         // Without tiles the size is capped as the map reader caps maps without layer data;
         // with tiles the bytes must be there before the layers are sized.
         if (width < 0 || height < 0 ||
-            (noTiles ? cells > MapData::kMaxBlankMapCells : !CountFits(cells * 3, 4))) {
+            (noTiles ? cells > MapData::kMaxBlankMapCells : !CountFits(cells, 3 * 4))) {
             return Damaged();
         }
         Data.header.width = width;
         Data.header.height = height;
         Width = width;
         Height = height;
+        // A map with no cells keeps no columns: a huge width or height beside a 0 sizes nothing.
         for (auto& layer : Data.layers) {
-            layer.assign(static_cast<size_t>(width), std::vector<int32_t>(static_cast<size_t>(height), 0));
+            layer.clear();
+            if (cells > 0) layer.assign(static_cast<size_t>(width), std::vector<int32_t>(static_cast<size_t>(height), 0));
         }
         if (noTiles) {
             SB::position += 4;

@@ -223,6 +223,7 @@ TEST_F(MapSaveTest, DamagedRecordsFailWithTheReadError) {
     };
     const std::vector<Case> kCases = {
         {"huge map with tiles", [&](Bytes& b) { head(b, 50000, 50000); b.I32(0); }},
+        {"sizes whose byte count passes 64 bits", [&](Bytes& b) { head(b, 0x3B3B3B3B, 0x3B3B3B3B); b.I32(0); }},
         {"negative width", [&](Bytes& b) { head(b, -3, 5); b.I32(-1); }},
         {"huge map without tiles", [&](Bytes& b) { head(b, 4096, 4096); b.I32(-1); }},
         {"flag count", [&](Bytes& b) { head(b, 0, 0); names(b); b.I32(0x7FFFFFFF); }},
@@ -245,6 +246,25 @@ TEST_F(MapSaveTest, DamagedRecordsFailWithTheReadError) {
         EXPECT_EQ(SaveReadError, 1);
         EXPECT_LE(CurrentMap.Events.size(), 0u);
         EXPECT_LE(CurrentMap.ChipFlags.size(), 64u);
+    }
+}
+
+// A map of no cells sizes nothing, however large its other side.
+TEST_F(MapSaveTest, HugeSideBesideAZeroSide) {
+    for (const bool marker : {false, true}) {
+        SCOPED_TRACE(marker);
+        Bytes b;
+        b.I32(1).I32(0).I32(0).I32(1000000000).I32(0);
+        if (marker) b.I32(-1);
+        b.Text("");
+        for (int i = 0; i < 31; ++i) b.Text("");
+        b.I32(0).I32(0);
+        for (int i = 0; i < 11; ++i) b.I32(0);
+        b.I32(0);
+        ASSERT_TRUE(Read(b.data, kCurrentSaveBodyVersion));
+        EXPECT_EQ(CurrentMap.Data.header.width, 1000000000);
+        EXPECT_TRUE(CurrentMap.Data.layers[0].empty());
+        EXPECT_EQ(Write().size(), b.data.size() - (marker ? 4u : 0u));
     }
 }
 
