@@ -215,7 +215,7 @@ namespace {
 // are unchecked, so the product is taken in 64 bits.
 TEST(AutonomousMoveTicks, ProductInSixtyFourBits) {
     struct Case { int16_t frequency; int64_t ticks; };
-    for (const Case k : {Case{6, 720}, Case{1, 20}, Case{0, 0}, Case{-3, 180}, Case{32767, 21473628180}}) {
+    for (const Case k : {Case{6, 720}, Case{1, 20}, Case{0, 0}, Case{-3, 180}, Case{32767, 21473525780}}) {
         SCOPED_TRACE(k.frequency);
         EXPECT_EQ(AutonomousMoveTicks(k.frequency), k.ticks);
     }
