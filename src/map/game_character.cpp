@@ -52,7 +52,10 @@ MoveRoute Game_Character::DefaultRoute() {
 Game_Character::Game_Character() {
     eightDirections = CurrentGameInfo.SettingByte(kEightDirectionChipByte) == 8 ? 1 : 0;
     if (CurrentGameInfo.SettingByte(kPatternCountByte) == 5) pattern = 2;
-    SetGraphic(std::string());
+    // No graphic. Not through SetGraphic: its reload request lives in the run state, which the
+    // global hero may be constructed before.
+    graphicName.clear();
+    graphicKind = 0;
     extraSettings.assign(1, 0);
     ApplyGameSettings();
 }
