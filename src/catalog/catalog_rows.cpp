@@ -384,6 +384,8 @@ const CatalogRow kCatalogRows[] = {
      "Error: Attempted to move character [%d] out of map[X%d Y%d](Map%d)"},
     {"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です",
      "Forced onto map. This mape location is [%d,%d]"},
+    {"マップのタイルセット番号 [%d] がありません。空のタイルセットを使います。",
+     "The map's tile set number [%d] does not exist. An empty tile set is used."},
     {"[動作指定]ではコモンセルフ変数を利用できません。",
      "[Specify operation] common self cannot be used."},
     {"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。",

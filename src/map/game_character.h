@@ -222,7 +222,7 @@ private:
 
 // A map event's character. Its page selection belongs to the map-event module; until then the
 // refresh only logs its call.
-class Game_Event : public Game_Character {
+class Game_Event final : public Game_Character {
 public:
     void Refresh(int keepPage) override {
         (void)keepPage;

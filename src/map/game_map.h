@@ -1,7 +1,9 @@
 #pragma once
 // Placeholder: `Game_Map` is filled in by its own module later. Until then it carries the
 // fields that the shell reads.
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/frame_call_log.h"
@@ -77,6 +79,32 @@ struct Game_Map {
     bool IsBushAt(int32_t x, int32_t y) const;
     bool IsCounterAt(int32_t x, int32_t y) const;
     int32_t GetTagAt(int32_t x, int32_t y) const;
+
+    // The tile set in use and its image names (0 the base image, then autotiles 1 .. 31), and
+    // the flag table as the map load copied it.
+    TileSet tileSet;
+    std::string baseImageName;
+    std::array<std::string, 31> autotileImageNames;
+    std::vector<int32_t> originalChipFlags;
+    // The scroll-and-zoom transition of the view: targets, starts, frame counts, the current
+    // view point and the zoom in percent.
+    int32_t viewTargetX = 0, viewStartX = 0, viewTargetY = 0, viewStartY = 0;
+    int32_t zoomTarget = 100, zoomStart = 100;
+    int32_t viewFramesTotal = 0, viewFramesLeft = 0;
+    int32_t viewX = 0, viewY = 0, zoom = 100;
+    // Integers carried by the map's save record; nothing fills them.
+    std::vector<int32_t> reservedInts;
+
+    // The map's record of the save body (map_save.cpp): written in both passes of the save
+    // writer; read from a body of `SaveBodyVersion`. With reload the live game is being
+    // restored: the map file is loaded right after the map id, and a map now holding fewer
+    // events than the save is warned about. Reading is false, with `SaveReadError` set, when the
+    // record is cut short or a stored count or size is more than the bytes left could hold.
+    void WriteMapRecord() const;
+    bool ReadMapRecord(bool reload);
+    // The tile set of a map header's number; a number the list lacks is reported and gives an
+    // empty tile set.
+    TileSet TileSetByNumber(int32_t number) const;
 };
 
 extern Game_Map CurrentMap;  // per run
