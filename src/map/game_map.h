@@ -52,8 +52,8 @@ struct Game_Map {
         Events.clear();
         ParallelCommonSlots.clear();
     }
-    // The map's record in the save body (after the body's version, before the system state).
-    // Stand-in until the map module lands: the record goes through SaveSeam (empty without one).
+    // The map's record in the save body (after the body's version, before the system state):
+    // `WriteMapRecord`/`ReadMapRecord`, unless a test has installed SaveSeam in their place.
     // reload 1: the live map, which first loads its map file.
     void WriteSave() const;
     bool ReadSave(int reload);
@@ -109,10 +109,15 @@ struct Game_Map {
 
 extern Game_Map CurrentMap;  // per run
 
-inline void Game_Map::WriteSave() const { SaveSeam.Write(*this); }
+inline void Game_Map::WriteSave() const {
+    if (SaveSeam.write) {
+        SaveSeam.Write(*this);
+    } else {
+        WriteMapRecord();
+    }
+}
 inline bool Game_Map::ReadSave(int reload) {
-    (void)reload;
-    return SaveSeam.Read(*this);
+    return SaveSeam.read ? SaveSeam.Read(*this) : ReadMapRecord(reload != 0);
 }
 
 // Centres the view on a cell (half tiles).

@@ -53,9 +53,7 @@ protected:
         CurrentRun = RunState{};
         previousExit_ = SetProcessExitHook(&IgnoreExit);
         ResetShutDownForTest();
-        // Stand-ins of the sections whose modules come later: the map's id, the hero's cell.
-        Game_Map::SaveSeam.write = [](const Game_Map& m) { SaveBuffer::WriteI32(m.MapId); };
-        Game_Map::SaveSeam.read = [](Game_Map& m) { return SaveBuffer::ReadI32(m.MapId); };
+        // Stand-ins of the sections whose modules come later: the hero's cell, the pictures.
         Game_Player::SaveSeam.write = [](const Game_Player& p) {
             SaveBuffer::WriteI32(p.x);
             SaveBuffer::WriteI32(p.y);
