@@ -135,6 +135,8 @@ int MainWindowHook(kit::WindowMessage message) {
     return 0;
 }
 
+int DebugToolWindow() { return Window; }
+
 void ResetDebugWindowForTest() {
     if (Window != 0) kit::CloseToolWindow(Window);
     Window = 0;

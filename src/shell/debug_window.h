@@ -74,5 +74,8 @@ inline OpenFileFunction OpenSavedDebugLog = nullptr;  // nullptr: kit::OpenWithD
 // window's close request into the shutdown unless one is running. Always 0.
 int MainWindowHook(kit::WindowMessage message);
 
+// The kit tool window that shows the debug window, 0 while closed.
+int DebugToolWindow();
+
 // Forgets the window and its state, as in a fresh process. For tests.
 void ResetDebugWindowForTest();
