@@ -21,6 +21,7 @@
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "state/variable_store.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 
@@ -184,6 +185,45 @@ TEST_F(OverlayTest, VariableListHeadsItsSectionsAndEndsOnConfirm) {
     // Above the gauge, which the golden frame leaves out.
     EXPECT_TRUE(RowsAgree(shown, golden, 0, 465));
     MainInterpreter = EventInterpreter{};
+}
+
+// Rows with their names; a set whose names type the system database lacks lists nothing; a
+// string is cut at 32 bytes (never inside a character) before its name is appended.
+TEST_F(OverlayTest, VariableListRowsShowValuesAndNames) {
+    SystemDatabase.Types.resize(15);
+    SystemDatabase.Definitions.resize(15);
+    SystemDatabase.Types[14].Rows.resize(2);
+    SystemDatabase.Definitions[14].DataNames = {"hp", "mp"};
+    SystemDatabase.Types[4].Rows.resize(1);
+    SystemDatabase.Definitions[4].DataNames = {"name"};
+    SystemDatabase.Types[5].Rows.clear();
+    SystemDatabase.Types[6].Rows.clear();
+    GameVariables = VariableStore{};
+    GameVariables.VariableSets.assign(2, std::vector<int32_t>(100, 0));
+    GameVariables.VariableSets[0][0] = 7;
+    GameVariables.VariableSets[0][1] = -3;
+    GameVariables.VariableSets[1][0] = 99;  // set 1 has no names type (15): not listed
+    GameVariables.StringVariables.assign(1, std::string(30, 'a') + "あいう");
+    MainInterpreter = EventInterpreter{};
+    CurrentInput.UpdateInput();
+    input_.Hold(kit::kKeyZ);
+    DrawEventInfoOverlay();
+    const kit::Image shown = kit::ReadPresentedFrame();
+    const uint32_t white = kit::GetColor(255, 255, 255);
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    const kit::Image golden = Golden({{0, 0, "Ev-1 CommonEv-1 index0", white},
+                                      {0, 10, "* Normal Value-----", yellow},
+                                      {0, 20, "* V0-00:    7(hp)", white},
+                                      {0, 30, "* V0-01:   -3(mp)", white},
+                                      {0, 40, "* String Value---", yellow},
+                                      {0, 50, "* S00:" + std::string(30, 'a') + "(name)", white},
+                                      {0, 60, "* Sys Value-----", yellow},
+                                      {0, 70, "* Sys String(Read only)---", yellow}});
+    EXPECT_TRUE(RowsAgree(shown, golden, 0, 465));
+    // The gauge: all three rows shown, so the fill spans the bar, drawn over black.
+    EXPECT_EQ(shown.pixels[475 * 640 + 600] & kRgb, 0x5D5DBEu);  // (125, 125, 255) at alpha 190
+    SystemDatabase = Database{};
+    GameVariables = VariableStore{};
 }
 
 }  // namespace
