@@ -321,6 +321,8 @@ int SetMainWindowText(std::string_view text) {
     return 0;
 }
 
+std::string GetMainWindowText() { return State().title; }
+
 int SetWindowIconID(int id) {
     State().iconId = id;
     ApplyIcon();

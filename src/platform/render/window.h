@@ -14,6 +14,7 @@
 // no renderer can be made, frames are kept (ReadPresentedFrame) but not shown.
 //
 // Main thread only.
+#include <string>
 #include <string_view>
 
 #include "platform/render/surface.h"
@@ -88,6 +89,8 @@ int SetWindowStyleMode(int mode);
 
 // The window's title, UTF-8. Kept when no window is open yet. 0.
 int SetMainWindowText(std::string_view text);
+// The title as last set ("" before any).
+std::string GetMainWindowText();
 
 // The window's icon. The icon is the image file kIconFileName in the game folder (the image
 // that stands for the executable's own icon on Windows); without it the desktop's default
