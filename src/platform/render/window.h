@@ -157,6 +157,12 @@ int GetWindowCloseFlag();
 // Whether the mouse cursor is shown over the window (1, the default) or hidden (0). 0.
 int SetMouseDispFlag(int flag);
 int GetMouseDispFlag();
+// Confines the mouse pointer to the window's client area from its top-left corner, `width` x
+// `height` window pixels; a width or height of 0 or below lifts the confinement. Kept while the
+// window is re-made. 0.
+int SetMouseConfinement(int width, int height);
+// The confined area; false (and 0 x 0) when the pointer is free.
+bool GetMouseConfinement(int* width, int* height);
 
 // ---- Drawing settings of the Windows design --------------------------------------------
 
