@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "display/text_codes.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/prepared_operand.h"
 
 namespace {
 
@@ -31,7 +32,28 @@ bool CompareTexts(uint32_t op, const std::string& left, const std::string& right
 
 }  // namespace
 
+void EventInterpreter::RunPreparedBranch() {
+    const std::vector<int32_t>& block = currentCommand->jumpBlock;
+    const std::vector<PreparedOperand>& refs = currentCommand->operandRefs;
+    if (block.size() < 12) return;
+    SetBranchState(currentCommand->indent, -100);
+    const int32_t count = block[1];
+    for (int32_t k = 0; k < count && 2 * static_cast<size_t>(k) + 1 < refs.size(); ++k) {
+        const int32_t left = ReadPrepared(refs[2 * static_cast<size_t>(k)]);
+        const int32_t right = ReadPrepared(refs[2 * static_cast<size_t>(k) + 1]);
+        if (CompareNumbers(block[2 + static_cast<size_t>(k)], left, right)) {
+            commandIndex = block[6 + static_cast<size_t>(k)];
+            return;
+        }
+    }
+    commandIndex = block[10];
+}
+
 bool EventInterpreter::CmdConditionNumber() {
+    if (currentCommand->jumpBlock.size() == 12 && currentCommand->jumpBlock[0] == 1) {
+        RunPreparedBranch();
+        return true;
+    }
     const int32_t count = Arg(1) & 0xF;
     int32_t state = 0;
     for (int32_t k = 0; k < count; ++k) {

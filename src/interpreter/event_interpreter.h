@@ -208,6 +208,9 @@ public:
     bool CmdConditionNumber();
     bool CmdConditionString();
     bool CmdVariableOperation();
+    // The prepared forms that the speed-up pass made of 111 and 121.
+    void RunPreparedBranch();
+    void RunPreparedVariableOperation();
 
     // ---- Other families: each logs its call until its module is built ----
     bool CmdMessage();
@@ -325,8 +328,9 @@ inline EventInterpreter MainInterpreter;
 // interpreters.
 inline uint8_t StopEventsThisFrame = 0;
 
-// The speed-up pass over the loaded common events.
-inline void OptimizeCommonEvents() { LogFrameCall("OptimizeCommonEvents"); }
+// The speed-up pass over the loaded common events: rewrites their lists in place for speed
+// (optimize_common_events.cpp).
+void OptimizeCommonEvents();
 
 // The location of the command that is running: map-event id (-1 none), common-event id (-1
 // none) and command index, set by the interpreter before each command.

@@ -1,7 +1,9 @@
 // The dispatch: one switch over the command codes. Flows: "next" commands go straight on with
 // the following command in the same call; "result" commands return their handler's answer to
 // the runner (true finished, false run again next frame); "done" returns true at once.
+#include "interpreter/event_arithmetic.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/prepared_operand.h"
 #include "state/run_state.h"
 
 bool EventInterpreter::ExecuteCommands() {
@@ -103,6 +105,88 @@ bool EventInterpreter::ExecuteCommands() {
                 CmdAbortEvents();
                 return true;
             case 10001: RUVO_RESULT(CmdInternal);
+            // ---- Fast codes of the speed-up pass, run inline ----
+            case 103000:
+                if (!command.jumpBlock.empty()) commandIndex = command.jumpBlock[0];
+                break;
+            case 111000:
+            case 111001:
+            case 111002:
+            case 111003:
+            case 111004:
+            case 111005:
+            case 111006:
+                RunPreparedBranch();
+                break;
+            case 171000:
+                if (!command.jumpBlock.empty() && !loopCounts.empty()) {
+                    commandIndex = command.jumpBlock[0];
+                    loopIndents.pop_back();
+                    loopCounts.pop_back();
+                }
+                break;
+            case 176000:
+                if (command.jumpBlock.size() >= 2 && !loopCounts.empty()) {
+                    if (loopCounts.back() > 0) {
+                        --loopCounts.back();
+                        commandIndex = command.jumpBlock[0];
+                    } else {
+                        commandIndex = command.jumpBlock[1];
+                        loopIndents.pop_back();
+                        loopCounts.pop_back();
+                    }
+                }
+                break;
+            case 179000:
+                if (!command.jumpBlock.empty()) commandIndex = command.jumpBlock[0];
+                break;
+            case 210000: case 210001: case 210002:
+            case 210010: case 210011: case 210012:
+            case 210020: case 210021: case 210022:
+            case 210030: case 210031: case 210032:
+            case 210040: case 210041:
+                if (command.operandRefs.size() >= 3) {
+                    const PreparedOperand* refs = command.operandRefs.data();
+                    const int32_t a = ReadPrepared(refs[1]);
+                    const int32_t b = ReadPrepared(refs[2]);
+                    int32_t x;
+                    switch (code % 10) {
+                        case 0: x = event_math::WrapAdd(a, b); break;
+                        case 1: x = event_math::WrapSub(a, b); break;
+                        default: x = event_math::WrapMul(a, b); break;
+                    }
+                    switch ((code / 10) % 10) {
+                        case 0: WritePrepared(refs[0], x); break;
+                        case 1: WritePrepared(refs[0], event_math::WrapAdd(ReadPrepared(refs[0]), x)); break;
+                        case 2: WritePrepared(refs[0], event_math::WrapSub(ReadPrepared(refs[0]), x)); break;
+                        case 3: WritePrepared(refs[0], event_math::WrapMul(ReadPrepared(refs[0]), x)); break;
+                        default:
+                            if (x != 0) WritePrepared(refs[0], event_math::Div(ReadPrepared(refs[0]), x));
+                            break;
+                    }
+                }
+                break;
+            case 420000:
+                if (BranchState(command.indent) == (command.intArgs.size() > 1 ? command.intArgs[1] : 0)) {
+                    SetBranchState(command.indent, -100);
+                } else if (command.jumpBlock.size() >= 2) {
+                    commandIndex = command.jumpBlock[1] - 1;
+                }
+                break;
+            case 498000:
+                if (!command.jumpBlock.empty() && !loopCounts.empty()) commandIndex = command.jumpBlock[0];
+                break;
+            case 498001:
+                if (!command.jumpBlock.empty() && !loopCounts.empty()) {
+                    if (loopCounts.back() <= 0) {
+                        loopIndents.pop_back();
+                        loopCounts.pop_back();
+                    } else {
+                        --loopCounts.back();
+                        commandIndex = command.jumpBlock[0];
+                    }
+                }
+                break;
             default:
                 // 0 (empty line), 103 (comment), 212 (label) and unknown codes do nothing.
                 break;

@@ -9,6 +9,7 @@
 #include "display/text_codes.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/label_scan.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/render/graph.h"
@@ -18,10 +19,8 @@
 
 namespace {
 
-constexpr int32_t kEndlessPasses = 2000000000;
+constexpr int32_t kEndlessPasses = kEndlessLoopPasses;
 
-bool IsLoopStart(int32_t code) { return code == 170 || code == 179 || code == 179000; }
-bool IsLoopEnd(int32_t code) { return code == 498 || code == 498000 || code == 498001; }
 int32_t CodeOf(const EventCommand& command) { return command.intArgs.empty() ? 0 : command.intArgs[0]; }
 
 // Starts the erase of a map event: hidden at once with fade 0, else faded out by the map event.
@@ -43,8 +42,14 @@ void ForceMoveRoute(Game_Character& character, const MoveRoute& route) {
 
 bool EventInterpreter::CmdBranchCaseFast() {
     const int32_t indent = currentCommand->indent;
-    if (BranchState(indent) == Arg(1)) {
+    const std::vector<int32_t>& block = currentCommand->jumpBlock;
+    if (block.size() >= 2 && block[0] == 2) {
+        // A marker of a prepared branch is reached only at the end of a case body.
+        commandIndex = block[1] - 1;
+    } else if (BranchState(indent) == Arg(1)) {
         SetBranchState(indent, -100);
+    } else if (block.size() >= 2 && block[0] == 1) {
+        commandIndex = block[1] - 1;
     } else {
         SkipToSameIndent();
     }
@@ -150,64 +155,41 @@ void EventInterpreter::LoopExit() {
 // ---- Label jump ----
 
 bool EventInterpreter::CmdJumpToLabel() {
-    const std::string target = ExpandTextCodes(StringArg(0), eventId, commonId, mapId);
-    constexpr int32_t kPop = INT32_MIN;
-    std::vector<int32_t> open;     // loops open at the scan position, indent x 10 (+ 1 endless)
-    std::vector<int32_t> changes;  // what the jump does to the loop stacks, in order
-    int state = 0;
-    int32_t label = -1;
-    const int32_t size = static_cast<int32_t>(runningList->size());
-    for (int32_t i = 0; i < size; ++i) {
-        const EventCommand& command = (*runningList)[static_cast<size_t>(i)];
-        const int32_t code = CodeOf(command);
-        const int32_t value = command.indent * 10 + (code == 170 ? 1 : 0);
-        const auto isTarget = [&] {
-            if (code != 212 || command.stringArgs.empty()) return false;
-            return ExpandTextCodes(command.stringArgs[0], eventId, commonId, mapId) == target;
-        };
-        if (state == 0) {
-            if (i == commandIndex) {
-                state = 3;
-            } else if (IsLoopStart(code)) {
-                open.push_back(value);
-            } else if (IsLoopEnd(code)) {
-                if (!open.empty()) open.pop_back();
-            } else if (isTarget()) {
-                label = i;
-                state = 2;
-            }
-        } else if (state == 2) {
-            if (i == commandIndex) break;
-            if (IsLoopStart(code)) {
-                open.push_back(value);
-                changes.insert(changes.begin(), kPop);
-            } else if (IsLoopEnd(code) && !open.empty()) {
-                changes.insert(changes.begin(), open.back());
-                open.pop_back();
-            }
-        } else {
-            if (IsLoopEnd(code)) {
-                if (!open.empty()) open.pop_back();
-                changes.push_back(kPop);
-            } else if (IsLoopStart(code)) {
-                open.push_back(value);
-                changes.push_back(value);
-            } else if (isTarget()) {
-                label = i;
-                break;
+    const std::vector<int32_t>& block = currentCommand->jumpBlock;
+    if (block.size() >= 3 && block[0] == 1) {
+        // Prepared: the target and the loop-stack changes were found by the speed-up pass.
+        const size_t pairs = static_cast<size_t>(block[2]);
+        for (size_t k = 0; k < pairs && 4 + 2 * k < block.size(); ++k) {
+            const int32_t indent = block[3 + 2 * k];
+            const int32_t count = block[4 + 2 * k];
+            if (indent == -1 && count == -1) {
+                if (!loopIndents.empty()) {
+                    loopIndents.pop_back();
+                    loopCounts.pop_back();
+                }
+            } else {
+                loopIndents.push_back(indent);
+                loopCounts.push_back(count);
             }
         }
+        commandIndex = block[1];
+        return true;
     }
+    const std::string target = ExpandTextCodes(StringArg(0), eventId, commonId, mapId);
+    std::vector<int32_t> changes;
+    const int32_t label = ScanForLabel(
+        *runningList, commandIndex, target,
+        [this](const std::string& name) { return ExpandTextCodes(name, eventId, commonId, mapId); }, changes);
     if (label < 0) return true;
     for (int32_t change : changes) {
-        if (change == kPop) {
+        if (change == kLabelScanPop) {
             if (!loopIndents.empty()) {
                 loopIndents.pop_back();
                 loopCounts.pop_back();
             }
         } else {
             loopIndents.push_back(change / 10);
-            loopCounts.push_back(change % 10 == 1 ? kEndlessPasses : 0);
+            loopCounts.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
         }
     }
     commandIndex = label;

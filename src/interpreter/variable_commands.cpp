@@ -10,6 +10,7 @@
 #include "display/text_codes.h"
 #include "interpreter/event_arithmetic.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/prepared_operand.h"
 #include "map/game_map.h"
 #include "shell/random.h"
 #include "state/variable_store.h"
@@ -121,7 +122,60 @@ bool RealAssign(int32_t calc, int32_t assign, int32_t cur, int32_t a, int32_t b,
 
 }  // namespace
 
+void EventInterpreter::RunPreparedVariableOperation() {
+    const std::vector<int32_t>& block = currentCommand->jumpBlock;
+    const std::vector<PreparedOperand>& refs = currentCommand->operandRefs;
+    if (block.size() < 3 || refs.size() < 3) return;
+    const int32_t a = ReadPrepared(refs[1]);
+    const int32_t b = ReadPrepared(refs[2]);
+    int32_t x = 0;
+    if (block[0] == 2) {
+        x = a;  // one operand: calculation 0 or 1 with B the literal 0
+    } else {
+        switch (block[2]) {
+            case 0: x = WrapAdd(a, b); break;
+            case 1: x = WrapSub(a, b); break;
+            case 2: x = WrapMul(a, b); break;
+            case 3: x = b == 0 ? a : Div(a, b); break;
+            case 4: x = b == 0 ? 0 : Mod(a, b); break;
+            case 5: x = a & b; break;
+            case 6: x = RandomBetween(a, b, Random(kRandomStep)); break;
+            default: x = 0; break;
+        }
+    }
+    const PreparedOperand& target = refs[0];
+    switch (block[1]) {
+        case 0: WritePrepared(target, x); break;
+        case 1: WritePrepared(target, WrapAdd(ReadPrepared(target), x)); break;
+        case 2: WritePrepared(target, WrapSub(ReadPrepared(target), x)); break;
+        case 3: WritePrepared(target, WrapMul(ReadPrepared(target), x)); break;
+        case 4:
+            if (x != 0) WritePrepared(target, Div(ReadPrepared(target), x));
+            break;
+        case 5: WritePrepared(target, x == 0 ? 0 : Mod(ReadPrepared(target), x)); break;
+        case 6: {
+            const int32_t cur = ReadPrepared(target);
+            WritePrepared(target, cur > x ? cur : x);
+            break;
+        }
+        case 7: {
+            const int32_t cur = ReadPrepared(target);
+            WritePrepared(target, cur < x ? cur : x);
+            break;
+        }
+        case 8: WritePrepared(target, Abs(x)); break;
+        case 9: WritePrepared(target, Angle(a, b)); break;
+        case 10: WritePrepared(target, Sin1000(x)); break;
+        case 11: WritePrepared(target, Cos1000(x)); break;
+        default: break;
+    }
+}
+
 bool EventInterpreter::CmdVariableOperation() {
+    if (!currentCommand->jumpBlock.empty() && (currentCommand->jumpBlock[0] == 1 || currentCommand->jumpBlock[0] == 2)) {
+        RunPreparedVariableOperation();
+        return true;
+    }
     const int32_t flags = Arg(4);
     const bool range = (flags & 0x10000) != 0;
     const int32_t extent = range ? (Arg(5) < 0 ? 0 : Arg(5)) : 0;
