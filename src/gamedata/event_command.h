@@ -43,6 +43,18 @@ struct MoveRoute {
     void WriteSave() const;
 };
 
+// An operand the speed-up pass resolved, held by place rather than by address so that it
+// stays right when tables grow or a snapshot copies the list: a literal, a normal or spare
+// variable (set, index) or a common event's self variable (event, slot). `number` is the
+// variable number, used when the place has left its table.
+struct PreparedOperand {
+    enum Kind : uint8_t { kLiteral, kVariable, kCommonSelf };
+    Kind kind = kLiteral;
+    int32_t first = 0;   // the literal; the set; the common event
+    int32_t second = 0;  // the index in the set; the self slot
+    int32_t number = 0;
+};
+
 // One event command, the unit of every command list.
 struct EventCommand {
     // Numeric arguments; element 0 is the command code. Never empty after reading, and the last
@@ -54,7 +66,7 @@ struct EventCommand {
     std::vector<MoveRoute> moveRoute;           // zero or one route (move-route commands)
     // Filled only by the speed-up pass over common events; empty after reading.
     std::vector<int32_t> jumpBlock;
-    std::vector<int32_t*> operandRefs;
+    std::vector<PreparedOperand> operandRefs;
 
     // Reads one command from `DataReadBuffer` into this one. False when the data is damaged
     // (a negative argument or string count, a read past the end; the buffer is then failed).

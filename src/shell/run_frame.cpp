@@ -88,10 +88,12 @@ void ReloadData(FrameScene& scene) {
 }
 
 void RunParallelCommonEvents() {
-    for (ParallelCommonSlot& slot : CurrentMap.ParallelCommonSlots) {
-        if (slot.Interpreters.empty()) continue;
-        EventInterpreter& first = slot.Interpreters.front();
-        if (!first.Running()) first.Start(-1, slot.CommonEventIndex);
+    // By index: a command of one slot's list may refresh the slots.
+    for (size_t i = 0; i < CurrentMap.ParallelCommonSlots.size(); ++i) {
+        ParallelCommonSlot& slot = CurrentMap.ParallelCommonSlots[i];
+        if (slot.interpreters.empty()) continue;
+        EventInterpreter& first = *slot.interpreters.front();
+        if (first.IsIdle()) first.Start(CommandListRef::Common(slot.commonIndex), -1, slot.commonIndex);
         first.Update();
     }
 }
@@ -179,7 +181,7 @@ void DrawFrame(FrameScene& scene) {
 
         MainInterpreter.DrawStringInput();
         for (ParallelCommonSlot& slot : CurrentMap.ParallelCommonSlots) {
-            if (!slot.Interpreters.empty()) slot.Interpreters.front().DrawStringInput();
+            if (!slot.interpreters.empty()) slot.interpreters.front()->DrawStringInput();
         }
     }
 

@@ -250,8 +250,8 @@ void DrawEventInfoOverlay() {
     const uint32_t white = kit::GetColor(255, 255, 255);
     const uint32_t yellow = kit::GetColor(255, 255, 111);
     Draw(s, 0, 0,
-         FormatText(TranslateText(u"Ev%d CommonEv%d %d行"), MainInterpreter.EventId, MainInterpreter.CommonId,
-                    MainInterpreter.CommandIndex),
+         FormatText(TranslateText(u"Ev%d CommonEv%d %d行"), MainInterpreter.eventId, MainInterpreter.commonId,
+                    MainInterpreter.commandIndex),
          white);
 
     const auto rows = [](int type) { return std::max(0, SystemDatabase.GetDataCount(type)); };

@@ -52,30 +52,18 @@ struct Counters {
 };
 Counters C;
 
-// The interpreter's running called child, when the interpreter keeps its children; none with
-// the stand-in interpreter, whose records have no children yet.
-template <class Interpreter>
-const Interpreter* FirstChild(const Interpreter& interpreter) {
-    if constexpr (requires { interpreter.Children.empty(); interpreter.Children.front(); }) {
-        if (interpreter.Children.empty()) return nullptr;
-        const auto& first = interpreter.Children.front();
-        if constexpr (requires { first.get(); }) {
-            return first.get();
-        } else {
-            return std::addressof(first);
-        }
-    } else {
-        return nullptr;
-    }
+// The interpreter's running called child; none when it calls nothing.
+const EventInterpreter* FirstChild(const EventInterpreter& interpreter) {
+    return interpreter.children.empty() ? nullptr : interpreter.children.front().get();
 }
 
 // hasChild: the interpreter waits for a called child, so its running command is the one before
 // its command index.
 std::string CallLine(const EventInterpreter& p, bool hasChild) {
     std::string line;
-    if (p.EventId != -1) line += std::string("Ev") + IntToText(p.EventId) + " ";
-    if (p.CommonId != -1) line += std::string("Common") + IntToText(p.CommonId);
-    return line + " line" + IntToText(hasChild ? p.CommandIndex - 1 : p.CommandIndex);
+    if (p.eventId != -1) line += std::string("Ev") + IntToText(p.eventId) + " ";
+    if (p.commonId != -1) line += std::string("Common") + IntToText(p.commonId);
+    return line + " line" + IntToText(hasChild ? p.commandIndex - 1 : p.commandIndex);
 }
 
 // Extend rates of the window for the overlays of wide screens: 1 up to 1280 pixels wide.
@@ -95,13 +83,13 @@ void DrawAt(double kx, double ky, int x, int y, const std::string& text, uint32_
 }
 
 std::string EventLevelText(const EventInterpreter& level) {
-    const bool hasEvent = level.EventId != -1;
-    const bool hasCommon = level.CommonId != -1;
-    const int32_t index = FirstChild(level) != nullptr ? level.CommandIndex - 1 : level.CommandIndex;
+    const bool hasEvent = level.eventId != -1;
+    const bool hasCommon = level.commonId != -1;
+    const int32_t index = FirstChild(level) != nullptr ? level.commandIndex - 1 : level.commandIndex;
     return FormatText(TranslateText(u"<%s%s%s%s %d行>"), hasEvent ? "Ev" : "",
-                      hasEvent ? std::string(IntToText(level.EventId)) : std::string(),
+                      hasEvent ? std::string(IntToText(level.eventId)) : std::string(),
                       hasCommon ? TranslateText(u" ｺﾓﾝ") : "",
-                      hasCommon ? std::string(IntToText(level.CommonId)) : std::string(), index);
+                      hasCommon ? std::string(IntToText(level.commonId)) : std::string(), index);
 }
 
 // The page of debug data over the frame while F8 is held in test play.
@@ -140,19 +128,19 @@ void DrawDebugData() {
     int x = UiLanguage == 0 ? 120 : 160;
     int y = 22;
     for (const ParallelCommonSlot& slot : CurrentMap.ParallelCommonSlots) {
-        if (slot.Interpreters.empty() || !slot.Interpreters.front().Running()) continue;
+        if (slot.interpreters.empty() || slot.interpreters.front()->IsIdle()) continue;
         if (x > ScreenWidth - 50) {
             x = 0;
             y += 12;
         }
         DrawAt(kx, ky, x, y,
-               FormatText("%d(%d),", slot.CommonEventIndex, slot.Interpreters.front().CommandIndex), white);
+               FormatText("%d(%d),", slot.commonIndex, slot.interpreters.front()->commandIndex), white);
         x += 60;
     }
 
     y += 15;
     DrawAt(kx, ky, 0, y, TranslateText(u"[実行中イベント]"), label);
-    if (MainInterpreter.Running()) {
+    if (!MainInterpreter.IsIdle()) {
         std::string row;
         int onRow = 0;
         int rowX = 120;
@@ -316,7 +304,7 @@ std::string CallStackText(const EventInterpreter* interpreter, bool innerFirst) 
     // chain is never longer than the interpreters alive; the bound only guards a damaged link.
     constexpr size_t kMostLevels = 100000;
     std::vector<const EventInterpreter*> callers;
-    for (const EventInterpreter* p = interpreter; p != nullptr && callers.size() < kMostLevels; p = p->Parent) {
+    for (const EventInterpreter* p = interpreter; p != nullptr && callers.size() < kMostLevels; p = p->parent) {
         callers.push_back(p);
     }
     std::string text;

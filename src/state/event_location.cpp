@@ -11,14 +11,14 @@
 std::string EventLocationText() {
     std::string text = TranslateText(u"処理地点:【");
     const EventInterpreter* running = CurrentRun.RunningInterpreter;
-    const int32_t eventId = running != nullptr ? running->EventId : CurrentEventId;
-    const int32_t commonId = running != nullptr ? running->CommonId : CurrentCommonId;
-    const int32_t line = running != nullptr ? running->CommandIndex : CurrentLine;
+    const int32_t eventId = running != nullptr ? running->eventId : CurrentEventId;
+    const int32_t commonId = running != nullptr ? running->commonId : CurrentCommonId;
+    const int32_t line = running != nullptr ? running->commandIndex : CurrentLine;
     if (eventId != -1) text += FormatText(TranslateText(u"マップEv %d "), eventId);
     if (commonId != -1) text += FormatText(TranslateText(u"コモンEv %d "), commonId);
     text += FormatText(TranslateText(u"行 %d 】"), line);
-    if (running != nullptr && running->Parent != nullptr) {
-        text += "       <=[ " + ReplaceAll(CallStackText(running->Parent, true), "\r\n", "") + " ]";
+    if (running != nullptr && running->parent != nullptr) {
+        text += "       <=[ " + ReplaceAll(CallStackText(running->parent, true), "\r\n", "") + " ]";
     }
     return text;
 }

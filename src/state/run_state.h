@@ -92,6 +92,7 @@ struct RunState {
     int32_t ChipReloadRequest = 0;
     std::array<std::string, 10> ChoiceLines;
     int32_t StringInputOpen = 0;
+    int32_t StringInputResult = 0;  // -1 the last box was cancelled, 0 confirmed
     std::array<int32_t, 2> SoundValues{-1, 0};
     std::array<int32_t, 2> Values{};
     std::array<int32_t, 3> SoundSlotBase{};    // set at run start

@@ -283,7 +283,7 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
             ShutDown();
             return false;
         }
-        for (ParallelCommonSlot& parallel : CurrentMap.ParallelCommonSlots) parallel.Interpreters.clear();
+        for (ParallelCommonSlot& parallel : CurrentMap.ParallelCommonSlots) parallel.interpreters.clear();
         CurrentMap.ParallelCommonSlots.clear();
         CurrentMap.Events.clear();
         Buf::position = bodyStart;

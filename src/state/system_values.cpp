@@ -192,7 +192,7 @@ int32_t VariableStore::GetSystemValue(int32_t i) {
         case 10: return s.TextWait;
         case 11: return s.PictureTextSpeed;
         case 12: return CurrentRun.MessageShownValue;
-        case 13: return MainInterpreter.Running() ? 1 : 0;
+        case 13: return MainInterpreter.IsIdle() ? 0 : 1;
         case 14: return static_cast<int8_t>(s.ShowChoiceWindow);
         case 15: return s.KeyRepeatFirstWait;
         case 16: return s.KeyRepeatNextWait;

@@ -290,7 +290,7 @@ TEST_F(FrameLoopTest, FrameOrderFollowsTheDataVersion) {
         SetUp();
         CurrentGameInfo.GameDataVersion() = static_cast<int16_t>(c.version);
         CurrentMap.ParallelCommonSlots.resize(1);
-        CurrentMap.ParallelCommonSlots[0].Interpreters.resize(1);
+        CurrentMap.ParallelCommonSlots[0].interpreters.resize(1);
         scene_.Pacing.DrawDue = 1;
         std::vector<std::string> log;
         FrameCallLog = &log;

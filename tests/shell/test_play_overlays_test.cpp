@@ -168,9 +168,9 @@ TEST_F(OverlayTest, PictureListWithNoPicturesShowsZeroOfZeroAndConfirmStartsOver
 }
 
 TEST_F(OverlayTest, VariableListHeadsItsSectionsAndEndsOnConfirm) {
-    MainInterpreter.EventId = 4;
-    MainInterpreter.CommonId = -1;
-    MainInterpreter.CommandIndex = 12;
+    MainInterpreter.eventId = 4;
+    MainInterpreter.commonId = -1;
+    MainInterpreter.commandIndex = 12;
     CurrentInput.UpdateInput();
     input_.Hold(kit::kKeyZ);
     DrawEventInfoOverlay();
@@ -184,7 +184,7 @@ TEST_F(OverlayTest, VariableListHeadsItsSectionsAndEndsOnConfirm) {
                                       {0, 40, "* Sys String(Read only)---", yellow}});
     // Above the gauge, which the golden frame leaves out.
     EXPECT_TRUE(RowsAgree(shown, golden, 0, 465));
-    MainInterpreter = EventInterpreter{};
+    MainInterpreter.Reset(true);
 }
 
 // Rows with their names; a set whose names type the system database lacks lists nothing; a
@@ -204,7 +204,7 @@ TEST_F(OverlayTest, VariableListRowsShowValuesAndNames) {
     GameVariables.VariableSets[0][1] = -3;
     GameVariables.VariableSets[1][0] = 99;  // set 1 has no names type (15): not listed
     GameVariables.StringVariables.assign(1, std::string(30, 'a') + "あいう");
-    MainInterpreter = EventInterpreter{};
+    MainInterpreter.Reset(true);
     CurrentInput.UpdateInput();
     input_.Hold(kit::kKeyZ);
     DrawEventInfoOverlay();

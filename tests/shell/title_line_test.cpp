@@ -148,19 +148,19 @@ TEST_F(TitleLineTest, ReplayClockShowsHoursMinutesSecondsAtSixtyFrames) {
 
 TEST(CallStackText, NamesEachLevelOfAnEventThatCalledACommonEvent) {
     EventInterpreter event;
-    event.EventId = 5;
-    event.CommandIndex = 8;
+    event.eventId = 5;
+    event.commandIndex = 8;
     EventInterpreter common;
-    common.CommonId = 3;
-    common.CommandIndex = 2;
-    common.Parent = &event;
+    common.commonId = 3;
+    common.commandIndex = 2;
+    common.parent = &event;
     // The caller waits on its call command, the one before its command index.
     EXPECT_EQ(CallStackText(&common, false), "Ev5  line7 -> \r\nCommon3 line2");
     EXPECT_EQ(CallStackText(&common, true), "Common3 line2 <- \r\nEv5  line7");
     // An event without a common-event number keeps the blank after its number.
     EventInterpreter alone;
-    alone.EventId = 5;
-    alone.CommandIndex = 3;
+    alone.eventId = 5;
+    alone.commandIndex = 3;
     EXPECT_EQ(CallStackText(&alone, true), "Ev5  line3");
     EXPECT_EQ(CallStackText(nullptr, true), "");
 }

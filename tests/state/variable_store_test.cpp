@@ -374,17 +374,17 @@ TEST_F(VariableStoreTest, WatchedWritesAreTracedWhileTheDebugWindowIsOpen) {
 
 TEST_F(VariableStoreTest, EventLocationNamesTheRunningLine) {
     EventInterpreter running;
-    running.EventId = 3;
-    running.CommonId = -1;
-    running.CommandIndex = 7;
+    running.eventId = 3;
+    running.commonId = -1;
+    running.commandIndex = 7;
     CurrentRun.RunningInterpreter = &running;
     EXPECT_EQ(EventLocationText(), std::string(TranslateText(u"処理地点:【")) +
                                        FormatText(TranslateText(u"マップEv %d "), 3) +
                                        FormatText(TranslateText(u"行 %d 】"), 7));
     EventInterpreter parent;
-    parent.CommonId = 4;
-    parent.CommandIndex = 3;
-    running.Parent = &parent;
+    parent.commonId = 4;
+    parent.commandIndex = 3;
+    running.parent = &parent;
     EXPECT_NE(EventLocationText().find("       <=[ Common4 line"), std::string::npos);
     CurrentRun.RunningInterpreter = nullptr;
     CurrentEventId = -1;

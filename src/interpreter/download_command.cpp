@@ -1,0 +1,7 @@
+// URL and download command. Until the family's module lands each handler logs its call and finishes.
+#include "interpreter/event_interpreter.h"
+
+bool EventInterpreter::CmdOpenUrl() {
+    LogFrameCall("EventInterpreter::CmdOpenUrl");
+    return true;
+}

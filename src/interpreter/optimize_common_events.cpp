@@ -1,0 +1,305 @@
+// The speed-up pass over the common events: comment runs become one jump, loops learn their
+// partners, simple branches, variable operations and label jumps get their operands and targets
+// resolved, and the simplest of them a fast code that the dispatch runs inline. A second pass
+// (after a ".common" file is loaded) first turns every prepared command back and prepares it
+// again, so it gives the same codes and blocks.
+#include <string_view>
+
+#include "catalog/catalog.h"
+#include "common/globals.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/label_scan.h"
+#include "interpreter/prepared_operand.h"
+#include "platform/render/window.h"
+#include "platform/system/clock.h"
+#include "platform/system/event_pump.h"
+#include "state/variable_store.h"
+
+namespace {
+
+int32_t& CodeOf(EventCommand& command) {
+    if (command.intArgs.empty()) command.intArgs.push_back(0);
+    return command.intArgs[0];
+}
+int32_t CodeOf(const EventCommand& command) { return command.intArgs.empty() ? 0 : command.intArgs[0]; }
+int32_t ArgOf(const EventCommand& command, size_t i) {
+    return i < command.intArgs.size() ? command.intArgs[i] : 0;
+}
+
+// Turns a command of an earlier pass back into its editor form.
+void Unprepare(EventCommand& command) {
+    int32_t& code = CodeOf(command);
+    if (code >= 111000 && code <= 111006) code = 111;
+    if (code >= 210000 && code <= 210041) code = 121;
+    if (code == 103000) code = 103;
+    if (code == 171000) code = 171;
+    if (code == 176000) code = 176;
+    if (code == 179000) code = 179;
+    if (code == 498000 || code == 498001) code = 498;
+    if (code == 420000) code = 420;
+    command.jumpBlock.clear();
+    command.operandRefs.clear();
+}
+
+bool IsComment(int32_t code) {
+    return code == 103 || code == 103000 || (TestPlay == 0 && (code == 106 || code == 107));
+}
+
+void CollapseCommentRuns(std::vector<EventCommand>& list) {
+    const size_t n = list.size();
+    size_t i = 0;
+    while (i < n) {
+        if (!IsComment(CodeOf(list[i]))) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (last + 1 < n && IsComment(CodeOf(list[last + 1]))) ++last;
+        if (last > i) {
+            CodeOf(list[i]) = 103000;
+            list[i].jumpBlock = {static_cast<int32_t>(last)};
+        }
+        i = last + 1;
+    }
+}
+
+void LinkLoopStarts(std::vector<EventCommand>& list) {
+    std::vector<int32_t> starts{-1};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int32_t code = CodeOf(list[i]);
+        if (code == 170 || code == 179) {
+            starts.push_back(static_cast<int32_t>(i));
+        } else if (code == 498) {
+            if (starts.size() > 1) starts.pop_back();
+        } else if (code == 176 && starts.back() != -1) {
+            CodeOf(list[i]) = 176000;
+            list[i].jumpBlock = {starts.back(), 0};
+        }
+    }
+}
+
+void LinkLoopEnds(std::vector<EventCommand>& list) {
+    std::vector<int32_t> ends{-1};
+    const auto pop = [&ends] {
+        const int32_t top = ends.back();
+        if (ends.size() > 1) ends.pop_back();
+        return top;
+    };
+    for (size_t k = list.size(); k-- > 0;) {
+        EventCommand& command = list[k];
+        const int32_t code = CodeOf(command);
+        const int32_t top = ends.back();
+        if (code == 498) {
+            ends.push_back(static_cast<int32_t>(k));
+        } else if (code == 170) {
+            const int32_t end = pop();
+            if (end != -1) {
+                CodeOf(list[static_cast<size_t>(end)]) = 498000;
+                list[static_cast<size_t>(end)].jumpBlock = {static_cast<int32_t>(k)};
+            }
+        } else if (code == 171) {
+            if (top != -1) {
+                CodeOf(command) = 171000;
+                command.jumpBlock = {top};
+            }
+        } else if (code == 179) {
+            // A literal count of 0 skips the loop; only with a loop end to skip to.
+            if (command.intArgs.size() > 1 && command.intArgs[1] == 0 && top != -1) {
+                CodeOf(command) = 179000;
+                command.jumpBlock = {top};
+            }
+            const int32_t end = pop();
+            if (end != -1) {
+                CodeOf(list[static_cast<size_t>(end)]) = 498001;
+                list[static_cast<size_t>(end)].jumpBlock = {static_cast<int32_t>(k)};
+            }
+        } else if (code == 176000) {
+            if (top != -1 && command.jumpBlock.size() == 2) {
+                command.jumpBlock[1] = top;
+            } else {
+                CodeOf(command) = 176;
+                command.jumpBlock.clear();
+            }
+        }
+    }
+}
+
+// The index of the next command after i at i's indent, the last command at the latest.
+int32_t NextAtSameIndent(const std::vector<EventCommand>& list, size_t i) {
+    const size_t last = list.size() - 1;
+    size_t k = i + 1;
+    while (k < last && list[k].indent != list[i].indent) ++k;
+    return static_cast<int32_t>(k < last ? k : last);
+}
+
+void PrepareLabelJump(std::vector<EventCommand>& list, size_t i) {
+    EventCommand& command = list[i];
+    command.jumpBlock.clear();
+    const std::string name = command.stringArgs.empty() ? std::string() : command.stringArgs[0];
+    if (name.find('\\') != std::string::npos) return;
+    std::vector<int32_t> changes;
+    const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
+                                       [](const std::string& text) { return text; }, changes);
+    if (label < 0) return;
+    command.jumpBlock = {1, label, static_cast<int32_t>(changes.size())};
+    for (int32_t change : changes) {
+        if (change == kLabelScanPop) {
+            command.jumpBlock.push_back(-1);
+            command.jumpBlock.push_back(-1);
+        } else {
+            command.jumpBlock.push_back(change / 10);
+            command.jumpBlock.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
+        }
+    }
+}
+
+void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonIndex) {
+    EventCommand& command = list[i];
+    const int32_t count = ArgOf(command, 1) & 0xF;
+    if (count > 4) return;
+    std::vector<int32_t> block(12, 0);
+    std::vector<PreparedOperand> refs(static_cast<size_t>(2 * count));
+    for (int32_t k = 0; k < count; ++k) {
+        const size_t base = 2 + 3 * static_cast<size_t>(k);
+        const int32_t left = ArgOf(command, base);
+        const int32_t right = ArgOf(command, base + 1);
+        const int32_t word = ArgOf(command, base + 2);
+        if (left >= 1100000000 || !PrepareOperand(left, false, commonIndex, refs[2 * static_cast<size_t>(k)])) return;
+        const bool literal = (word & 0x10) != 0 || right < 1000000;
+        if (!PrepareOperand(right, literal, commonIndex, refs[2 * static_cast<size_t>(k) + 1])) return;
+        block[2 + static_cast<size_t>(k)] = word & 0xF;
+    }
+    // The markers of the branch, up to its end at the same indent.
+    const uint8_t indent = command.indent;
+    std::vector<size_t> markers;
+    int32_t elseOrEnd = -1, end = -1;
+    std::vector<int32_t> caseMarker(4, -1);
+    for (size_t k = i + 1; k < list.size(); ++k) {
+        if (list[k].indent < indent) return;  // the branch closes without its end
+        if (list[k].indent != indent) continue;
+        const int32_t code = CodeOf(list[k]);
+        if (code == 401) {
+            markers.push_back(k);
+            const int32_t value = ArgOf(list[k], 1);
+            if (value >= 1 && value <= 4 && caseMarker[static_cast<size_t>(value - 1)] < 0) {
+                caseMarker[static_cast<size_t>(value - 1)] = static_cast<int32_t>(k);
+            }
+        } else if (code == 420) {
+            if (ArgOf(list[k], 1) != 0) return;
+            markers.push_back(k);
+            if (elseOrEnd < 0) elseOrEnd = static_cast<int32_t>(k);
+        } else if (code == 499) {
+            end = static_cast<int32_t>(k);
+            if (elseOrEnd < 0) elseOrEnd = end;
+            break;
+        } else {
+            return;  // not a branch of the usual form
+        }
+    }
+    if (end < 0 || markers.size() > 5) return;
+    for (size_t marker : markers) list[marker].jumpBlock = {2, end};
+    block[0] = 1;
+    block[1] = count;
+    // A condition without its marker runs nothing, as the plain markers would.
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t marker = caseMarker[static_cast<size_t>(k)];
+        block[6 + static_cast<size_t>(k)] = marker >= 0 ? marker : end;
+    }
+    block[10] = elseOrEnd;
+    command.jumpBlock = std::move(block);
+    command.operandRefs = std::move(refs);
+    if (count == 1 && command.jumpBlock[2] <= 6) CodeOf(command) = 111000 + command.jumpBlock[2];
+}
+
+int32_t AbsoluteForCommon(int32_t number, int32_t commonIndex) {
+    if (number >= 1600000 && number <= 1699999) return 15000000 + commonIndex * 100 + number % 100;
+    return number;
+}
+
+void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
+    if (command.intArgs.size() < 5) return;
+    const int32_t target = command.intArgs[1];
+    const int32_t a = command.intArgs[2];
+    const int32_t b = command.intArgs[3];
+    const int32_t flags = command.intArgs[4];
+    if (target == 1100000000 || (flags & 0xFF) != 0 || (flags & 0x10000) != 0) return;
+    if (!IsIntegerVariable(AbsoluteForCommon(a, commonIndex)) || a >= 1000000000) return;
+    if (!IsIntegerVariable(AbsoluteForCommon(b, commonIndex)) || b >= 1000000000) return;
+    std::vector<PreparedOperand> refs(3);
+    if (!PrepareOperand(target, false, commonIndex, refs[0])) return;
+    if (!PrepareOperand(a, a < 1000000, commonIndex, refs[1])) return;
+    if (!PrepareOperand(b, b < 1000000, commonIndex, refs[2])) return;
+    const int32_t assign = (flags >> 8) & 0xF;
+    const int32_t calc = (flags >> 12) & 0xF;
+    command.jumpBlock = {(calc == 0 || calc == 1) && b == 0 ? 2 : 1, assign, calc, 0, 0, 0, 0, 0};
+    command.operandRefs = std::move(refs);
+    if (assign <= 3 && calc <= 2) {
+        CodeOf(command) = 210000 + 10 * assign + calc;
+    } else if (assign == 4 && calc <= 1 && a < 1000000 && b < 1000000) {
+        const int64_t divisor = calc == 0 ? int64_t{a} + b : int64_t{a} - b;
+        if (divisor != 0 && divisor == static_cast<int32_t>(divisor)) CodeOf(command) = 210040 + calc;
+    }
+}
+
+void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
+    if (list.empty()) return;
+    for (EventCommand& command : list) Unprepare(command);
+    CollapseCommentRuns(list);
+    LinkLoopStarts(list);
+    LinkLoopEnds(list);
+    for (size_t i = 0; i < list.size(); ++i) {
+        EventCommand& command = list[i];
+        switch (CodeOf(command)) {
+            case 106:
+                if (TestPlay == 0 && (command.stringArgs.empty() ||
+                                      std::string_view(command.stringArgs[0]).substr(0, 11) != "MessageBox:")) {
+                    CodeOf(command) = 103;
+                }
+                break;
+            case 213: PrepareLabelJump(list, i); break;
+            case 401:
+                if (command.jumpBlock.empty()) command.jumpBlock = {1, NextAtSameIndent(list, i)};
+                break;
+            case 420:
+                if (command.jumpBlock.empty()) {
+                    command.jumpBlock = {1, NextAtSameIndent(list, i)};
+                    CodeOf(command) = 420000;
+                }
+                break;
+            case 111: PrepareBranch(list, i, commonIndex); break;
+            case 121: PrepareVariableOperation(command, commonIndex); break;
+            default: break;
+        }
+    }
+}
+
+bool UsesValWatch() {
+    if (TestPlay == 0) return false;
+    for (const CommonEvent& event : CommonEvents) {
+        for (const EventCommand& command : event.commands) {
+            if (CodeOf(command) == 106 && !command.stringArgs.empty() &&
+                std::string_view(command.stringArgs[0]).substr(0, 9) == "ValWatch:") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void OptimizeCommonEvents() {
+    LogFrameCall("OptimizeCommonEvents");
+    // The watch of variables needs the plain commands: in test play one "ValWatch:" line leaves
+    // every common event as it is.
+    if (UsesValWatch()) {
+        kit::SetMainWindowText(TranslateText(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+        kit::ProcessMessage();
+        kit::WaitTimer(400);
+        return;
+    }
+    for (size_t n = 0; n < CommonEvents.size(); ++n) {
+        if (n % 40 == 0) kit::ProcessMessage();
+        OptimizeList(CommonEvents[n].commands, static_cast<int32_t>(n));
+    }
+}

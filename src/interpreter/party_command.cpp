@@ -1,0 +1,7 @@
+// Party graphics command. Until the family's module lands each handler logs its call and finishes.
+#include "interpreter/event_interpreter.h"
+
+bool EventInterpreter::CmdPartyGraphics() {
+    LogFrameCall("EventInterpreter::CmdPartyGraphics");
+    return true;
+}

@@ -1,0 +1,7 @@
+// Transfer. Until the family's module lands each handler logs its call and finishes.
+#include "interpreter/event_interpreter.h"
+
+bool EventInterpreter::CmdTransfer() {
+    LogFrameCall("EventInterpreter::CmdTransfer");
+    return true;
+}

@@ -1,0 +1,7 @@
+// Variable operation+. Until the family's module lands each handler logs its call and finishes.
+#include "interpreter/event_interpreter.h"
+
+bool EventInterpreter::CmdVariableOperationPlus() {
+    LogFrameCall("EventInterpreter::CmdVariableOperationPlus");
+    return true;
+}

@@ -1,0 +1,154 @@
+// Calls of common and map events, arguments, return values, depth limits and reservations.
+#include <gtest/gtest.h>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "interpreter/interpreter_fixture.h"
+
+namespace ruvo_test {
+namespace {
+
+class CallCommandsTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        for (CommonEvent& event : CommonEvents) event.commands = List({MakeCommand(180, {100})});
+    }
+};
+
+TEST_F(CallCommandsTest, RelativeNumbersCallAroundTheRunningCommonEvent) {
+    struct Case {
+        int32_t caller, operand, callee;
+    };
+    const Case kCases[] = {{7, 600100, 7}, {7, 600099, 6}, {3, 600000, 0}, {3, 609999, 9}, {3, 500004, 4}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.operand);
+        EventInterpreter interpreter;
+        interpreter.commonId = c.caller;
+        interpreter.Start(CommandListRef::Copy(List({MakeCommand(210, {c.operand, 0})})), -1, c.caller);
+        Frame(interpreter);
+        ASSERT_EQ(interpreter.children.size(), 1u);
+        EXPECT_EQ(interpreter.children[0]->commonId, c.callee);
+        EXPECT_EQ(interpreter.children[0]->callDepth, 1);
+        EXPECT_EQ(interpreter.children[0]->parent, &interpreter);
+    }
+}
+
+TEST_F(CallCommandsTest, ArgumentsLandInTheCalleesSelfVariables) {
+    SetStringVariable(3000004, "var");
+    const int32_t word = 2 | (2 << 4) | (1 << 12);  // string 0 literal, string 1 from a variable
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({MakeCommand(210, {500005, word, 10, 2000001, 0, 3000004}, {"", "lit"})}));
+    SetV(1, 20);
+    Frame(interpreter);
+    EXPECT_EQ(GetVariable(15000500), 10);
+    EXPECT_EQ(GetVariable(15000501), 20);
+    EXPECT_EQ(GetStringVariable(15000505), "lit");
+    EXPECT_EQ(GetStringVariable(15000506), "var");
+}
+
+TEST_F(CallCommandsTest, ReturnValuesComeBackInTheSameFrameAsNumberOrText) {
+    // Callee 5 sets self variable 1 to 42 and self string 6 to "ok".
+    CommonEvents[5].commands = List({MakeCommand(121, {1600001, 42, 0, 0xC}),
+                                     MakeCommand(121, {1600006, 3000009, 0, 0})});
+    SetStringVariable(3000009, "ok");
+    struct Case {
+        int32_t slot, target;
+    };
+    for (const Case& c : {Case{1, 2000002}, Case{6, 3000002}}) {
+        SCOPED_TRACE(c.slot);
+        CommonEvents[5].returnVariable = c.slot;
+        EventInterpreter interpreter;
+        StartMapList(interpreter, 1, List({MakeCommand(210, {500005, 1 << 24, c.target}), AddTo(3, 1)}));
+        SetV(3, 0);
+        Frame(interpreter);
+        EXPECT_EQ(V(3), 1);
+        EXPECT_TRUE(interpreter.children.empty());
+        if (c.slot == 1) {
+            EXPECT_EQ(V(2), 42);
+        } else {
+            EXPECT_EQ(GetStringVariable(3000002), "ok");
+        }
+    }
+}
+
+TEST_F(CallCommandsTest, SelfCallingCommonEventStopsAtTheDepthLimit) {
+    ScopedErrorRecorder errors;
+    CommonEvents[4].commands = List({AddTo(1, 1), MakeCommand(210, {500004, 0})});
+    EventInterpreter interpreter;
+    interpreter.Reset(true);
+    interpreter.Start(CommandListRef::Common(4), -1, 4);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 502);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              TranslateText(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"));
+    EXPECT_TRUE(interpreter.IsIdle());
+}
+
+TEST_F(CallCommandsTest, MapEventCallsAreRefusedAtFiveHundredLevels) {
+    ScopedErrorRecorder errors;
+    CurrentMap.Data.events[0].pages[0].commands = List({AddTo(1, 1), MakeCommand(210, {1, 0})});
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, CurrentMap.Data.events[0].pages[0].commands);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 501);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line2, "MapEv 1 Page 0");
+    EXPECT_TRUE(interpreter.IsIdle());
+}
+
+TEST_F(CallCommandsTest, MissingEventsAreReportedInTestPlayOnly) {
+    ScopedErrorRecorder errors;
+    for (int testPlay : {0, 1}) {
+        TestPlay = testPlay;
+        errors.Clear();
+        EventInterpreter interpreter;
+        StartMapList(interpreter, 1, List({MakeCommand(210, {99, 0}), MakeCommand(210, {500099, 0})}));
+        Frame(interpreter);
+        EXPECT_EQ(errors.errors().size(), testPlay == 1 ? 2u : 0u);
+        EXPECT_TRUE(interpreter.IsIdle());
+    }
+}
+
+TEST_F(CallCommandsTest, ASecondReservationReplacesTheFirstAndBadNumbersAreDropped) {
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({MakeCommand(211, {500003}), MakeCommand(211, {500006})}));
+    Frame(interpreter);
+    EXPECT_EQ(CurrentRun.ReservedCommonEvent, 6);
+
+    CommonEvents[6].commands = List({AddTo(1, 1)});
+    Frame(MainInterpreter);
+    EXPECT_EQ(V(1), 1);
+    EXPECT_EQ(CurrentRun.ReservedCommonEvent, -1);
+
+    CurrentRun.ReservedCommonEvent = 400;
+    Frame(MainInterpreter);
+    EXPECT_EQ(CurrentRun.ReservedCommonEvent, -1);
+    EXPECT_TRUE(MainInterpreter.IsIdle());
+}
+
+TEST_F(CallCommandsTest, CallsByNameUseTheNameIndex) {
+    CommonEventNameIndex["heal"] = 2;
+    CommonEvents[2].commands = List({AddTo(1, 5)});
+    EventInterpreter interpreter;
+    interpreter.Reset(true);
+    StartMapList(interpreter, 1, List({MakeCommand(300, {0, 0}, {"heal"}), MakeCommand(300, {0, 0}, {"none"})}));
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 5);
+    CommonEventNameIndex.erase("heal");
+}
+
+TEST_F(CallCommandsTest, CommonFilesAreRefusedInParallelEvents) {
+    ScopedErrorRecorder errors;
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({MakeCommand(300, {0, 0}, {"extra.common"})}));
+    Frame(interpreter);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              TranslateText(u"【エラー】並列イベント中では.commonファイルの読み込みはできません。"));
+    EXPECT_EQ(CommonEvents.size(), 10u);
+}
+
+}  // namespace
+}  // namespace ruvo_test

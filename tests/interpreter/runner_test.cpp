@@ -1,0 +1,247 @@
+// The interpreter's lifecycle and the per-frame runner: clearing, the start of events, parallel
+// common events, waits, abort, the string-input box and copies.
+#include <gtest/gtest.h>
+
+#include "interpreter/interpreter_fixture.h"
+#include "platform/input/key_input.h"
+#include "shell/input_state.h"
+
+namespace ruvo_test {
+namespace {
+
+class RunnerTest : public InterpreterTest {
+protected:
+    void TearDown() override {
+        kit::KeyInputScript = {};
+        InterpreterTest::TearDown();
+    }
+};
+
+TEST_F(RunnerTest, ClearZeroesTheBranchStatesOfTheFirstFiftyIndentsOnly) {
+    EventInterpreter interpreter;
+    interpreter.branchState[0] = 3;
+    interpreter.branchState[49] = 4;
+    interpreter.branchState[50] = 5;
+    interpreter.branchState[499] = 6;
+    StartMapList(interpreter, 1, List({}));
+    EXPECT_EQ(interpreter.branchState[0], 0);
+    EXPECT_EQ(interpreter.branchState[49], 0);
+    EXPECT_EQ(interpreter.branchState[50], 5);
+    EXPECT_EQ(interpreter.branchState[499], 6);
+}
+
+TEST_F(RunnerTest, TheIdleMainInterpreterStartsTheReservedEventBeforeAutoRunCommonEvents) {
+    CommonEvents[2].trigger = 0x21;  // auto-run while V1 == 0
+    CommonEvents[2].conditionVar = 2000001;
+    CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(180, {10})});
+    CommonEvents[3].commands = List({AddTo(3, 1)});
+    MainInterpreter.Reset(true);
+    CurrentRun.ReservedCommonEvent = 3;
+    Frame(MainInterpreter);
+    // The reserved event ran first and ended; the auto-run one then started in the same frame.
+    EXPECT_EQ(V(3), 1);
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(MainInterpreter.commonId, 2);
+}
+
+TEST_F(RunnerTest, AutoRunConditionsFollowTheOperatorTable) {
+    struct Case {
+        uint8_t op;
+        bool starts;
+    };
+    SetV(1, 7);
+    for (const Case& c : {Case{6, true}, Case{7, false}, Case{0, true}, Case{4, false}, Case{15, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.op));
+        SetV(2, 0);
+        CommonEvents[2].trigger = static_cast<uint8_t>((c.op << 4) | 1);
+        CommonEvents[2].conditionVar = 2000001;
+        CommonEvents[2].conditionValue = 5;
+        CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(180, {10})});
+        MainInterpreter.Reset(true);
+        Frame(MainInterpreter);
+        EXPECT_EQ(V(2), c.starts ? 1 : 0);
+    }
+}
+
+TEST_F(RunnerTest, AutoRunCommonEventsAddedAfterTheResetWaitForTheNextReset) {
+    MainInterpreter.Reset(true);
+    CommonEvents[2].trigger = 0x01;  // auto-run while V1 > 0
+    CommonEvents[2].conditionVar = 2000001;
+    CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(180, {10})});
+    SetV(1, 1);
+    Frame(MainInterpreter);
+    EXPECT_EQ(V(2), 0);
+    MainInterpreter.Reset(true);
+    Frame(MainInterpreter);
+    EXPECT_EQ(V(2), 1);
+}
+
+TEST_F(RunnerTest, AParallelCommonEventWhoseConditionTurnsFalseRestartsAtItsFirstLine) {
+    CommonEvents[4].trigger = 0x22;  // parallel while V1 == 0
+    CommonEvents[4].conditionVar = 2000001;
+    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(180, {10}), AddTo(3, 1)});
+    ParallelCommonSlot slot;
+    slot.commonIndex = 4;
+    const auto frame = [&] {
+        slot.Refresh();
+        if (slot.interpreters.empty()) return;
+        EventInterpreter& interpreter = *slot.interpreters.front();
+        if (interpreter.IsIdle()) interpreter.Start(CommandListRef::Common(4), -1, 4);
+        Frame(interpreter);
+    };
+    frame();
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(slot.interpreters.front()->isParallel, 1);
+    SetV(1, 1);
+    frame();
+    EXPECT_TRUE(slot.interpreters.empty());
+    SetV(1, 0);
+    frame();
+    EXPECT_EQ(V(2), 2);
+    EXPECT_EQ(V(3), 0);
+}
+
+TEST_F(RunnerTest, AMessageWaitIsHonouredBeforeATickWait) {
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({AddTo(1, 1)}));
+    interpreter.waitMessage = 1;
+    interpreter.waitTicks = 5;
+    Frames(interpreter, 3);
+    EXPECT_EQ(interpreter.waitTicks, 5);
+    interpreter.waitMessage = 0;
+    Frames(interpreter, 5);
+    EXPECT_EQ(V(1), 0);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 1);
+}
+
+TEST_F(RunnerTest, AnAbortEndsTheCalledListOrAtTheTopTheChain) {
+    CommonEvents[5].commands = List({MakeCommand(180, {100}), AddTo(1, 1)});
+    MainInterpreter.Reset(true);
+    StartMapList(MainInterpreter, 1, List({MakeCommand(210, {500005, 0}), AddTo(2, 1), MakeCommand(180, {100})}));
+    Frame(MainInterpreter);
+    ASSERT_EQ(MainInterpreter.children.size(), 1u);
+    // Set while the called list runs (its interpreter is of the main chain and sees the request
+    // first): that list ends and the caller goes on.
+    MainInterpreter.abortRequest = 1;
+    MainInterpreter.children[0]->Update();
+    EXPECT_TRUE(MainInterpreter.children[0]->IsIdle());
+    Frame(MainInterpreter);
+    EXPECT_TRUE(MainInterpreter.children.empty());
+    EXPECT_EQ(V(1), 0);
+    EXPECT_EQ(V(2), 1);
+    EXPECT_FALSE(MainInterpreter.IsIdle());
+    // At the top it ends the list.
+    MainInterpreter.abortRequest = 1;
+    Frame(MainInterpreter);
+    EXPECT_TRUE(MainInterpreter.IsIdle());
+    EXPECT_EQ(MainInterpreter.abortRequest, 0);
+}
+
+TEST_F(RunnerTest, TheStringInputBoxCancelsOrCompletes) {
+    struct Case {
+        const char* name;
+        int version;
+        int32_t cancelDisabled;
+        uint8_t esc;
+        int status;
+        std::string stored;
+        int32_t result;
+    };
+    const Case kCases[] = {
+        {"esc without cancel at 202", 202, 1, 1, 0, "start", -1},
+        {"esc without cancel at 203 keeps typing", 203, 1, 1, 0, "", 0},
+        {"esc with cancel", 203, 0, 1, 0, "start", -1},
+        {"box cancelled", 203, 0, 0, 2, "start", -1},
+        {"completed", 203, 0, 0, 1, "a\x01\x02\x01" "b", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CurrentGameInfo.GameDataVersion() = static_cast<int16_t>(c.version);
+        SetStringVariable(3000001, "");
+        CurrentRun.StringInputResult = 0;
+        kit::KeyInputScript = {};
+        kit::KeyInputScript.status = c.status;
+        kit::KeyInputScript.text = "a\\b\x01";
+        CurrentInput.EscapePressed = c.esc;
+        EventInterpreter interpreter;
+        StartMapList(interpreter, 1, List({MakeCommand(180, {100})}));
+        interpreter.inputHandle = 7;
+        interpreter.inputTarget = 3000001;
+        interpreter.inputText = "start";
+        interpreter.inputCancelDisabled = c.cancelDisabled;
+        Frame(interpreter);
+        EXPECT_EQ(GetStringVariable(3000001), c.stored);
+        EXPECT_EQ(CurrentRun.StringInputResult, c.result);
+        EXPECT_EQ(interpreter.inputHandle, c.stored.empty() ? 7 : 0);
+        interpreter.inputHandle = 0;
+    }
+    CurrentInput.EscapePressed = 0;
+}
+
+TEST_F(RunnerTest, DestroyingAnInterpreterWithAnOpenBoxStoresItsStartText) {
+    {
+        EventInterpreter interpreter;
+        interpreter.inputHandle = 3;
+        interpreter.inputTarget = 3000002;
+        interpreter.inputText = "before";
+        CurrentRun.StringInputOpen = 1;
+        // A copy never owns the box.
+        EventInterpreter copy(interpreter);
+        EXPECT_EQ(copy.inputHandle, 0);
+    }
+    EXPECT_EQ(GetStringVariable(3000002), "before");
+    EXPECT_EQ(CurrentRun.StringInputResult, -1);
+    EXPECT_EQ(CurrentRun.StringInputOpen, 0);
+    EXPECT_EQ(kit::KeyInputScript.deleted, std::vector<int>{3});
+}
+
+TEST_F(RunnerTest, ACopyThreeCallsDeepLinksItsChildrenToItselfAndRunsOnAlone) {
+    // 5 calls 6 calls 7, which loops a counted loop with waits.
+    CommonEvents[5].commands = List({MakeCommand(210, {500006, 0})});
+    CommonEvents[6].commands = List({MakeCommand(210, {500007, 0})});
+    CommonEvents[7].commands = List({MakeCommand(179, {3}), AddTo(1, 1, 1), MakeCommand(180, {1}, {}, 1),
+                                     MakeCommand(498)});
+    EventInterpreter live;
+    live.Reset(true);
+    StartMapList(live, 1, List({MakeCommand(210, {500005, 0})}));
+    Frame(live);
+    EXPECT_EQ(V(1), 1);
+
+    EventInterpreter copy(live);
+    const EventInterpreter* level = &copy;
+    for (int depth = 0; depth < 3; ++depth) {
+        ASSERT_EQ(level->children.size(), 1u);
+        EXPECT_EQ(level->children[0]->parent, level);
+        level = level->children[0].get();
+    }
+    EXPECT_EQ(level->loopCounts, std::vector<int32_t>{2});
+
+    Frames(live, 10);
+    EXPECT_TRUE(live.IsIdle());
+    EXPECT_EQ(V(1), 3);
+    ResizeCommonEvents(40);  // the lists may move
+    CommonEvents[7].commands = List({MakeCommand(179, {3}), AddTo(1, 1, 1), MakeCommand(180, {1}, {}, 1),
+                                     MakeCommand(498)});
+    Frames(copy, 10);
+    EXPECT_TRUE(copy.IsIdle());
+    EXPECT_EQ(V(1), 5);
+}
+
+TEST_F(RunnerTest, AnIndexBeyondItsListOrAVanishedCommonEventEndsTheList) {
+    EventInterpreter interpreter;
+    StartCommon(interpreter, 8, List({MakeCommand(180, {1}), AddTo(1, 1)}));
+    Frame(interpreter);
+    ResizeCommonEvents(5);
+    Frames(interpreter, 2);
+    EXPECT_TRUE(interpreter.IsIdle());
+    EXPECT_EQ(V(1), 0);
+
+    StartMapList(interpreter, 1, List({}));
+    interpreter.commandIndex = 50;
+    Frame(interpreter);
+    EXPECT_TRUE(interpreter.IsIdle());
+}
+
+}  // namespace
+}  // namespace ruvo_test
