@@ -162,6 +162,11 @@ inline bool Game_Map::ReadSave(int reload) {
     return SaveSeam.read ? SaveSeam.Read(*this) : ReadMapRecord(reload != 0);
 }
 
+// The test-play reload of the edited data (F11): common events, the system and user
+// databases, tile sets and the current map, keeping the view's position; the sound is reset and
+// the parallel common slots and the main interpreter start afresh.
+void ReloadGameDataForTestPlay();
+
 // Centres the view on a cell (half tiles).
 inline void CenterMapOn(int32_t x, int32_t y) {
     (void)x;
