@@ -148,6 +148,8 @@ void MapScene::DrawMap() {
     ApplyToneBrightness();
     kit::SetDrawMode(CurrentSystemState.SystemValue122 == 1 ? kit::kDrawModeAnisotropic : kit::kDrawModeNearest);
     CurrentRun.RendererRows[0] = kNoDrawRow;
+    renderer_.drawX = CurrentMap.ScrollX / 4;
+    renderer_.drawY = CurrentMap.ScrollY / 4;
     renderer_.DrawLayers(0, -1);
 
     kit::SetDrawMode(SmoothDrawing == 1 ? kit::kDrawModeBilinear : kit::kDrawModeNearest);
