@@ -106,19 +106,20 @@ void MapScene::DestroyMapMembers() {
 }
 
 void MapScene::RebuildSprites() {
-    heroSprite_ = CharacterSprite(&Player);
+    heroSprite_ = CharacterSprite(CharacterSprite::Target::Hero, 0);
     heroSprite_.UpdateAndDraw();
 
-    followerSprites_.resize(kFollowerSprites);
+    followerSprites_.clear();
     for (int i = 0; i < kFollowerSprites; ++i) {
-        Game_Character& follower = Player.Followers[i];
-        followerSprites_[i] = CharacterSprite(&follower);
-        followerSprites_[i].UpdateAndDraw();
+        followerSprites_.emplace_back(CharacterSprite::Target::Follower, i);
+        followerSprites_.back().UpdateAndDraw();
     }
 
     eventSprites_.clear();
     eventSprites_.reserve(CurrentMap.Events.size());
-    for (Game_Event& event : CurrentMap.Events) eventSprites_.emplace_back(&event);
+    for (size_t i = 0; i < CurrentMap.Events.size(); ++i) {
+        eventSprites_.emplace_back(CharacterSprite::Target::Event, static_cast<int32_t>(i));
+    }
     for (CharacterSprite& sprite : eventSprites_) sprite.UpdateAndDraw();
 
     renderer_ = TilemapRenderer();
@@ -126,6 +127,18 @@ void MapScene::RebuildSprites() {
     fog_ = MapFog();
     CurrentRun.BackgroundObject = &background_;
     CurrentRun.FogObject = &fog_;
+}
+
+CharacterSprite* MapScene::SpriteOf(const Game_Character* character) {
+    if (character == nullptr) return nullptr;
+    if (character == &Player) return &heroSprite_;
+    for (CharacterSprite& sprite : followerSprites_) {
+        if (sprite.Character() == character) return &sprite;
+    }
+    for (CharacterSprite& sprite : eventSprites_) {
+        if (sprite.Character() == character) return &sprite;
+    }
+    return nullptr;
 }
 
 void MapScene::ResetWindows() {
