@@ -1,0 +1,132 @@
+#include "map/character_sprite.h"
+
+#include <gtest/gtest.h>
+
+#include "draw_fixture.h"
+#include "map/passability.h"
+
+namespace ruvo_test {
+namespace {
+
+class CharacterSpriteTest : public DrawTest {
+protected:
+    void SetUp() override {
+        DrawTest::SetUp();
+        // The fixture's 4 x 4 sheet as a "T" chip: 2 x 3 + 2 columns halved for four directions.
+        folder_.Put("Data/heroT.png", PngBytes(128, 192, PaintPixels(128, 192, [](int x, int y) {
+                                                   return CellColour(y / 48 * 4 + x / 32);
+                                               })));
+        folder_.Put("Data/overT.png", PngBytes(128, 192, PaintPixels(128, 192, [](int x, int y) {
+                                                   return y % 48 < 24 ? 0xFF0000FFu : 0xFF000000u;  // upper half blue
+                                               })));
+        folder_.Put("Data/a$.png", PngBytes(20, 30, std::vector<uint32_t>(600, 0xFF445566u)));
+        Player.PlaceOnMap(4, 4, 1);
+        Player.SetGraphic("heroT.png");
+        Player.direction = 2;
+    }
+    CharacterSprite Draw() {
+        CharacterSprite sprite(CharacterSprite::Target::Hero, 0);
+        sprite.UpdateAndDraw();
+        return sprite;
+    }
+};
+
+TEST_F(CharacterSpriteTest, ACellStandsOnTheCharactersGroundPoint) {
+    const CharacterSprite sprite = Draw();
+    EXPECT_EQ(sprite.Columns(), 4);
+    EXPECT_EQ(sprite.Frame(), 1);
+    EXPECT_EQ(At(64, 48), CellColour(0));
+    EXPECT_EQ(At(95, 95), CellColour(0));
+    EXPECT_EQ(At(63, 60), kBackdrop);
+    EXPECT_EQ(At(96, 60), kBackdrop);
+    EXPECT_EQ(At(70, 47), kBackdrop);
+    EXPECT_EQ(At(70, 96), kBackdrop);
+
+    // System value 49 moves every character down.
+    ClearScreen();
+    CurrentSystemState.SystemValue49 = 5;
+    Draw();
+    EXPECT_EQ(At(64, 53), CellColour(0));
+    EXPECT_EQ(At(95, 100), CellColour(0));
+    EXPECT_EQ(At(70, 52), kBackdrop);
+}
+
+TEST_F(CharacterSpriteTest, TheCellFollowsKindDirectionAndPattern) {
+    Player.direction = 4;
+    EXPECT_EQ(Draw().Frame(), 5);  // standing: row 1, column 0
+    Player.alwaysAnimate = 1;
+    for (int pattern : {0, 1, 2}) {
+        Player.pattern = static_cast<int16_t>(pattern);
+        EXPECT_EQ(Draw().Frame(), 6 + pattern);
+    }
+    // A "$" graphic is one picture whatever the direction.
+    Player.SetGraphic("a$.png");
+    for (int d : {2, 4, 6, 8}) {
+        Player.direction = static_cast<int16_t>(d);
+        EXPECT_EQ(Draw().Frame(), 1) << d;
+    }
+    // A fixed cell beyond the chip's cells is ignored.
+    Player.SetGraphic("heroT.png");
+    Player.direction = 2;
+    Player.alwaysAnimate = 0;
+    Player.fixedCell = 99;
+    EXPECT_EQ(Draw().Frame(), 1);
+    Player.fixedCell = 3;
+    EXPECT_EQ(Draw().Frame(), 3);
+}
+
+TEST_F(CharacterSpriteTest, InABushTheFeetAreDrawnAtAThirdOfTheOpacity) {
+    CurrentMap.ChipFlags[32 + 1] = kChipBush;
+    SetTile(0, 2, 2, 1);
+    Player.opacity = 100;
+    Draw();
+    const uint32_t c = CellColour(0);
+    auto faded = [&](int alpha) {
+        uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) out |= static_cast<uint32_t>(((c >> shift) & 0xFF) * alpha / 255) << shift;
+        return out;
+    };
+    EXPECT_TRUE(ChannelsNear(At(70, 79), faded(100), 1)) << std::hex << At(70, 79);
+    EXPECT_TRUE(ChannelsNear(At(70, 80), faded(33), 1)) << std::hex << At(70, 80);
+    EXPECT_TRUE(ChannelsNear(At(70, 95), faded(33), 1)) << std::hex << At(70, 95);
+
+    // Opacity 0 after the offset transition draws nothing.
+    ClearScreen();
+    Player.opacity = 10;
+    Player.opacityOffsetTarget = -50;
+    Draw();
+    EXPECT_EQ(At(70, 70), kBackdrop);
+}
+
+TEST_F(CharacterSpriteTest, AFullRedFlashAddsFullRed) {
+    Player.flashColour = (200 << 16) | (100 << 8) | 100;
+    Player.flashLength = 10;
+    Player.flashLeft = 10;
+    Draw();
+    // The second, additive pass draws the cell again at red brightness 255 and the others 0.
+    const uint32_t c = CellColour(0);
+    const uint32_t red = std::min<uint32_t>(255, ((c >> 16) & 0xFF) * 2);
+    EXPECT_EQ(At(70, 70), (c & 0xFF00FFFFu) | (red << 16));
+    // A dark flash darkens instead.
+    ClearScreen();
+    Player.flashColour = (0 << 16) | (100 << 8) | 100;
+    Draw();
+    EXPECT_EQ((At(70, 70) >> 16) & 0xFF, 0u);
+}
+
+TEST_F(CharacterSpriteTest, OverlaysAreDrawnOverTheChip) {
+    Player.SetOverlayChip(1, "overT.png");
+    Draw();
+    EXPECT_EQ(At(70, 50), 0xFF0000FFu);     // the overlay's upper half
+    EXPECT_EQ(At(70, 90), CellColour(0));   // its keyed lower half shows the chip
+}
+
+TEST_F(CharacterSpriteTest, AMissingCharacterDrawsNothing) {
+    CharacterSprite sprite(CharacterSprite::Target::Event, 3);
+    EXPECT_EQ(sprite.Character(), nullptr);
+    sprite.UpdateAndDraw();
+    EXPECT_EQ(At(70, 70), kBackdrop);
+}
+
+}  // namespace
+}  // namespace ruvo_test
