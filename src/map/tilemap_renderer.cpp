@@ -10,10 +10,12 @@
 #include "common/process_exit.h"
 #include "common/report_error.h"
 #include "display/image_cache.h"
+#include "display/mask_state.h"
 #include "gamedata/map_data.h"
 #include "map/game_map.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
+#include "platform/render/mask.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
@@ -169,6 +171,11 @@ void TilemapRenderer::ComputeWindow() {
 
 void TilemapRenderer::DrawLayers(int pass, int row) {
     LogDrawLayers(pass, row);
+    if (Masks.MaskScreenInUse == 1) {
+        const int32_t masked = CurrentSystemState.MapLayersMasked;
+        if (masked == -1 || masked == 0) kit::SetUseMaskScreenFlag(0);
+        if (masked == 1) kit::SetUseMaskScreenFlag(1);
+    }
     if (TileSize <= 0) return;
     // Image mode (every chip an image of its own) is not drawn by this renderer yet.
     if (CurrentSystemState.SystemValue121 == 1) return;

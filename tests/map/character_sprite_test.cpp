@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_fixture.h"
+#include "display/mask_state.h"
 #include "map/passability.h"
 
 namespace ruvo_test {
@@ -119,6 +120,26 @@ TEST_F(CharacterSpriteTest, OverlaysAreDrawnOverTheChip) {
     Draw();
     EXPECT_EQ(At(70, 50), 0xFF0000FFu);     // the overlay's upper half
     EXPECT_EQ(At(70, 90), CellColour(0));   // its keyed lower half shows the chip
+}
+
+TEST_F(CharacterSpriteTest, AMaskedCharacterAndMaskedTileLayersAreCut) {
+    SetTile(0, 10, 10, 4);
+    Masks.Fill(1);  // holds back every pixel
+    Player.masked = 1;
+    Draw();
+    EXPECT_EQ(At(70, 70), kBackdrop);
+    Player.masked = 0;
+    Draw();
+    EXPECT_EQ(At(70, 70), CellColour(0));
+
+    TilemapRenderer renderer;
+    CurrentSystemState.MapLayersMasked = 1;
+    DrawAllPasses(renderer);
+    EXPECT_EQ(At(330, 330), kBackdrop);
+    CurrentSystemState.MapLayersMasked = 0;
+    DrawAllPasses(renderer);
+    EXPECT_EQ(At(330, 330), BaseColour(4));
+    Masks = MaskState();
 }
 
 TEST_F(CharacterSpriteTest, AMissingCharacterDrawsNothing) {
