@@ -45,6 +45,12 @@ TEST(SampleGame, LoadsThroughEveryReader) {
     MapData map;
     EXPECT_TRUE(map.Load(mapFile));
     EXPECT_EQ(map.header.width, 20);
+    // Layers 1 and 2 are empty but for a pond of the water autotile and a roof above the characters.
+    EXPECT_EQ(map.layers[1][0][0], MapData::kNoTile);
+    EXPECT_EQ(map.layers[2][0][0], MapData::kNoTile);
+    EXPECT_EQ(map.layers[1][4][4] / 100000, 2);
+    EXPECT_EQ(tileSets.TileSets[0].ImageFiles[1], "MapChip/Water.png");
+    EXPECT_EQ(tileSets.TileSets[0].TileFlags[32 + 7] & 0x10, 0x10);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
 
     kit::SetGameFolder(savedFolder);
