@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "map/draw_fixture.h"
+#include "map/map_background.h"
+#include "map/passability.h"
 #include "shell/map_scene.h"
 
 namespace ruvo_test {
@@ -84,6 +86,49 @@ TEST_F(MapSceneDrawTest, ZoomedOutCharactersAboveTheUnzoomedTopAreStillDrawn) {
     bool heroSeen = false;
     for (int y = 0; y < 480 && !heroSeen; ++y) heroSeen = At(330, y) == kHero;
     EXPECT_TRUE(heroSeen);
+}
+
+}  // namespace
+}  // namespace ruvo_test
+
+namespace ruvo_test {
+namespace {
+
+// One whole map frame: background, three layers with an animated autotile and chips above the
+// characters, the hero and events (one in a bush, one with an overlay, one drawn above), fog.
+TEST_F(MapSceneDrawTest, GoldenMapFrame) {
+    folder_.Put("Data/sky.png", PngBytes(640, 480, PaintPixels(640, 480, [](int x, int y) {
+                                             return 0xFF000000u | static_cast<uint32_t>(((y / 2) << 8) | (x * 255 / 640));
+                                         })));
+    folder_.Put("Data/mist.png", PngBytes(640, 480, PaintPixels(640, 480, [](int x, int y) {
+                                              return (x / 40 + y / 40) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+                                          })));
+    folder_.Put("Data/overT.png", PngBytes(128, 192, PaintPixels(128, 192, [](int, int y) {
+                                               return y % 48 < 12 ? 0xFFFFFF00u : 0xFF000000u;
+                                           })));
+    for (int x = 0; x < 20; ++x) {
+        for (int y = 0; y < 15; ++y) {
+            if ((x * 3 + y) % 7 != 0) SetTile(0, x, y, (x + y) % 4);
+        }
+    }
+    for (int x = 4; x < 8; ++x) SetTile(1, x, 8, 201111 * 1 + 3333);
+    SetTile(1, 10, 5, 2);   // drawn with its row
+    SetTile(2, 12, 5, 3);   // above the characters
+    CurrentMap.ChipFlags[32 + 1] |= kChipBush;
+    CurrentSystemState.BackgroundGraphic = "sky.png";
+    CurrentRun.BackgroundReloadRequest = 1;
+    CurrentSystemState.FogGraphic = "mist.png";
+    CurrentRun.FogReloadRequest = 1;
+    CurrentSystemState.FogOpacity = 64;
+    MapDrawValues.frameCounter = 25;
+    Player.PlaceOnMap(20, 11, 1);
+    AddEvent(24, 10, false, false);
+    AddEvent(8, 9, false, true);
+    AddEvent(14, 12, false, false);
+    CurrentMap.Events[2].SetOverlayChip(1, "overT.png");
+    CurrentMap.Events[0].opacity = 160;
+    DrawFrame();
+    EXPECT_TRUE(CompareGolden(screen_, "map_scene_frame", 1));
 }
 
 }  // namespace
