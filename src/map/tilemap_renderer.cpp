@@ -75,6 +75,8 @@ TilemapRenderer& TilemapRenderer::operator=(TilemapRenderer&& other) noexcept {
     chipPriority_ = std::move(other.chipPriority_);
     animationStep_ = other.animationStep_;
     drawnLayer_ = std::move(other.drawnLayer_);
+    mapImageHandles_ = std::move(other.mapImageHandles_);
+    mapImageCells_ = std::move(other.mapImageCells_);
     if (drawnLayer_.empty()) drawnLayer_.assign(static_cast<size_t>(kTable) * kTable, -1);
     stopped_ = other.stopped_;
     return *this;
@@ -90,7 +92,10 @@ void TilemapRenderer::UpdateChipPriorities() {
 
 void TilemapRenderer::LoadTileSetImages() {
     LogFrameCall("TilemapRenderer::LoadTileSetImages");
-    if (CurrentSystemState.SystemValue121 == 1) return;  // image mode loads its own images
+    if (CurrentSystemState.SystemValue121 == 1) {
+        LoadMapImages();
+        return;
+    }
     loadedBaseName_ = CurrentMap.baseImageName;
     loadedAutotileNames_ = CurrentMap.autotileImageNames;
     const std::string tooSmall = TranslateText(u"このままでは強制終了の可能性があります。");
@@ -133,13 +138,36 @@ void TilemapRenderer::LoadTileSetImages() {
     }
 }
 
-void TilemapRenderer::ComputeWindow() {
+void TilemapRenderer::LoadMapImages() {
+    SystemState& s = CurrentSystemState;
+    const size_t n = s.MapImageNames.size();
+    mapImageHandles_.assign(n, 0);
+    mapImageCells_.assign(n, {});
+    s.MapImageSizes.resize(n, 0);
+    for (size_t j = 0; j < n; ++j) {
+        const std::string& name = s.MapImageNames[j];
+        if (name.empty()) continue;
+        // A frame count of 0 or below (set by a script) counts as 1.
+        const int32_t frames = j < s.MapImageFrames.size() ? std::max(1, s.MapImageFrames[j]) : 1;
+        if (!LoadImageCached(1, frames, 0, name)) continue;
+        const std::vector<int32_t>* handles = ImageAt(CachedImageIndex(name));
+        if (handles == nullptr || handles->empty()) continue;
+        mapImageHandles_[j] = (*handles)[0];
+        mapImageCells_[j].assign(handles->begin() + 1, handles->end());
+        int w = 0;
+        int h = 0;
+        if (handles->size() > 1) kit::GetGraphSize((*handles)[1], &w, &h);
+        s.MapImageSizes[j] = w * 10000 + h;
+    }
+}
+
+void TilemapRenderer::ComputeWindow(int32_t extraTop) {
     auto& win = CurrentRun.RendererRows;  // left, top, right, bottom, offsetX, offsetY
     if (win[0] != kRendererWindowUnset) return;
     const int32_t T = TileSize;
     const int32_t scale = std::max(1, ScreenScale);
     win = {-1, -1, 21, 16, 1, 2};
-    if (CurrentSystemState.SystemValue139 == 0) {
+    if (CurrentSystemState.SystemValue139 == 0 && extraTop == 0) {
         auto cells = [&](int32_t pixels) {
             int32_t n = pixels / T + (pixels % T != 0 ? 1 : 0) + 1;
             if (pixels - n * T + 32 >= 1) ++n;
@@ -147,15 +175,17 @@ void TilemapRenderer::ComputeWindow() {
         };
         win[2] = cells(ScreenWidth / scale);
         win[3] = cells(ScreenHeight / scale);
-    } else if (CurrentSystemState.SystemValue139 == 1) {
+    } else if (CurrentSystemState.SystemValue139 == 1 || extraTop != 0) {
         const int32_t z = CurrentMap.zoom;
         const int32_t zc = std::min(z, 100);
         const int32_t m = 100 / zc;
         const int32_t e = 300 / zc;
-        auto axis = [&](int32_t centre, int32_t screen, int32_t minOffset, int32_t& low, int32_t& high, int32_t& offset) {
+        auto axis = [&](int32_t centre, int32_t screen, int32_t minOffset, int32_t extra, int32_t& low, int32_t& high,
+                        int32_t& offset) {
             low = static_cast<int32_t>((int64_t{z - 100} * centre / T) / z) - m;
             high = static_cast<int32_t>((int64_t{screen / scale - centre} * 100 / z + centre) / T) + e;
             if (screen - int64_t{T} * z * high / 100 + 32 >= 1) high += 1 + m;
+            low -= extra;
             if (high - low >= 150) {
                 const int32_t mid = (high + low) / 2;
                 low = mid - 75;
@@ -164,8 +194,8 @@ void TilemapRenderer::ComputeWindow() {
             offset = std::max(minOffset, -low);
             high = std::min(high, low + 149);
         };
-        axis(CurrentMap.viewX, ScreenWidth, 1, win[0], win[2], win[4]);
-        axis(CurrentMap.viewY, ScreenHeight, 2, win[1], win[3], win[5]);
+        axis(CurrentMap.viewX, ScreenWidth, 1, 0, win[0], win[2], win[4]);
+        axis(CurrentMap.viewY, ScreenHeight, 2, extraTop, win[1], win[3], win[5]);
     }
 }
 
@@ -177,8 +207,10 @@ void TilemapRenderer::DrawLayers(int pass, int row) {
         if (masked == 1) kit::SetUseMaskScreenFlag(1);
     }
     if (TileSize <= 0) return;
-    // Image mode (every chip an image of its own) is not drawn by this renderer yet.
-    if (CurrentSystemState.SystemValue121 == 1) return;
+    if (CurrentSystemState.SystemValue121 == 1) {
+        DrawImageLayers(pass, row);
+        return;
+    }
     if (loadedBaseName_ != CurrentMap.baseImageName) UpdateChipPriorities();
     if (CurrentMap.zoom <= 0 || stopped_) return;
     ActiveTilemapRenderer = this;
@@ -194,7 +226,7 @@ void TilemapRenderer::DrawLayers(int pass, int row) {
     }
     animationStep_ = MapDrawValues.frameCounter / 20;
     kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
-    ComputeWindow();
+    ComputeWindow(0);
     const auto& win = CurrentRun.RendererRows;
 
     const bool wrapsY = CurrentMap.LoopsVertically != 0;
@@ -213,6 +245,89 @@ void TilemapRenderer::DrawLayers(int pass, int row) {
         if (!wrapsY && (mapRow < 0 || mapRow >= CurrentMap.Height)) continue;
         if (r + win[5] < 0 || r + win[5] >= kTable) return;
         DrawRow(pass, r);
+    }
+}
+
+void TilemapRenderer::DrawImageLayers(int pass, int row) {
+    // Zoom 0 or below draws nothing (the window's arithmetic divides by it).
+    if (CurrentMap.zoom <= 0 || TileSize <= 0) return;
+    ActiveTilemapRenderer = this;
+    const int32_t T = TileSize;
+    if (pass == 0) {
+        drawX -= MapDrawValues.shakeOffsetX;
+        drawY -= MapDrawValues.shakeOffsetY;
+        std::fill(drawnLayer_.begin(), drawnLayer_.end(), int8_t{-1});
+        // Empty stretches are not skipped by a chain here: every window cell is looked at.
+        CurrentRun.TileCellCacheInvalid = 0;
+    }
+    animationStep_ = MapDrawValues.frameCounter / 20;
+    kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+    ComputeWindow(10);
+    const auto& win = CurrentRun.RendererRows;
+    const bool wrapsY = CurrentMap.LoopsVertically != 0;
+    auto drawRow = [&](int32_t r) {
+        const int64_t mapRow = drawY / T + int64_t{r};
+        if (!wrapsY && (mapRow < 0 || mapRow >= CurrentMap.Height)) return;
+        if (r + win[5] < 0 || r + win[5] >= kTable) return;
+        DrawImageRow(pass, r);
+    };
+    if (pass == 1) {
+        const int32_t r = row - drawY / T;
+        if (r <= win[3]) drawRow(r);
+        return;
+    }
+    for (int32_t r = win[1]; r < win[3]; ++r) drawRow(r);
+}
+
+void TilemapRenderer::DrawImageRow(int pass, int32_t r) {
+    const SystemState& s = CurrentSystemState;
+    const auto& win = CurrentRun.RendererRows;
+    const int32_t T = TileSize;
+    const int32_t W = CurrentMap.Width;
+    const int32_t Hc = CurrentMap.Height;
+    if (W <= 0 || Hc <= 0) return;
+    const bool wrapsX = CurrentMap.LoopsHorizontally != 0;
+    const int64_t count = static_cast<int64_t>(mapImageHandles_.size());
+    const int32_t mapRow = WrapIndex(drawY / T + int64_t{r}, Hc);
+    const int32_t y = r * T - drawY % T;
+    auto listValue = [](const std::vector<int32_t>& list, int64_t j, int32_t fallback) {
+        return j >= 0 && j < static_cast<int64_t>(list.size()) ? list[static_cast<size_t>(j)] : fallback;
+    };
+    const int32_t scale = std::max(1, ScreenScale);
+    const double factor = (CurrentMap.zoom - 100) / 100.0;
+    const double vx = static_cast<double>(CurrentMap.viewX) * scale;
+    const double vy = static_cast<double>(CurrentMap.viewY) * scale;
+    for (int32_t col = win[0]; col < win[2]; ++col) {
+        const int32_t tableCol = col + win[4];
+        if (tableCol < 0 || tableCol >= kTable) continue;
+        const int64_t mapColumn = drawX / T + int64_t{col};
+        if (!wrapsX && (mapColumn < 0 || mapColumn >= W)) continue;
+        const size_t k = static_cast<size_t>(r + win[5]) * kTable + static_cast<size_t>(tableCol);
+        const int32_t x = col * T - drawX % T;
+        const int32_t column = WrapIndex(mapColumn, W);
+        for (int L = drawnLayer_[k] + 1; L <= 2; ++L) {
+            const int32_t v = CellAt(L, column, mapRow);
+            if (v == kAutotileBase || v == 104444) continue;
+            const int64_t j = v < kAutotileBase ? int64_t{v} + 33 : v / kAutotileBase;
+            if (j < 0 || j >= count || mapImageHandles_[static_cast<size_t>(j)] == 0) continue;
+            if (pass < ChipPriority(j + 1)) break;
+            drawnLayer_[k] = static_cast<int8_t>(L);
+            const std::vector<int32_t>& cells = mapImageCells_[static_cast<size_t>(j)];
+            if (cells.empty()) continue;
+            // Frame counts and frames per cell of 0 or below (set by a script) count as 1.
+            const int32_t ticks = std::max(1, listValue(s.MapImageFrameTicks, j, 1));
+            const int32_t frames = std::max(1, listValue(s.MapImageFrames, j, 1));
+            const int32_t cell = (MapDrawValues.frameCounter / ticks) % frames;
+            if (cell < 0 || cell >= static_cast<int32_t>(cells.size())) continue;
+            const int32_t size = listValue(s.MapImageSizes, j, 0);
+            const double px = static_cast<double>(x + listValue(s.MapImageOffsetX, j, 0)) * scale;
+            const double py = static_cast<double>(y + listValue(s.MapImageOffsetY, j, 0)) * scale;
+            const double w = static_cast<double>(size / 10000) * scale;
+            const double h = static_cast<double>(size % 10000) * scale;
+            auto zx = [&](double p) { return static_cast<float>(p + (p - vx) * factor); };
+            auto zy = [&](double p) { return static_cast<float>(p + (p - vy) * factor); };
+            kit::DrawExtendGraphF(zx(px), zy(py), zx(px + w), zy(py + h), cells[static_cast<size_t>(cell)], 1);
+        }
     }
 }
 

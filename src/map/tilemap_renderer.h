@@ -52,6 +52,9 @@ public:
     void LoadTileSetImages();
     // Pass 0, 1 (tile row `row` of the map) or 2.
     void DrawLayers(int pass, int row);
+    // The same passes in image mode (system value 121 = 1): every chip drawn with an image of
+    // its own (the system state's map-image lists, by chip index + 1).
+    void DrawImageLayers(int pass, int row);
     // Facts of the cell under half tile (x, y) of a layer (x, y inside the map; the caller
     // checks): 0 the quarter's pattern digit + 1 (with `quarter`), else pattern code + 1111;
     // 1 the animation column + 1; 2 the frame count; 3 the cache element of the quarter's
@@ -66,7 +69,9 @@ public:
     }
 
 private:
-    void ComputeWindow();
+    void ComputeWindow(int32_t extraTop);
+    void LoadMapImages();
+    void DrawImageRow(int pass, int32_t r);
     void DrawRow(int pass, int32_t r);
     void Place(int handle, int32_t x, int32_t y, int32_t size);
     int32_t AutotilePiece(int32_t autotile, int32_t digit, int32_t quarter) const;
@@ -78,6 +83,8 @@ private:
     std::array<uint8_t, 31> autotileLoaded_{};
     std::vector<uint8_t> chipPriority_;
     int32_t animationStep_ = 0;
-    std::vector<int8_t> drawnLayer_;  // kTable x kTable, -1 none
+    std::vector<int8_t> drawnLayer_;  // kTable x kTable, -1 none; shared by both modes
+    std::vector<int32_t> mapImageHandles_;             // image mode: whole image per number, 0 none
+    std::vector<std::vector<int32_t>> mapImageCells_;  // image mode: animation cells per number
     bool stopped_ = false;            // a negative cell ended the drawing
 };

@@ -195,3 +195,54 @@ TEST_F(TilemapRendererTest, GoldenFrame) {
 
 }  // namespace
 }  // namespace ruvo_test
+
+namespace ruvo_test {
+namespace {
+
+TEST_F(TilemapRendererTest, ImageModeDrawsEveryChipWithItsOwnAnimatedImage) {
+    // Image 38 belongs to base tile 5 (chip index 37): two cells of 32 x 32 stacked.
+    folder_.Put("Data/img.png", PngBytes(32, 64, PaintPixels(32, 64, [](int, int y) {
+                                             return y < 32 ? 0xFF11AA22u : 0xFF2211AAu;
+                                         })));
+    SystemState& s = CurrentSystemState;
+    s.SystemValue121 = 1;
+    s.MapImageNames.assign(40, "");
+    s.MapImageNames[38] = "img.png";
+    s.MapImageFrames.assign(40, 0);
+    s.MapImageFrames[38] = 2;
+    s.MapImageFrameTicks.assign(40, 0);
+    s.MapImageFrameTicks[38] = 10;
+    s.MapImageOffsetX.assign(40, 0);
+    s.MapImageOffsetY.assign(40, 0);
+    s.MapImageOffsetX[38] = 3;
+    s.MapImageOffsetY[38] = 4;
+    SetTile(0, 2, 2, 5);
+    SetTile(1, 3, 2, 100000);  // empty
+    TilemapRenderer renderer;
+    EXPECT_EQ(s.MapImageSizes[38], 32 * 10000 + 32);
+    struct Case {
+        int counter;
+        uint32_t colour;
+    } cases[] = {{0, 0xFF11AA22u}, {9, 0xFF11AA22u}, {10, 0xFF2211AAu}, {20, 0xFF11AA22u}};
+    for (const Case& c : cases) {
+        ClearScreen();
+        MapDrawValues.frameCounter = c.counter;
+        DrawAllPasses(renderer);
+        EXPECT_EQ(At(67, 68), c.colour) << c.counter;
+        EXPECT_EQ(At(98, 99), c.colour) << c.counter;
+        EXPECT_EQ(At(66, 68), kBackdrop) << c.counter;
+        EXPECT_EQ(At(99, 99), kBackdrop) << c.counter;
+    }
+    // Left of a map that does not wrap nothing is drawn; on a wrapping one the last column is.
+    SetTile(0, 19, 2, 5);
+    ClearScreen();
+    CurrentMap.ScrollX = -16 * 4;
+    DrawAllPasses(renderer);
+    EXPECT_EQ(At(0, 80), kBackdrop);
+    CurrentMap.LoopsHorizontally = 1;
+    DrawAllPasses(renderer);
+    EXPECT_EQ(At(0, 80), 0xFF11AA22u);
+}
+
+}  // namespace
+}  // namespace ruvo_test
