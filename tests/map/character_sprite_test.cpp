@@ -4,6 +4,7 @@
 
 #include "draw_fixture.h"
 #include "display/mask_state.h"
+#include "gamedata/database.h"
 #include "map/passability.h"
 
 namespace ruvo_test {
@@ -140,6 +141,38 @@ TEST_F(CharacterSpriteTest, AMaskedCharacterAndMaskedTileLayersAreCut) {
     DrawAllPasses(renderer);
     EXPECT_EQ(At(330, 330), BaseColour(4));
     Masks = MaskState();
+}
+
+TEST_F(CharacterSpriteTest, ARaisedCharactersShadowShrinks) {
+    // Shadows on (settings byte 5), shadow 0 = row 0 of the system database's type 9: a sheet of
+    // 3 x 4 cells of 32 x 16. The chip itself is all transparent so the shadow shows.
+    constexpr uint32_t kShadow = 0xFF404040u;
+    folder_.Put("Data/shadow.png", PngBytes(96, 64, std::vector<uint32_t>(96 * 64, kShadow)));
+    folder_.Put("Data/noneT.png", PngBytes(128, 192, std::vector<uint32_t>(128 * 192, 0xFF000000u)));
+    SetByte(5, 1);
+    SystemDatabase = Database{};
+    SystemDatabase.Types.resize(10);
+    SystemDatabase.Types[9].Rows[0].Strings = {"shadow.png"};
+    Player.SetGraphic("noneT.png");
+    Draw();
+    // Centred on x 80, its bottom edge on the ground line y 96.
+    EXPECT_EQ(At(64, 80), kShadow);
+    EXPECT_EQ(At(95, 95), kShadow);
+    EXPECT_EQ(At(63, 80), kBackdrop);
+    EXPECT_EQ(At(64, 79), kBackdrop);
+    EXPECT_EQ(At(80, 96), kBackdrop);
+
+    // Raised by 40 pixels: half width 16 - 40 / 4 (at most 2/5), height 16 - 40 / 8.
+    ClearScreen();
+    Player.altitude = 40;
+    Draw();
+    EXPECT_EQ(At(64, 80), kBackdrop);
+    EXPECT_EQ(At(70, 85), kShadow);
+    EXPECT_EQ(At(89, 95), kShadow);
+    EXPECT_EQ(At(69, 90), kBackdrop);
+    EXPECT_EQ(At(90, 90), kBackdrop);
+    EXPECT_EQ(At(75, 84), kBackdrop);
+    SystemDatabase = Database{};
 }
 
 TEST_F(CharacterSpriteTest, AMissingCharacterDrawsNothing) {
