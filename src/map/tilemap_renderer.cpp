@@ -56,6 +56,10 @@ TilemapRenderer::TilemapRenderer() : drawnLayer_(static_cast<size_t>(kTable) * k
     UpdateChipPriorities();
 }
 
+TilemapRenderer::TilemapRenderer(Unloaded) : drawnLayer_(static_cast<size_t>(kTable) * kTable, -1) {
+    imageIndex_.fill(-1);
+}
+
 TilemapRenderer::~TilemapRenderer() {
     if (ActiveTilemapRenderer == this) ActiveTilemapRenderer = nullptr;
 }

@@ -40,6 +40,9 @@ public:
 
     // Loads the tile-set images of the current map and derives the chip priorities.
     TilemapRenderer();
+    // A renderer that loads nothing (the scene's members after the run ended).
+    struct Unloaded {};
+    explicit TilemapRenderer(Unloaded);
     ~TilemapRenderer();
     TilemapRenderer(const TilemapRenderer&) = delete;
     TilemapRenderer& operator=(const TilemapRenderer&) = delete;

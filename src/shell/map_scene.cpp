@@ -100,7 +100,7 @@ void MapScene::DestroyMapMembers() {
     eventSprites_.clear();
     fog_ = MapFog();
     background_ = MapBackground();
-    renderer_ = TilemapRenderer();
+    renderer_ = TilemapRenderer(TilemapRenderer::Unloaded{});
     followerSprites_.clear();
     heroSprite_ = CharacterSprite();
 }
@@ -123,6 +123,7 @@ void MapScene::RebuildSprites() {
     for (CharacterSprite& sprite : eventSprites_) sprite.UpdateAndDraw();
 
     renderer_ = TilemapRenderer();
+    ActiveTilemapRenderer = &renderer_;
     background_ = MapBackground();
     fog_ = MapFog();
     CurrentRun.BackgroundObject = &background_;

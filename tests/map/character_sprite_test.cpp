@@ -53,6 +53,20 @@ TEST_F(CharacterSpriteTest, ACellStandsOnTheCharactersGroundPoint) {
     EXPECT_EQ(At(70, 52), kBackdrop);
 }
 
+TEST_F(CharacterSpriteTest, ZoomScalesTheCellAboutTheViewPoint) {
+    CurrentMap.zoom = 200;
+    CurrentMap.viewX = 0;
+    CurrentMap.viewY = 0;
+    Draw();
+    // Ground point (80, 96) becomes (160, 192); the cell doubles to 64 x 96.
+    EXPECT_EQ(At(128, 96), CellColour(0));
+    EXPECT_EQ(At(191, 191), CellColour(0));
+    EXPECT_EQ(At(127, 150), kBackdrop);
+    EXPECT_EQ(At(192, 150), kBackdrop);
+    EXPECT_EQ(At(150, 95), kBackdrop);
+    EXPECT_EQ(At(150, 192), kBackdrop);
+}
+
 TEST_F(CharacterSpriteTest, TheCellFollowsKindDirectionAndPattern) {
     Player.direction = 4;
     EXPECT_EQ(Draw().Frame(), 5);  // standing: row 1, column 0
