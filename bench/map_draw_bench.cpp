@@ -142,6 +142,7 @@ void MapFrame(benchmark::State& state, int width, int height, int zoom, double g
     kit::SetDrawScreen(screen);
     {
         MapScene scene;
+        scene.DrawMap();  // the first frame loads the images
         using Clock = std::chrono::steady_clock;
         Clock::duration elapsed{};
         int32_t frame = 0;
