@@ -1,6 +1,6 @@
 // MapScene::DrawMap of a full map frame: layer 0 base tiles, layer 1 animated autotiles,
 // layer 2 chips drawn above the characters on a third of the cells, 50 characters of 32 x 48
-// (some in bushes, some with an overlay chip), a background and a fog at opacity 128. One
+// with shadows (some in bushes, some with an overlay chip), a background and a fog at opacity 128. One
 // iteration is one map frame drawn on one core (the kit's drawing on one thread).
 // Cases: 640 x 480 and 1280 x 720, unzoomed and zoomed to 150 % with smooth zoom.
 // Goals: 1 ms and 3 ms unzoomed, 5 ms and 12 ms zoomed; "goal_ms" gives the goal beside the
@@ -17,6 +17,7 @@
 
 #include "common/globals.h"
 #include "display/image_cache.h"
+#include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
@@ -64,6 +65,10 @@ const std::string& GameFolder() {
             return (cx < 4 || cx > 27 || cy < 6) ? 0xFF000000u : Mix(x / 32, y / 48 + 7);
         });
         WritePng(made + "/Data/over.png", 96, 192, [](int x, int y) { return (y % 48) < 16 ? Mix(x, 3) : 0xFF000000u; });
+        WritePng(made + "/Data/shadow.png", 96, 64, [](int x, int y) {
+            const int dx = x % 32 - 16, dy = y % 16 - 8;
+            return dx * dx / 4 + dy * dy < 60 ? 0xFF202020u : 0xFF000000u;
+        });
         WritePng(made + "/Data/bg.png", 1280, 720, [](int x, int y) { return Mix(x / 8, y / 8); });
         WritePng(made + "/Data/fog.png", 1280, 720, [](int x, int y) { return Mix(x / 64 + 5, y / 64); });
         return made;
@@ -83,6 +88,10 @@ void SetUpWorld(int width, int height, int zoom) {
     CurrentGameInfo.SettingByte(1) = 4;
     CurrentGameInfo.SettingByte(2) = 4;
     CurrentGameInfo.SettingByte(7) = 3;
+    CurrentGameInfo.SettingByte(5) = 1;  // shadows: row 0 of the system database's type 9
+    SystemDatabase = Database{};
+    SystemDatabase.Types.resize(10);
+    SystemDatabase.Types[9].Rows[0].Strings = {"shadow.png"};
     CurrentRun = RunState{};
     CurrentSystemState = SystemState{};
     CurrentSystemState.SystemValue122 = zoom != 100 ? 1 : 0;
@@ -166,6 +175,7 @@ void MapFrame(benchmark::State& state, int width, int height, int zoom, double g
     ClearImageCache();
     CurrentMap = Game_Map{};
     Player = Game_Player{};
+    SystemDatabase = Database{};
     kit::render::SetRenderThreads(0);
 }
 

@@ -368,8 +368,14 @@ void CharacterSprite::UpdateAndDraw() {
             sw -= std::min(sw * 2 / 5, a / 4);
             sh -= std::min(sh / 2, a / 8);
             kit::SetDrawBlendMode(mode, param);
-            kit::DrawExtendGraph((X - sw) * scale, (G - sh) * scale, (X + sw) * scale, G * scale,
-                                 (*shadow)[static_cast<size_t>(shadowFrame_)], 1);
+            const int shadowCell = (*shadow)[static_cast<size_t>(shadowFrame_)];
+            int cellW = 0, cellH = 0;
+            kit::GetGraphSize(shadowCell, &cellW, &cellH);
+            if (scale == 1 && 2 * sw == cellW && sh == cellH) {
+                kit::DrawGraph(X - sw, G - sh, shadowCell, 1);  // unscaled: placed pixel for pixel
+            } else {
+                kit::DrawExtendGraph((X - sw) * scale, (G - sh) * scale, (X + sw) * scale, G * scale, shadowCell, 1);
+            }
         }
     }
 
