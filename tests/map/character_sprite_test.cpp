@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/catalog.h"
 #include "draw_fixture.h"
+#include "support/error_recorder.h"
 #include "display/mask_state.h"
 #include "gamedata/database.h"
 #include "map/passability.h"
@@ -187,6 +189,26 @@ TEST_F(CharacterSpriteTest, ARaisedCharactersShadowShrinks) {
     EXPECT_EQ(At(90, 90), kBackdrop);
     EXPECT_EQ(At(75, 84), kBackdrop);
     SystemDatabase = Database{};
+}
+
+TEST_F(CharacterSpriteTest, UnusableOverlaysAreReportedAndDropped) {
+    ScopedErrorRecorder errors;
+    folder_.Put("Data/smallT.png", PngBytes(64, 96, std::vector<uint32_t>(64 * 96, 0xFF0000FFu)));
+    Player.SetOverlayChip(1, "smallT.png");
+    Draw();
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_NE(errors.errors()[0].line1.find("64"), std::string::npos);
+    EXPECT_EQ(errors.errors()[0].line2, "smallT.png");
+    EXPECT_EQ(At(70, 50), CellColour(0));  // no overlay drawn
+    EXPECT_TRUE(Player.overlayNames.empty() || Player.overlayNames[0].empty());
+
+    // A tile graphic takes no overlays.
+    errors.Clear();
+    Player.tileGraphic = 3;
+    Player.SetOverlayChip(1, "overT.png");
+    Draw();
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1, TranslateText(u"タイル画像には重ねキャラチップは使えません！"));
 }
 
 TEST_F(CharacterSpriteTest, AMissingCharacterDrawsNothing) {
