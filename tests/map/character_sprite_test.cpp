@@ -20,7 +20,7 @@ protected:
         folder_.Put("Data/heroT.png", PngBytes(128, 192, PaintPixels(128, 192, [](int x, int y) {
                                                    return CellColour(y / 48 * 4 + x / 32);
                                                })));
-        folder_.Put("Data/overT.png", PngBytes(128, 192, PaintPixels(128, 192, [](int x, int y) {
+        folder_.Put("Data/overT.png", PngBytes(128, 192, PaintPixels(128, 192, [](int, int y) {
                                                    return y % 48 < 24 ? 0xFF0000FFu : 0xFF000000u;  // upper half blue
                                                })));
         folder_.Put("Data/a$.png", PngBytes(20, 30, std::vector<uint32_t>(600, 0xFF445566u)));
