@@ -38,6 +38,10 @@ TEST(SampleGame, LoadsThroughEveryReader) {
     std::string mapFile;
     SystemDatabase.GetString(mapFile, 0, mapId, 0);
     EXPECT_EQ(mapFile, "MapData/Sample.mps");
+    EXPECT_EQ(SystemDatabase.GetNumber(0, mapId, 4), -3);
+    std::string background;
+    SystemDatabase.GetString(background, 0, mapId, 7);
+    EXPECT_EQ(background, "Picture/Sky.png\n2\n0\n2");
     EXPECT_TRUE(LoadCommonEvents(BasicDataFolderName + "CommonEvent.dat"));
     EXPECT_EQ(CommonEvents.size(), 2u);
     TileSetList tileSets;

@@ -48,14 +48,18 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
     return made;
 }
 
-// The system database: type 0 lists the maps (string item 0: the map file), type 7 holds the
+// The system database: type 0 lists the maps (string item 0: the map file, number item 4 and
+// string item 7: the background, a sky drifting slowly to the left), type 7 holds the
 // start position (map, x, y in tiles); the types between are empty.
 DbFiles SystemDatabaseFiles() {
     std::vector<DbTypeWithDefinition> types;
-    DbTypeWithDefinition maps = MakeDbType("Maps", {2}, 0);
-    maps.definition.ItemNames = {"Map file"};
+    // Items: 0 the map file, 3 wrap, 4 background (-3: the text of item 7), 7 the background text.
+    DbTypeWithDefinition maps = MakeDbType("Maps", {2, 1, 1, 1, 1, 1, 1, 2}, 0);
+    maps.definition.ItemNames = {"Map file", "Item 1", "Item 2", "Wrap", "Background", "Item 5", "Item 6",
+                                 "Background file"};
     DatabaseRow first;
-    first.Strings = {"MapData/Sample.mps"};
+    first.Strings = {"MapData/Sample.mps", "Picture/Sky.png\n2\n0\n2"};
+    first.Numbers = {0, 0, 0, -3, 0, 0};
     maps.type.rows.push_back(first);
     maps.definition.DataNames.push_back("Sample map");
     types.push_back(maps);
