@@ -16,3 +16,7 @@ inline std::string ExpandTextCodes(const std::string& text, int /*eventNumber*/,
                                    int /*mapNumber*/) {
     return text;
 }
+
+// A file name with the text markers of escaped characters turned back into the characters
+// themselves (background and fog names). Until the text codes exist, the name as it stands.
+inline std::string MarkersToEscapeText(const std::string& text) { return text; }

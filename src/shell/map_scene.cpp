@@ -100,32 +100,46 @@ void MapScene::DestroyMapMembers() {
     eventSprites_.clear();
     fog_ = MapFog();
     background_ = MapBackground();
-    renderer_ = TilemapRenderer();
+    renderer_ = TilemapRenderer(TilemapRenderer::Unloaded{});
     followerSprites_.clear();
     heroSprite_ = CharacterSprite();
 }
 
 void MapScene::RebuildSprites() {
-    heroSprite_ = CharacterSprite(&Player);
+    heroSprite_ = CharacterSprite(CharacterSprite::Target::Hero, 0);
     heroSprite_.UpdateAndDraw();
 
-    followerSprites_.resize(kFollowerSprites);
+    followerSprites_.clear();
     for (int i = 0; i < kFollowerSprites; ++i) {
-        Game_Character& follower = Player.Followers[i];
-        followerSprites_[i] = CharacterSprite(&follower);
-        followerSprites_[i].UpdateAndDraw();
+        followerSprites_.emplace_back(CharacterSprite::Target::Follower, i);
+        followerSprites_.back().UpdateAndDraw();
     }
 
     eventSprites_.clear();
     eventSprites_.reserve(CurrentMap.Events.size());
-    for (Game_Event& event : CurrentMap.Events) eventSprites_.emplace_back(&event);
+    for (size_t i = 0; i < CurrentMap.Events.size(); ++i) {
+        eventSprites_.emplace_back(CharacterSprite::Target::Event, static_cast<int32_t>(i));
+    }
     for (CharacterSprite& sprite : eventSprites_) sprite.UpdateAndDraw();
 
     renderer_ = TilemapRenderer();
+    ActiveTilemapRenderer = &renderer_;
     background_ = MapBackground();
     fog_ = MapFog();
     CurrentRun.BackgroundObject = &background_;
     CurrentRun.FogObject = &fog_;
+}
+
+CharacterSprite* MapScene::SpriteOf(const Game_Character* character) {
+    if (character == nullptr) return nullptr;
+    if (character == &Player) return &heroSprite_;
+    for (CharacterSprite& sprite : followerSprites_) {
+        if (sprite.Character() == character) return &sprite;
+    }
+    for (CharacterSprite& sprite : eventSprites_) {
+        if (sprite.Character() == character) return &sprite;
+    }
+    return nullptr;
 }
 
 void MapScene::ResetWindows() {
@@ -148,6 +162,8 @@ void MapScene::DrawMap() {
     ApplyToneBrightness();
     kit::SetDrawMode(CurrentSystemState.SystemValue122 == 1 ? kit::kDrawModeAnisotropic : kit::kDrawModeNearest);
     CurrentRun.RendererRows[0] = kNoDrawRow;
+    renderer_.drawX = CurrentMap.ScrollX / 4;
+    renderer_.drawY = CurrentMap.ScrollY / 4;
     renderer_.DrawLayers(0, -1);
 
     kit::SetDrawMode(SmoothDrawing == 1 ? kit::kDrawModeBilinear : kit::kDrawModeNearest);
@@ -205,9 +221,20 @@ void MapScene::BuildDrawList() {
         return;
     }
     const int32_t rowsPerTile = TileSize / d.RowUnit;
-    d.ScreenRows = ScreenHeight / std::max(1, ScreenScale) / TileSize;
-    d.RowsToVisit = d.ScreenRows + 2;
+    const int32_t screenHeight = ScreenHeight / std::max(1, ScreenScale);
+    d.ScreenRows = screenHeight / TileSize;
     d.RowOffset = 0;
+    const int32_t zoom = CurrentMap.zoom;
+    if (zoom > 0 && zoom < 100) {
+        // Zoomed out, the screen shows more rows, some of them above the unzoomed top: the map
+        // pixel row at the screen's top edge is viewY x (zoom - 100) / zoom. Whole tiles of
+        // rows are added in front so that the tile rows keep their phase.
+        d.ScreenRows = static_cast<int32_t>(int64_t{screenHeight} * 100 / zoom / TileSize) + 1;
+        const int64_t above = std::max<int64_t>(0, -(int64_t{CurrentMap.viewY} * (zoom - 100) / zoom));
+        const int64_t tiles = std::min<int64_t>(above / TileSize + 1, 150);
+        d.RowOffset = static_cast<int32_t>(tiles * rowsPerTile);
+    }
+    d.RowsToVisit = d.ScreenRows + 2;
     d.BucketCount = rowsPerTile * (CurrentMap.Height + 1);
     if (ScreenHeight / std::max(1, ScreenScale) >= CurrentMap.Height * TileSize) d.BucketCount += 2 * rowsPerTile;
     d.BucketCount += d.RowOffset;
@@ -237,7 +264,7 @@ void MapScene::BuildDrawList() {
 int32_t MapScene::BucketLimit() const {
     const DrawList& d = drawList_;
     const int32_t rowsPerTile = TileSize / d.RowUnit;
-    return std::min(d.BucketCount, (d.ScreenRows + kExtraWalkRows) * rowsPerTile);
+    return std::min(d.BucketCount, (d.ScreenRows + kExtraWalkRows) * rowsPerTile + d.RowOffset);
 }
 
 // The tile row whose bottom edge the bucket closes: the characters of this bucket and those
@@ -245,7 +272,8 @@ int32_t MapScene::BucketLimit() const {
 int32_t MapScene::TileRowOfBucket(int32_t bucket, int32_t row) const {
     const DrawList& d = drawList_;
     const int32_t rowsPerTile = TileSize / d.RowUnit;
-    int32_t tileRow = (bucket - d.RowOffset + row / d.RowUnit) / rowsPerTile - 1;
+    const int32_t n = bucket - d.RowOffset + row / d.RowUnit;
+    int32_t tileRow = (n >= 0 ? n / rowsPerTile : -((-n + rowsPerTile - 1) / rowsPerTile)) - 1;
     if (CurrentMap.LoopsVertically != 0 && CurrentMap.Height > 0) {
         while (tileRow < 0) tileRow += CurrentMap.Height;
     }

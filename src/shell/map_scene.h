@@ -82,6 +82,9 @@ public:
     // every layer is done.
     int32_t NextDrawEntry(int32_t row);
 
+    // The sprite that draws `character` (the commands that reload one sprite), or null.
+    CharacterSprite* SpriteOf(const Game_Character* character);
+
     const DrawList& Draws() const { return drawList_; }
     size_t EventSpriteCount() const { return eventSprites_.size(); }
     size_t FollowerSpriteCount() const { return followerSprites_.size(); }

@@ -98,8 +98,8 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     ClearImageCache();
     kit::InitGraph();
     kit::InitSoftImage();
-    // The masks' own graphs went with InitGraph; a mask screen in use starts the run empty.
-    if (Masks.MaskScreenInUse != 0) kit::FillMaskScreen(0);
+    // A mask screen in use starts the run empty, without mask images.
+    Masks.DeleteAllMasks();
 
     ShowLoadingScreen(-1000);
     if (!firstRun) ShowLoadingSteps({-100, -67, -34, -1});

@@ -112,6 +112,7 @@ struct RunState {
     int32_t InterpreterValue2 = 0;
     int32_t ExtraWaitMs = 0;
     std::array<int32_t, 6> RendererRows{-99999, -99999, -99999, -99999, -99999, -99999};
+    uint8_t TileCellCacheInvalid = 0;  // the map's chips changed: image mode looks at its cells again
     int32_t PlayTimeStamp = 0;
     int32_t TransitionMode = -1;   // 0 through the transition image, other: plain fade
     int32_t TransitionImage = -1;  // image of the running transition

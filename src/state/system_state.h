@@ -155,6 +155,14 @@ struct SystemState {
     int32_t HeroCenterOffsetX = 0, HeroCenterOffsetY = 0;          // values 131, 132
     uint8_t PovDirectionInput = 1, StickDirectionInput = 1;        // values 134, 135
     int32_t SystemValue139 = 1;  // value 139: the map is drawn beyond its edges when zoomed out
+    // Not saved: the tile layers pass through the mask (1) or not (-1, 0; other values leave
+    // the mask as the last drawing set it).
+    int32_t MapLayersMasked = 0;
+    // Not saved: the map images of the tile renderer's image mode (value 121 = 1), by image
+    // number (chip index + 1): file, pixel offsets, cell size (width x 10000 + height, filled
+    // by the loader), animation cells stacked in the file and frames per cell.
+    std::vector<std::string> MapImageNames;
+    std::vector<int32_t> MapImageOffsetX, MapImageOffsetY, MapImageSizes, MapImageFrames, MapImageFrameTicks;
 
     // One layer of the screen effects: an HSB filter (hue, saturation, brightness) and a blur,
     // each moving from its start to its target over its frames.

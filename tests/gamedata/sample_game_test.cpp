@@ -38,6 +38,10 @@ TEST(SampleGame, LoadsThroughEveryReader) {
     std::string mapFile;
     SystemDatabase.GetString(mapFile, 0, mapId, 0);
     EXPECT_EQ(mapFile, "MapData/Sample.mps");
+    EXPECT_EQ(SystemDatabase.GetNumber(0, mapId, 4), -3);
+    std::string background;
+    SystemDatabase.GetString(background, 0, mapId, 7);
+    EXPECT_EQ(background, "Picture/Sky.png\n2\n0\n2");
     EXPECT_TRUE(LoadCommonEvents(BasicDataFolderName + "CommonEvent.dat"));
     EXPECT_EQ(CommonEvents.size(), 2u);
     TileSetList tileSets;
@@ -45,6 +49,12 @@ TEST(SampleGame, LoadsThroughEveryReader) {
     MapData map;
     EXPECT_TRUE(map.Load(mapFile));
     EXPECT_EQ(map.header.width, 20);
+    // Layers 1 and 2 are empty but for a pond of the water autotile and a roof above the characters.
+    EXPECT_EQ(map.layers[1][0][0], MapData::kNoTile);
+    EXPECT_EQ(map.layers[2][0][0], MapData::kNoTile);
+    EXPECT_EQ(map.layers[1][4][4] / 100000, 2);
+    EXPECT_EQ(tileSets.TileSets[0].ImageFiles[1], "MapChip/Water.png");
+    EXPECT_EQ(tileSets.TileSets[0].TileFlags[32 + 7] & 0x10, 0x10);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
 
     kit::SetGameFolder(savedFolder);

@@ -269,7 +269,9 @@ TEST_F(TestPlayReloadTest, TheEditedDataComesBackAndTheViewStays) {
     ASSERT_EQ(CurrentMap.ParallelCommonSlots.size(), 2u);
     EXPECT_EQ(CurrentMap.ParallelCommonSlots[1].commonIndex, 1);
     EXPECT_TRUE(CurrentMap.ParallelCommonSlots[0].interpreters.empty());
-    EXPECT_EQ(CurrentSystemState.BackgroundNumber, -1);
+    // The sample's start map takes its background from the settings' text.
+    EXPECT_EQ(CurrentSystemState.BackgroundNumber, -2);
+    EXPECT_EQ(CurrentSystemState.BackgroundGraphic, "Picture/Sky.png");
     EXPECT_EQ(CurrentMap.ScrollX, 40);
     EXPECT_EQ(CurrentMap.ScrollY, 12);
     for (const auto& e : errors.errors()) ADD_FAILURE() << e.line1 << " / " << e.line2;

@@ -1,6 +1,8 @@
 #include "support/sample_game_writer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -46,18 +48,20 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
     return made;
 }
 
-// The system database: type 0 lists the maps (string item 0: the map file), type 7 holds the
+// The system database: type 0 lists the maps (string item 0: the map file, number item 4 and
+// string item 7: the background, a sky drifting slowly to the left), type 7 holds the
 // start position (map, x, y in tiles); the types between are empty.
 DbFiles SystemDatabaseFiles() {
     std::vector<DbTypeWithDefinition> types;
     // The map settings: file; music, sound (-2 keep what plays), wrap kind (none), background
-    // (-2 keep); music file, sound file, background text.
+    // (-3: from the background text); music file, sound file, background text (the file, then
+    // horizontal speed, vertical speed and parallax).
     DbTypeWithDefinition maps = MakeDbType("Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 0);
     maps.definition.ItemNames = {"Map file", "Music", "Sound", "Wrap", "Background", "Music file", "Sound file",
                                  "Background text"};
     DatabaseRow first;
-    first.Numbers = {-2, -2, 0, -2};
-    first.Strings = {"MapData/Sample.mps", "", "", ""};
+    first.Numbers = {-2, -2, 0, -3};
+    first.Strings = {"MapData/Sample.mps", "", "", "Picture/Sky.png\n2\n0\n2"};
     maps.type.rows.push_back(first);
     maps.definition.DataNames.push_back("Sample map");
     types.push_back(maps);
@@ -79,6 +83,69 @@ std::vector<std::byte> TileSetImage() {
             const uint32_t r = 40 + (cell * 37) % 180, g = 80 + (cell * 53) % 150, b = 60 + (cell * 29) % 160;
             image.pixels[static_cast<size_t>(y) * image.width + x] =
                 border ? kit::PackArgb(255, r / 2, g / 2, b / 2) : kit::PackArgb(255, r, g, b);
+        }
+    }
+    std::vector<std::byte> png;
+    kit::EncodePng(image.View(), png);
+    return png;
+}
+
+// An autotile image of three animation frames (96 x 160): tile row d holds variant d, each
+// frame a little lighter than the one before, so the water ripples.
+std::vector<std::byte> AutotileImage() {
+    kit::Image image;
+    image.width = 96;
+    image.height = 160;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t frame = static_cast<uint32_t>(x / 32);
+            const uint32_t variant = static_cast<uint32_t>(y / 32);
+            const bool edge = (variant != 4) && ((variant & 1 ? x % 32 < 4 : y % 32 < 4));
+            image.pixels[static_cast<size_t>(y) * image.width + x] =
+                edge ? kit::PackArgb(255, 200, 190, 120) : kit::PackArgb(255, 30, 70 + 20 * frame, 160 + 20 * frame);
+        }
+    }
+    std::vector<std::byte> png;
+    kit::EncodePng(image.View(), png);
+    return png;
+}
+
+// A hero chip sheet in the "T" layout for three patterns (4 columns x 4 directions of 32 x 48
+// cells): a standing cell, then three walking cells; black is transparent.
+std::vector<std::byte> HeroImage() {
+    kit::Image image;
+    image.width = 128;
+    image.height = 192;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const int cx = x % 32, cy = y % 48, column = x / 32, row = y / 48;
+            const bool head = (cx - 16) * (cx - 16) + (cy - 14) * (cy - 14) < 64;
+            const bool body = cx >= 9 && cx < 23 && cy >= 22 && cy < 40;
+            const bool feet = cy >= 40 && cy < 47 && (column % 2 == 0 ? (cx >= 9 && cx < 23) : (cx >= 6 && cx < 26));
+            uint32_t pixel = kit::PackArgb(255, 0, 0, 0);
+            if (head) pixel = kit::PackArgb(255, 240, 200, 160);
+            if (body) pixel = kit::PackArgb(255, 50 + 50 * static_cast<uint32_t>(row), 60, 200);
+            if (feet) pixel = kit::PackArgb(255, 90, 60, 30);
+            image.pixels[static_cast<size_t>(y) * image.width + x] = pixel;
+        }
+    }
+    std::vector<std::byte> png;
+    kit::EncodePng(image.View(), png);
+    return png;
+}
+
+// A background as large as the screen: a vertical gradient of sky.
+std::vector<std::byte> BackgroundImage() {
+    kit::Image image;
+    image.width = 640;
+    image.height = 480;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            image.pixels[static_cast<size_t>(y) * image.width + x] =
+                kit::PackArgb(255, 60 + static_cast<uint32_t>(y) / 4, 120 + static_cast<uint32_t>(y) / 6, 230);
         }
     }
     std::vector<std::byte> png;
@@ -110,14 +177,20 @@ bool WriteSampleGame(const std::string& folder) {
 
     TileSetRecord tiles;
     tiles.name = "Sample tiles";
-    tiles.imageFiles = {"MapChip/Sample.png"};
-    tiles.tags.assign(64, 0);
-    tiles.flags.assign(64, 0);
+    tiles.imageFiles = {"MapChip/Sample.png", "MapChip/Water.png"};
+    tiles.tags.assign(96, 0);
+    tiles.flags.assign(96, 0);
+    tiles.flags[32 + 7] = 0x10;  // tile 7 (a roof) is drawn above the characters
     ok &= PutFile(basic / "TileSetData.dat",
                   WrapDataFile(TileSetDataBody(0xD3, {tiles}, 0xCF), DataFileForm::kPlain, 'M', true, {0, 0, 0}));
 
     const std::vector<std::byte> png = TileSetImage();
     ok &= !png.empty() && PutFile(data / "MapChip" / "Sample.png", png.data(), png.size());
+    for (const auto& [name, image] : {std::pair{"MapChip/Water.png", AutotileImage()},
+                                      std::pair{"CharaChip/HeroT.png", HeroImage()},
+                                      std::pair{"Picture/Sky.png", BackgroundImage()}}) {
+        ok &= !image.empty() && PutFile(data / name, image.data(), image.size());
+    }
 
     MapData map = MakeMap(kMapWidth, kMapHeight);
     map.header.mapName = "Sample map";
@@ -125,10 +198,20 @@ bool WriteSampleGame(const std::string& folder) {
     for (int x = 0; x < kMapWidth; ++x) {
         for (int y = 0; y < kMapHeight; ++y) {
             map.layers[0][x][y] = (x + y) % 4;  // a checkered ground of the first tiles
-            map.layers[1][x][y] = 0;
-            map.layers[2][x][y] = 0;
+            map.layers[1][x][y] = MapData::kNoTile;  // empty
+            map.layers[2][x][y] = MapData::kNoTile;
         }
     }
+    // A pond of the water autotile on layer 1 (edges where it meets the ground) and a roof of
+    // tile 7 on layer 2, drawn above the characters.
+    for (int x = 3; x < 7; ++x) {
+        for (int y = 3; y < 6; ++y) {
+            const int up = y == 3 ? 1 : 4, down = y == 5 ? 1 : 4, left = x == 3 ? 2 : 4, right = x == 6 ? 2 : 4;
+            const int ul = std::min(up, left), ur = std::min(up, right), ll = std::min(down, left), lr = std::min(down, right);
+            map.layers[1][x][y] = 200000 + ul * 1000 + ur * 100 + ll * 10 + lr;
+        }
+    }
+    for (int x = 12; x < 16; ++x) map.layers[2][x][4] = 7;
     ok &= PutFile(data / "MapData" / "Sample.mps", WriteMapFile(map));
     return ok;
 }
