@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/common_event.h"
 #include "common/frame_call_log.h"
 #include "common/globals.h"
 #include "gamedata/database.h"
@@ -89,6 +90,8 @@ protected:
         ReplayPlayback = 0;
         ReplayEnded = 0;
         StopEventsThisFrame = 0;
+        CommonEvents.clear();  // no common event of an earlier test runs in a slot here
+        MainInterpreter.Reset(true);
         SetFrameSkip(0);
         CurrentInput.Reset();
     }

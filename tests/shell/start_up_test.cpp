@@ -495,6 +495,7 @@ TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndAMissingSoundFontOnlySwitche
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.midiByte} << " " << c.fontThere << " " << int{c.deviceByte} << " "
                                         << int{c.languageByte});
+        kit::MidiSynthShutDown();  // as a fresh process finds it, whatever ran before
         kit::SetMidiSystemSoundFonts({c.fontThere ? soundFont : folder_ / "none.sf2"});
         ruvo_test::GameDatContent content = ruvo_test::DefaultGameDatContent();
         content.bytes.at(3) = c.midiByte;

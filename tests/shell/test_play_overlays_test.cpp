@@ -185,6 +185,8 @@ TEST_F(OverlayTest, VariableListHeadsItsSectionsAndEndsOnConfirm) {
     // Above the gauge, which the golden frame leaves out.
     EXPECT_TRUE(RowsAgree(shown, golden, 0, 465));
     MainInterpreter.Reset(true);
+    MainInterpreter.eventId = -1;
+    MainInterpreter.commandIndex = 0;
 }
 
 // Rows with their names; a set whose names type the system database lacks lists nothing; a
@@ -205,6 +207,9 @@ TEST_F(OverlayTest, VariableListRowsShowValuesAndNames) {
     GameVariables.VariableSets[1][0] = 99;  // set 1 has no names type (15): not listed
     GameVariables.StringVariables.assign(1, std::string(30, 'a') + "あいう");
     MainInterpreter.Reset(true);
+    MainInterpreter.eventId = -1;  // no event runs
+    MainInterpreter.commonId = -1;
+    MainInterpreter.commandIndex = 0;
     CurrentInput.UpdateInput();
     input_.Hold(kit::kKeyZ);
     DrawEventInfoOverlay();
