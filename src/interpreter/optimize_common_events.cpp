@@ -139,7 +139,7 @@ void PrepareLabelJump(std::vector<EventCommand>& list, size_t i) {
     if (name.find('\\') != std::string::npos) return;
     std::vector<int32_t> changes;
     const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
-                                       [](const std::string& text) { return text; }, changes);
+                                       [](const std::string& text) -> const std::string& { return text; }, changes);
     if (label < 0) return;
     command.jumpBlock = {1, label, static_cast<int32_t>(changes.size())};
     for (int32_t change : changes) {
