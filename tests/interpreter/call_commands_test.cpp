@@ -152,3 +152,28 @@ TEST_F(CallCommandsTest, CommonFilesAreRefusedInParallelEvents) {
 
 }  // namespace
 }  // namespace ruvo_test
+
+namespace ruvo_test {
+namespace {
+
+// Map-event calls to the map-event limit, then common calls to the common limit: about a
+// thousand nested runners, one report at the bottom.
+TEST_F(CallCommandsTest, TheDeepestChainEndsWithOneReport) {
+    ScopedErrorRecorder errors;
+    CurrentMap.Data.events[0].pages[0].commands =
+        List({AddTo(1, 1), MakeCommand(111, {1, 2000001, 500, 4}), MakeCommand(401, {1}),
+              MakeCommand(210, {1, 0}, {}, 1), MakeCommand(420, {0}), MakeCommand(210, {500004, 0}, {}, 1),
+              MakeCommand(499)});
+    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(210, {500004, 0})});
+    EventInterpreter interpreter;
+    interpreter.Reset(true);
+    StartMapList(interpreter, 1, CurrentMap.Data.events[0].pages[0].commands);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 500);
+    EXPECT_EQ(V(2), 501);  // common levels 1 .. 501 below the map events' depth 0
+    EXPECT_EQ(errors.errors().size(), 1u);
+    EXPECT_TRUE(interpreter.IsIdle());
+}
+
+}  // namespace
+}  // namespace ruvo_test
