@@ -4,6 +4,10 @@
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "interpreter/interpreter_fixture.h"
+#include "platform/files/game_folder.h"
+#include "support/common_event_writer.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
 
 namespace ruvo_test {
 namespace {
@@ -173,6 +177,57 @@ TEST_F(CallCommandsTest, TheDeepestChainEndsWithOneReport) {
     EXPECT_EQ(V(2), 501);  // common levels 1 .. 501 below the map events' depth 0
     EXPECT_EQ(errors.errors().size(), 1u);
     EXPECT_TRUE(interpreter.IsIdle());
+}
+
+}  // namespace
+}  // namespace ruvo_test
+
+namespace ruvo_test {
+namespace {
+
+TEST_F(CallCommandsTest, ACommonFileIsLoadedOnceFromTheMainChainWhileOtherListsRunOn) {
+    ScopedGameFolder keepFolder;
+    ScratchFolder game;
+    kit::SetGameFolder(game.Path());
+    CommonEvent addTen = MakeCommonEvent(0, "addTen");
+    addTen.commands = List({AddTo(1, 10)});
+    CommonEvent other = MakeCommonEvent(0, "other");
+    const std::vector<uint8_t> file = WriteCommonEventFile({addTen, other});
+    game.Put("Data/extra.common", std::string(file.begin(), file.end()));
+
+    // A parallel common event mid-loop, and a caller up the main chain.
+    CommonEvents[4].commands = List({MakeCommand(179, {3}), AddTo(3, 1, 1), MakeCommand(180, {1}, {}, 1),
+                                     MakeCommand(498)});
+    CommonEvents[3].commands = List({MakeCommand(300, {0, 0}, {"Data/extra.common"}), AddTo(2, 1),
+                                     MakeCommand(300, {0, 0}, {"Data/extra.common"}), AddTo(2, 1)});
+    OptimizeCommonEvents();
+    EventInterpreter parallel;
+    parallel.Reset(false);
+    parallel.isParallel = 1;
+    parallel.Start(CommandListRef::Common(4), -1, 4);
+    Frame(parallel);
+    EventInterpreter main;
+    main.Reset(true);
+    StartMapList(main, 1, List({MakeCommand(210, {500003, 0}), AddTo(4, 1)}));
+    Frame(main);
+
+    EXPECT_EQ(CommonEvents.size(), 12u);
+    EXPECT_EQ(CommonFileIndex["Data/extra.common"], 10);
+    EXPECT_EQ(CommonEventNameIndex["addTen"], 10);
+    EXPECT_EQ(CommonEventNameIndex["other"], 11);
+    EXPECT_GE(GameVariables.CommonSelfInts.size(), 12u);
+    EXPECT_EQ(V(1), 20);  // called twice, loaded once
+    EXPECT_EQ(V(2), 2);
+    EXPECT_EQ(V(4), 1);
+    EXPECT_TRUE(main.IsIdle());
+    // The pass ran again over the grown list.
+    EXPECT_EQ(CommonEvents[10].commands[0].intArgs[0], 210010);
+    Frames(parallel, 4);
+    EXPECT_EQ(V(3), 3);
+    EXPECT_TRUE(parallel.IsIdle());
+    CommonFileIndex.erase("Data/extra.common");
+    CommonEventNameIndex.erase("addTen");
+    CommonEventNameIndex.erase("other");
 }
 
 }  // namespace
