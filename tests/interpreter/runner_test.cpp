@@ -2,6 +2,9 @@
 // common events, waits, abort, the string-input box and copies.
 #include <gtest/gtest.h>
 
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/input/key_input.h"
 #include "shell/input_state.h"
@@ -241,6 +244,69 @@ TEST_F(RunnerTest, AnIndexBeyondItsListOrAVanishedCommonEventEndsTheList) {
     interpreter.commandIndex = 50;
     Frame(interpreter);
     EXPECT_TRUE(interpreter.IsIdle());
+}
+
+TEST_F(RunnerTest, AStartedMapEventTurnsBackAtItsEndUnlessItsDirectionIsFixed) {
+    for (uint8_t fixed : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(fixed));
+        Game_Event& event = CurrentMap.Events[0];
+        event.direction = 2;
+        event.directionBeforeStart = 4;
+        event.turnedToHero = 1;
+        event.directionFix = fixed;
+        MainInterpreter.Reset(true);
+        StartMapList(MainInterpreter, 1, List({AddTo(1, 1)}));
+        Frame(MainInterpreter);
+        EXPECT_TRUE(MainInterpreter.IsIdle());
+        EXPECT_EQ(event.turnedToHero, 0);
+        EXPECT_EQ(event.direction, fixed != 0 ? 2 : 4);
+        EXPECT_EQ(MainInterpreter.eventId, -1);
+    }
+    // A parallel interpreter turns nothing back.
+    Game_Event& event = CurrentMap.Events[0];
+    event.turnedToHero = 1;
+    EventInterpreter parallel;
+    StartMapList(parallel, 1, List({}));
+    Frame(parallel);
+    EXPECT_EQ(event.turnedToHero, 1);
+}
+
+TEST_F(RunnerTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
+    EventCommand move = MakeCommand(201, {6});
+    move.moveRoute.resize(1);
+    move.moveRoute[0].settings[5] = 0x04;
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({move, AddTo(1, 1)}));
+    CurrentMap.Events[1].forcedRoute = 1;  // as the route's start does
+    Frames(interpreter, 2);
+    EXPECT_EQ(interpreter.waitCharacter, 6);
+    EXPECT_EQ(V(1), 0);
+    CurrentMap.Events[1].forcedRoute = 0;
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 1);
+    EXPECT_EQ(interpreter.waitCharacter, -1000);
+}
+
+TEST_F(RunnerTest, MissingDatabaseReadsAreReportedOncePerDispatch) {
+    ScopedErrorRecorder errors;
+    EventInterpreter interpreter;
+    StartCommon(interpreter, 2, List({AddTo(1, 1), MakeCommand(180, {5})}));
+    DbReadErrorCount = 2;
+    Frame(interpreter);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              FormatText(TranslateText(u"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"), -1, 2, 1));
+    EXPECT_EQ(DbReadErrorCount, 0);
+}
+
+TEST_F(RunnerTest, StoppedEventsReturnAtOnce) {
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({AddTo(1, 1)}));
+    StopEventsThisFrame = 1;
+    Frame(interpreter);
+    StopEventsThisFrame = 0;
+    EXPECT_EQ(V(1), 0);
+    EXPECT_EQ(CurrentRun.CommandsThisFrame, 0);
 }
 
 }  // namespace
