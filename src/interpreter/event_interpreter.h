@@ -211,6 +211,8 @@ public:
     // The prepared forms that the speed-up pass made of 111 and 121.
     void RunPreparedBranch();
     void RunPreparedVariableOperation();
+    // The fast database cell write (250100) and read (250101).
+    void RunFastDatabaseCell(bool write);
 
     // ---- Other families: each logs its call until its module is built ----
     bool CmdMessage();

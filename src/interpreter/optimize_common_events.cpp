@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalog/catalog.h"
+#include "gamedata/database.h"
 #include "common/globals.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/label_scan.h"
@@ -37,6 +38,7 @@ void Unprepare(EventCommand& command) {
     if (code == 179000) code = 179;
     if (code == 498000 || code == 498001) code = 498;
     if (code == 420000) code = 420;
+    if (code >= 250100 && code <= 250115) code = 250;
     command.jumpBlock.clear();
     command.operandRefs.clear();
 }
@@ -241,6 +243,38 @@ void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
     }
 }
 
+// A database cell by numbers: the fast write (250100) or read (250101) and the other modes,
+// which the dispatch skips as the plain command does nothing for them. Commands that name the
+// type, data or item by name stay plain.
+void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
+    if (command.intArgs.size() < 6) return;
+    const int32_t type = command.intArgs[1];
+    const int32_t data = command.intArgs[2];
+    const int32_t item = command.intArgs[3];
+    const int32_t option = command.intArgs[4];
+    const int32_t value = command.intArgs[5];
+    if (!IsIntegerVariable(AbsoluteForCommon(value, commonIndex)) || value >= 1000000000) return;
+    if (type < 0 || type > 999999 || item < 0 || item > 999999 || data < 0) return;
+    if ((option & 0xF) != 0 || (option & 0x70000) != 0) return;
+    const int32_t database = (option >> 8) & 0xF;
+    if (database > 2) return;
+    const Database& db = database == 0 ? VariableDatabase : database == 1 ? SystemDatabase : UserDatabase;
+    if (type >= static_cast<int32_t>(db.Types.size())) return;
+    const std::vector<int32_t>& codes = db.Types[static_cast<size_t>(type)].ItemCodes;
+    if (item >= static_cast<int32_t>(codes.size())) return;
+    const int32_t itemCode = codes[static_cast<size_t>(item)];
+    if (itemCode < 1000 || itemCode > 1999) return;
+    std::vector<PreparedOperand> refs(3);
+    refs[0] = PreparedOperand{PreparedOperand::kLiteral, database, 0, database};
+    if (!PrepareOperand(data, data < 1000000, commonIndex, refs[1])) return;
+    if (!PrepareOperand(value, value < 1000000, commonIndex, refs[2])) return;
+    const int32_t mode = (option >> 12) & 0xF;
+    const int32_t rowKnown = database != 0 && data < 1000000 && data < db.GetDataCount(type) ? 1 : 0;
+    command.jumpBlock = {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item};
+    command.operandRefs = std::move(refs);
+    CodeOf(command) = 250100 + mode;
+}
+
 void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
     if (list.empty()) return;
     for (EventCommand& command : list) Unprepare(command);
@@ -268,6 +302,7 @@ void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
                 break;
             case 111: PrepareBranch(list, i, commonIndex); break;
             case 121: PrepareVariableOperation(command, commonIndex); break;
+            case 250: PrepareDatabaseCell(command, commonIndex); break;
             default: break;
         }
     }

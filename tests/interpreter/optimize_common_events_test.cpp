@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
 #include "shell/random.h"
 
@@ -130,6 +133,37 @@ TEST_F(OptimizeTest, PlainAndPreparedVariableOperationsAgreeExceptWhereThePlainF
         Frame(unprepared);
         EXPECT_EQ(V(1), c.plain);
     }
+}
+
+TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
+    ScopedErrorRecorder errors;
+    VariableDatabase.Definitions[0].ItemDefaults = {7, 8, 0};
+    SetV(2, -3);
+    CommonEvents[1].commands = List({
+        MakeCommand(250, {0, 15, 1, 0x0000, 42}),             // write beyond the rows: the type grows
+        MakeCommand(250, {0, 50, 1, 0x1000, 2000001}),        // read of a missing row: the default
+        MakeCommand(250, {0, 3, 0, 0x0200, 99}),              // bits 8-11 = 2: the user database
+        MakeCommand(250, {0, 4, 0, 0x0050, 0}),               // remainder by 0 gives 1
+        MakeCommand(250, {0, 2000002, 0, 0x0000, 5}),         // a negative data number
+        MakeCommand(250, {0, 1, 2, 0x0000, 5}),               // a string item: not prepared
+    });
+    OptimizeCommonEvents();
+    EXPECT_EQ(Code(1, 0), 250100);
+    EXPECT_EQ(Code(1, 1), 250101);
+    EXPECT_EQ(Code(1, 5), 250);
+    VariableDatabase.SetNumber(0, 4, 0, 9);
+    EventInterpreter interpreter;
+    interpreter.Start(CommandListRef::Common(1), -1, 1);
+    Frame(interpreter);
+    EXPECT_EQ(VariableDatabase.GetDataCount(0), 16);
+    EXPECT_EQ(VariableDatabase.GetNumber(0, 15, 1), 42);
+    EXPECT_EQ(V(1), 8);
+    EXPECT_EQ(UserDatabase.GetNumber(0, 3, 0), 99);
+    EXPECT_EQ(VariableDatabase.GetNumber(0, 3, 0), 0);
+    EXPECT_EQ(VariableDatabase.GetNumber(0, 4, 0), 1);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              FormatText(TranslateText(u"DB操作：データ番号がマイナスです！ => データ %d"), -3));
 }
 
 // ---- Generated lists ----
