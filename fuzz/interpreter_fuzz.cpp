@@ -26,7 +26,7 @@ constexpr int32_t kCodes[] = {-1,     0,      103,    106,    111,    112,    12
                               173,    176,    178,    179,    180,    201,    202,    210,    211,    212,
                               213,    300,    401,    402,    420,    421,    498,    499,    999,    103000,
                               111000, 111003, 171000, 176000, 179000, 210000, 210012, 210032, 210040, 420000,
-                              498000, 498001};
+                              498000, 498001, 250,    250100, 250101};
 const char* const kTexts[] = {"", "a", "b", "heal", "\\v[1]", "ValWatch:", "MessageBox:"};
 // Operands: small literals, variables of the world, relative ranges and edges.
 constexpr int32_t kOperands[] = {0,       1,       2,       3,       -1,         5,         999999,     1000000,
