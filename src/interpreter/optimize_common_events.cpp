@@ -47,37 +47,42 @@ bool IsComment(int32_t code) {
     return code == 103 || code == 103000 || (TestPlay == 0 && (code == 106 || code == 107));
 }
 
-void CollapseCommentRuns(std::vector<EventCommand>& list) {
+// One forward walk: turns prepared commands back, collapses runs of two or more comment lines
+// into a jump past them, and gives a continue inside a loop its loop's start.
+void ForwardPass(std::vector<EventCommand>& list) {
     const size_t n = list.size();
-    size_t i = 0;
-    while (i < n) {
-        if (!IsComment(CodeOf(list[i]))) {
-            ++i;
+    std::vector<int32_t> starts{-1};
+    size_t runStart = 0;
+    bool inRun = false;
+    const auto endRun = [&](size_t last) {
+        if (inRun && last > runStart) {
+            CodeOf(list[runStart]) = 103000;
+            list[runStart].jumpBlock = {static_cast<int32_t>(last)};
+        }
+        inRun = false;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        EventCommand& command = list[i];
+        Unprepare(command);
+        const int32_t code = CodeOf(command);
+        if (IsComment(code)) {
+            if (!inRun) {
+                inRun = true;
+                runStart = i;
+            }
             continue;
         }
-        size_t last = i;
-        while (last + 1 < n && IsComment(CodeOf(list[last + 1]))) ++last;
-        if (last > i) {
-            CodeOf(list[i]) = 103000;
-            list[i].jumpBlock = {static_cast<int32_t>(last)};
-        }
-        i = last + 1;
-    }
-}
-
-void LinkLoopStarts(std::vector<EventCommand>& list) {
-    std::vector<int32_t> starts{-1};
-    for (size_t i = 0; i < list.size(); ++i) {
-        const int32_t code = CodeOf(list[i]);
+        if (i > 0) endRun(i - 1);
         if (code == 170 || code == 179) {
             starts.push_back(static_cast<int32_t>(i));
         } else if (code == 498) {
             if (starts.size() > 1) starts.pop_back();
         } else if (code == 176 && starts.back() != -1) {
-            CodeOf(list[i]) = 176000;
-            list[i].jumpBlock = {starts.back(), 0};
+            CodeOf(command) = 176000;
+            command.jumpBlock = {starts.back(), 0};
         }
     }
+    if (n > 0) endRun(n - 1);
 }
 
 void LinkLoopEnds(std::vector<EventCommand>& list) {
@@ -277,9 +282,7 @@ void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
 
 void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
     if (list.empty()) return;
-    for (EventCommand& command : list) Unprepare(command);
-    CollapseCommentRuns(list);
-    LinkLoopStarts(list);
+    ForwardPass(list);
     LinkLoopEnds(list);
     for (size_t i = 0; i < list.size(); ++i) {
         EventCommand& command = list[i];
