@@ -59,6 +59,7 @@ std::string MarkTypedText(const std::string& typed) {
 void EventInterpreter::Update() {
     LogFrameCall("EventInterpreter::Update");
     if (StopEventsThisFrame != 0) return;
+    const InterpreterHandle self = handle;
     CurrentEventId = eventId;
     CurrentCommonId = commonId;
     CurrentLine = commandIndex;
@@ -91,7 +92,10 @@ void EventInterpreter::Update() {
                 StoreString(inputTarget, inputText);
             }
             waitDownload = 0;
-            if (waitMessage != 0 && CloseWindowsOnAbort != nullptr) CloseWindowsOnAbort();
+            if (waitMessage != 0 && CloseWindowsOnAbort != nullptr) {
+                CloseWindowsOnAbort();
+                if (!IsLive(self)) return;
+            }
             if (CurrentRun.TransitionRunning != 0 && CurrentRun.TransitionOption != 0) {
                 CurrentRun.TransitionRunning = 0;
                 CurrentRun.TransitionMode = -1;
@@ -111,7 +115,7 @@ void EventInterpreter::Update() {
         if (!children.empty()) {
             EventInterpreter& child = *children.front();
             child.Update();
-            if (StopEventsThisFrame != 0 || CurrentRun.RunMode < 1) return;
+            if (!IsLive(self) || StopEventsThisFrame != 0 || CurrentRun.RunMode < 1) return;
             if (!children.empty() && children.front()->IsIdle()) {
                 CurrentEventId = eventId;
                 CurrentCommonId = commonId;
@@ -176,7 +180,7 @@ void EventInterpreter::Update() {
             --CurrentLine;
             ReadKeyInput();
             ++CurrentLine;
-            return;
+            return;  // touches nothing after the call
         }
         if (waitTicks > 0) {
             waitTicks -= TicksPerFrame;
@@ -196,7 +200,8 @@ void EventInterpreter::Update() {
         CurrentLine = commandIndex;
         CurrentMap.EventRefreshRequested = 1;
         CurrentRun.RunningInterpreter = this;
-        if (!ExecuteCommands() || CurrentRun.RunMode < 1) return;
+        const bool finished = ExecuteCommands();
+        if (!IsLive(self) || !finished || CurrentRun.RunMode < 1) return;
 
         if (DbReadErrorCount >= 1) {
             ReportError(true,

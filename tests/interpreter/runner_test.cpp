@@ -299,6 +299,47 @@ TEST_F(RunnerTest, MissingDatabaseReadsAreReportedOncePerDispatch) {
     EXPECT_EQ(DbReadErrorCount, 0);
 }
 
+// An interpreter destroyed while its own Update runs (a page switch of its event, a load that
+// replaces the state that holds it) returns without touching what was freed.
+TEST_F(RunnerTest, AChainDestroyedFromInsideItsUpdateEndsCleanly) {
+    static std::vector<InterpreterBox>* owner = nullptr;
+    std::vector<InterpreterBox> boxes(1);
+    owner = &boxes;
+    CommonEvents[5].commands = List({MakeCommand(180, {100})});
+    EventInterpreter& outer = *boxes[0];
+    outer.Reset(true);
+    StartMapList(outer, 1, List({MakeCommand(210, {500005, 0}), AddTo(1, 1)}));
+    Frame(outer);
+    ASSERT_EQ(outer.children.size(), 1u);
+    const InterpreterHandle outerHandle = outer.handle;
+    const InterpreterHandle childHandle = outer.children[0]->handle;
+    outer.children[0]->waitMessage = 1;
+    CloseWindowsOnAbort = [] { owner->clear(); };
+    MainInterpreter.abortRequest = 1;
+    boxes[0]->children[0]->Update();  // the child handles the abort and its hook drops the chain
+    CloseWindowsOnAbort = nullptr;
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(IsLive(outerHandle));
+    EXPECT_FALSE(IsLive(childHandle));
+    EXPECT_EQ(V(1), 0);
+
+    // From the outer level down: the outer Update returns as soon as its child's does.
+    boxes.resize(1);
+    EventInterpreter& again = *boxes[0];
+    again.Reset(true);
+    StartMapList(again, 1, List({MakeCommand(210, {500005, 0}), AddTo(1, 1)}));
+    Frame(again);
+    again.waitMessage = 1;
+    CloseWindowsOnAbort = [] { owner->clear(); };
+    MainInterpreter.abortRequest = 1;
+    // The outer interpreter is of the main chain too: it sees the request first and its hook
+    // drops it.
+    Frame(*boxes[0]);
+    CloseWindowsOnAbort = nullptr;
+    EXPECT_TRUE(boxes.empty());
+    MainInterpreter.abortRequest = 0;
+}
+
 TEST_F(RunnerTest, StoppedEventsReturnAtOnce) {
     EventInterpreter interpreter;
     StartMapList(interpreter, 1, List({AddTo(1, 1)}));
