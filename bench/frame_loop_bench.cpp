@@ -16,28 +16,11 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_input.h"
+#include "support/idle_scene.h"
 
 namespace {
 
-class IdleScene final : public FrameScene {
-public:
-    void RebuildSprites() override {}
-    void ResetWindows() override {}
-    void DrawMap() override {}
-    void UpdateBackground() override {}
-    void UpdateFog() override {}
-    void ReloadEventChips() override {}
-    void UpdateChipPriorities() override {}
-    void LoadTileSetImages() override {}
-    void UpdateMessageWindow() override {}
-    void UpdateChoiceWindow() override {}
-    void CloseMessageWindow() override {}
-    void CloseChoiceWindow() override {}
-    void DrawMessageWindow() override {}
-    void DrawChoiceWindow() override {}
-    void LoadMessageWindowImages() override {}
-    void LoadChoiceWindowImages() override {}
-};
+using ruvo_test::IdleScene;
 
 // range(0): TicksPerFrame. 1 settles into the fixed pacing (sleep, then spin); 2 stays in the
 // frame-skip pacing (sleep only).

@@ -5,9 +5,9 @@
 // floor), so all three meet the same load on a shared machine. The reported time is the kit's;
 // the counters give pixman's time, the memcpy floor and the ratios (below 1: the kit is faster).
 //
-// The kit draws on one thread here (pixman runs on one). Cases: 25 turned and scaled pictures of 256 x 256 with bilinear sampling (OVER), 25 scaled
-// but upright ones (OVER), three layers of 32 x 32 tiles with alpha (OVER, nearest), and 25
-// upright pictures added (ADD).
+// The kit draws on one thread here (pixman runs on one). Cases: 25 turned and scaled pictures
+// of 256 x 256 with bilinear sampling (OVER), 25 scaled but upright ones (OVER), three layers
+// of 32 x 32 tiles with alpha (OVER, nearest), and 25 upright pictures added (ADD).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sprite_pixels.h"
 #include "platform/image/image_codec.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
@@ -35,24 +36,6 @@ uint32_t PremultiplyPixel(uint32_t argb) {
            channel(argb & 0xFF);
 }
 
-// A disc of opaque colour fading out over its rim, transparent corners (as render_bench.cpp).
-std::vector<uint32_t> SpritePixels(int size, uint32_t seed) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
-    const double centre = size / 2.0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
-            const int alpha =
-                d < 0.8 ? 255 : (d < 1.0 ? static_cast<int>((1.0 - d) / 0.2 * 255) : 0);
-            const uint32_t r = (seed * 37 + static_cast<uint32_t>(x) * 5) & 0xFF;
-            const uint32_t g = (seed * 91 + static_cast<uint32_t>(y) * 3) & 0xFF;
-            const uint32_t b = (seed * 53 + static_cast<uint32_t>(x + y)) & 0xFF;
-            pixels[static_cast<size_t>(y) * size + x] =
-                (static_cast<uint32_t>(alpha) << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    return pixels;
-}
 
 int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
     kit::Image image{width, height, pixels, true};
@@ -142,8 +125,8 @@ public:
         for (int i = 0; i < 25; ++i) {
             const Placement p = PlacementOf(i, turned);
             kit::DrawRotaGraph3F(static_cast<float>(p.x), static_cast<float>(p.y), 128, 128,
-                                 p.scaleX, p.scaleY, p.angle, pictures_[static_cast<size_t>(i)].graph,
-                                 1);
+                                 p.scaleX, p.scaleY, p.angle,
+                                 pictures_[static_cast<size_t>(i)].graph, 1);
         }
         kit::SetDrawMode(kit::kDrawModeNearest);
     }

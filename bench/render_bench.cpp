@@ -2,13 +2,16 @@
 // of three tile layers with alpha, and fifty large pictures (half of them turned and scaled
 // with bilinear sampling) in the alpha, add and subtract blends; each on the row-band threads
 // (threads:0, the default) and on one thread (threads:1). The bound of memory bandwidth is a
-// plain memcpy of one frame.
+// plain memcpy of one frame, also timed in the same iterations as each frame (x_memcpy).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "sprite_pixels.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "platform/render/render_threads.h"
@@ -24,25 +27,6 @@ int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
     return kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
 }
 
-// Pixels with a picture in them: a disc of opaque colour fading out over its rim, transparent
-// corners, like a sprite or a map chip.
-std::vector<uint32_t> SpritePixels(int size, uint32_t seed) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
-    const double centre = size / 2.0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
-            const int alpha =
-                d < 0.8 ? 255 : (d < 1.0 ? static_cast<int>((1.0 - d) / 0.2 * 255) : 0);
-            const uint32_t r = (seed * 37 + static_cast<uint32_t>(x) * 5) & 0xFF;
-            const uint32_t g = (seed * 91 + static_cast<uint32_t>(y) * 3) & 0xFF;
-            const uint32_t b = (seed * 53 + static_cast<uint32_t>(x + y)) & 0xFF;
-            pixels[static_cast<size_t>(y) * size + x] =
-                (static_cast<uint32_t>(alpha) << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    return pixels;
-}
 
 struct Scene {
     int width = 0;
@@ -134,14 +118,45 @@ void FrameArgs(benchmark::internal::Benchmark* b) {
         b->Args({640, 480, threads});
         b->Args({1280, 720, threads});
     }
-    b->Unit(benchmark::kMillisecond);
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// Times `draw` and, in the same iterations, a memcpy of one frame (the floor): the reported
+// time is the frame's (median of the iterations), the counters give the floor and the ratio.
+template <class Draw>
+void FrameSideBySide(benchmark::State& state, const Draw& draw) {
+    using Clock = std::chrono::steady_clock;
+    const size_t pixels = static_cast<size_t>(state.range(0) * state.range(1));
+    std::vector<uint32_t> from(pixels, 0xFF102030u), to(pixels);
+    std::vector<double> frames, floors;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        draw();
+        const auto t1 = Clock::now();
+        std::memcpy(to.data(), from.data(), pixels * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        const double frame = std::chrono::duration<double>(t1 - t0).count();
+        frames.push_back(frame);
+        floors.push_back(std::chrono::duration<double>(t2 - t1).count());
+        state.SetIterationTime(frame);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double f = median(frames), m = median(floors);
+    state.counters["median_ms"] = f * 1e3;
+    state.counters["memcpy_ms"] = m * 1e3;
+    state.counters["x_memcpy"] = m > 0 ? f / m : 0;
+    SetLabel(state);
 }
 
 void BM_FrameOpaqueCopy(benchmark::State& state) {
     const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) kit::DrawGraph(0, 0, scene.opaque, 1);
-    SetLabel(state);
+    FrameSideBySide(state, [&] { kit::DrawGraph(0, 0, scene.opaque, 1); });
 }
 BENCHMARK(BM_FrameOpaqueCopy)->Apply(FrameArgs);
 
@@ -163,27 +178,24 @@ BENCHMARK(BM_FrameMemcpyBound)
 void BM_FrameTileMap(benchmark::State& state) {
     const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) scene.DrawMap();
-    SetLabel(state);
+    FrameSideBySide(state, [&] { scene.DrawMap(); });
 }
 BENCHMARK(BM_FrameTileMap)->Apply(FrameArgs);
 
 void BM_FramePictures(benchmark::State& state) {
     const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) scene.DrawPictures();
-    SetLabel(state);
+    FrameSideBySide(state, [&] { scene.DrawPictures(); });
 }
 BENCHMARK(BM_FramePictures)->Apply(FrameArgs);
 
 void BM_FrameMapAndPictures(benchmark::State& state) {
     const ThreadsFor threads(state);
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    FrameSideBySide(state, [&] {
         scene.DrawMap();
         scene.DrawPictures();
-    }
-    SetLabel(state);
+    });
 }
 BENCHMARK(BM_FrameMapAndPictures)->Apply(FrameArgs);
 

@@ -105,34 +105,38 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
         while (inEnd - in >= 16 && outEnd - out >= 16) {
             uint64_t word;
             std::memcpy(&word, in, 8);
-            std::memcpy(out, in, 8);
-            const uint64_t x = word ^ keyPattern;
-            const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
-            if (keyBytes == 0) {
-                in += 8;
-                out += 8;
-                continue;
+            if ((word & 0xFF) != keyCode) {
+                std::memcpy(out, in, 8);
+                const uint64_t x = word ^ keyPattern;
+                const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
+                if (keyBytes == 0) {
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+                const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
+                in += literals;
+                out += literals;
+                std::memcpy(&word, in, 8);
             }
-            const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
-            in += literals;
-            out += literals;
-            const uint8_t c = in[1];
+            // The key code, its code byte, a length byte and up to three distance bytes: all
+            // within the word, so that the next one waits for no more than one read.
+            const auto c = static_cast<uint8_t>(word >> 8);
             if (c == keyCode) {
                 *out++ = keyCode;
                 in += 2;
                 continue;
             }
             const unsigned code = c > keyCode ? c - 1u : c;
-            const uint8_t* p = in + 2;
-            size_t length = (code >> 3) + 4;
-            if ((code & 4) != 0) length += static_cast<size_t>(*p++) << 5;
+            const unsigned lengthBytes = (code >> 2) & 1;
+            const size_t length =
+                (code >> 3) + 4 + (lengthBytes != 0 ? static_cast<size_t>((word >> 16) & 0xFF) << 5 : 0);
             const unsigned distanceBytes = (code & 3) + 1;
             if (distanceBytes > 3) return std::nullopt;
             constexpr uint32_t kDistanceMask[] = {0, 0xFF, 0xFFFF, 0xFFFFFF};
             const size_t distance =
-                ((p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16) &
-                 kDistanceMask[distanceBytes]) + 1;
-            in = p + distanceBytes;
+                (static_cast<uint32_t>(word >> (16 + 8 * lengthBytes)) & kDistanceMask[distanceBytes]) + 1;
+            in += 2 + lengthBytes + distanceBytes;
             if (distance > static_cast<size_t>(out - outStart)) return std::nullopt;
             if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
             CopyMatch(out, distance, length, outEnd);

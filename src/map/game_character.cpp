@@ -31,7 +31,7 @@ int64_t BytesLeft() { return static_cast<int64_t>(SaveBuffer::size) - SaveBuffer
 // A stored count that the bytes left could not hold, even at `minBytes` per entry, is damage:
 // it fails before anything is sized from it.
 bool CountFits(int64_t count, int64_t minBytes) {
-    if (count < 0 || count * minBytes > BytesLeft()) {
+    if (count < 0 || count > BytesLeft() / minBytes) {
         SaveReadError = 1;
         return false;
     }
@@ -52,7 +52,10 @@ MoveRoute Game_Character::DefaultRoute() {
 Game_Character::Game_Character() {
     eightDirections = CurrentGameInfo.SettingByte(kEightDirectionChipByte) == 8 ? 1 : 0;
     if (CurrentGameInfo.SettingByte(kPatternCountByte) == 5) pattern = 2;
-    SetGraphic(std::string());
+    // No graphic. Not through SetGraphic: its reload request lives in the run state, which the
+    // global hero may be constructed before.
+    graphicName.clear();
+    graphicKind = 0;
     extraSettings.assign(1, 0);
     ApplyGameSettings();
 }

@@ -220,15 +220,7 @@ private:
     void RecordHeroStep(int32_t d);
 };
 
-// A map event's character. Its page selection belongs to the map-event module; until then the
-// refresh only logs its call.
-class Game_Event : public Game_Character {
-public:
-    void Refresh(int keepPage) override {
-        (void)keepPage;
-        LogFrameCall("Game_Event::Refresh");
-    }
-};
+class Game_Event;  // map/game_event.h
 
 // No solid map event that shows a graphic overlaps a footprint at (x, y) (half tiles).
 bool IsCellFreeOfEvents(int32_t x, int32_t y);

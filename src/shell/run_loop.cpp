@@ -242,7 +242,7 @@ void ShutDown(int exitStatus) {
     ShutDownStarted = true;
 
     FlushSaveSlotWrites();
-    if (UseDebugWindow != 0) DestroyDebugWindow();
+    DestroyDebugWindow();  // also one that F3 opened; nothing when it is closed
     if (MidiEnabled == 1) {
         MidiPlayer::Instance().Stop();
         MidiPlayer::Instance().ClearList();

@@ -32,6 +32,7 @@
 #include "platform/files/path_resolver.h"
 #include "platform/render/window.h"
 #include "platform/system/system_info.h"
+#include "shell/debug_window.h"
 #include "shell/game_ini.h"
 #include "shell/loading_screen.h"
 #include "platform/audio/sound.h"
@@ -573,11 +574,11 @@ int StartUpWindow() {
 
     ShowLoadingScreen(7);
     MainWindowHandle = kit::GetMainWindowHandle();
+    kit::SetHookWinProc(&MainWindowHook);
     DeleteErrorLog();
     kit::SetUseHookWinProcReturnValue(0);
     UpdateWindowTitle(1);
-    // Still to come with their own modules: the main window's hook and the debug window (test
-    // play with Use_Debug_Window in a window).
+    if (UseDebugWindow == 1 && WindowModeFlag != 0) CreateDebugWindow();
     StartMidi();
     if (StopAsked()) return kStartUpStopped;
     // Data of version 210 and lower was made for the old volume curve.

@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "gamedata/game_info.h"
 #include "platform/render/graph.h"
+#include "platform/render/window.h"
 
 namespace {
 
@@ -32,7 +33,16 @@ void RunState::CreateScreenBuffers() {
 
 void RunState::ClipMouse(int mode) {
     if (mode != -1) CursorLockOn = std::clamp(mode, 0, 1);
-    // In a window, with the lock on and allowed, the cursor belongs confined to the game
-    // picture, and full screen frees it; the kit has no pointer confinement yet, so only the
-    // wish is kept until it has.
+    // In a window, with the lock on and allowed, the pointer is confined to the game picture at
+    // the window's scale; full screen frees it.
+    if (kit::GetWindowModeFlag() != 0 && CursorLockOn != 0 && CursorLockAllowed != 0) {
+        double widthRate = 1.0;
+        double heightRate = 1.0;
+        kit::GetWindowSizeExtendRate(&widthRate, &heightRate);
+        if (heightRate <= 0.0) heightRate = widthRate;  // -1: the same as the width's
+        kit::SetMouseConfinement(static_cast<int>(ScreenWidth * widthRate),
+                                 static_cast<int>(ScreenHeight * heightRate));
+    } else {
+        kit::SetMouseConfinement(0, 0);
+    }
 }

@@ -208,3 +208,17 @@ TEST_F(CharacterMotionTest, ScreenPositionScrollsAndWraps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map event moves on its own once its idle time exceeds 20 x f x f ticks; stored frequencies
+// are unchecked, so the product is taken in 64 bits.
+TEST(AutonomousMoveTicks, ProductInSixtyFourBits) {
+    struct Case { int16_t frequency; int64_t ticks; };
+    for (const Case k : {Case{6, 720}, Case{1, 20}, Case{0, 0}, Case{-3, 180}, Case{32767, 21473525780}}) {
+        SCOPED_TRACE(k.frequency);
+        EXPECT_EQ(AutonomousMoveTicks(k.frequency), k.ticks);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "map/map_fixture.h"
+#include "shell/random.h"
 #include "support/error_recorder.h"
 
 namespace {
@@ -344,6 +345,93 @@ TEST_F(CharacterStepsTest, RaisedCharactersTestTheUpperHalfToo) {
     top.raisedHalf = 1;
     EXPECT_TRUE(CurrentMap.IsValidPosition(20, -1, true));
     EXPECT_FALSE(CurrentMap.IsValidPosition(20, -1, false));
+}
+
+}  // namespace
+
+namespace {
+
+class RandomTurnsTest : public CharacterStepsTest {
+protected:
+    void SetUp() override {
+        CharacterStepsTest::SetUp();
+        savedSeed_ = Random(kRandomGetSeed);
+    }
+    void TearDown() override {
+        Random(kRandomSetSeed, savedSeed_);
+        CharacterStepsTest::TearDown();
+    }
+    uint32_t savedSeed_ = 1;
+};
+
+// The seeds' next values: 1 -> 16807 (odd, & 7 = 7), 282475249 -> 1622650073 (odd, & 7 = 1),
+// 1622650073 -> 984943658 (even, & 7 = 2).
+TEST_F(RandomTurnsTest, RandomTurnsAndTiesFollowTheGenerator) {
+    struct Case { uint32_t seed; int moveDirections; uint8_t eight; int16_t turned; int16_t faced; };
+    const Case kCases[] = {
+        {1, 4, 0, 6, 2}, {1, 8, 1, 3, 9}, {282475249, 8, 1, 3, 6}, {282475249, 4, 0, 6, 6},
+        {1622650073, 8, 0, 4, 4}, {1622650073, 4, 0, 4, 4}, {1, 0, 0, 6, 2},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(testing::Message() << k.seed << " byte 2 = " << k.moveDirections);
+        SetByte(2, k.moveDirections);
+        Game_Character c;
+        c.eightDirections = k.eight;
+        Random(kRandomSetSeed, k.seed);
+        c.TurnRandomly();
+        EXPECT_EQ(c.direction, k.turned);
+        c.direction = 2;
+        Random(kRandomSetSeed, k.seed);
+        c.FaceRandomly();
+        EXPECT_EQ(c.direction, k.moveDirections == 0 ? 2 : k.faced);
+    }
+
+    // A four-direction approach at equal distances: odd takes the vertical axis, even the
+    // horizontal one.
+    Player.PlaceOnMap(10, 10, 1);
+    Random(kRandomSetSeed, 1);
+    Game_Event odd = At(12, 12);
+    EXPECT_TRUE(odd.StepTowardHero());
+    EXPECT_EQ(odd.y, 11);
+    EXPECT_EQ(odd.x, 12);
+    Random(kRandomSetSeed, 1622650073);
+    Game_Event even = At(12, 12);
+    EXPECT_TRUE(even.StepTowardHero());
+    EXPECT_EQ(even.x, 11);
+    EXPECT_EQ(even.y, 12);
+    // Blocked on the longer axis, the other one is tried.
+    CurrentMap.ChipFlags[33] = 0xF;
+    SetTile(0, 6, 6, 1);  // half tiles (12 .. 13, 12 .. 13): the row the step up tests
+    Game_Event around = At(12, 13);
+    EXPECT_TRUE(around.StepTowardHero());
+    EXPECT_EQ(around.y, 13);
+    EXPECT_EQ(around.x, 11);
+}
+
+TEST_F(CharacterStepsTest, CellFreeOfEventsLooksAtSolidEventsWithAGraphic) {
+    AddEvents({MakeEvent(1, 10, 10, true), MakeEvent(2, 20, 10, false)});
+    struct Case { int32_t x, y; bool free; };
+    const Case kCases[] = {{10, 10, false}, {11, 10, false}, {12, 10, true}, {9, 10, true},
+                           {10, 11, true},  {20, 10, true},  {10, 40, false}};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y);
+        EXPECT_EQ(IsCellFreeOfEvents(k.x, k.y), k.free);
+    }
+    CurrentMap.Events[0].raisedHalf = 1;
+    EXPECT_FALSE(IsCellFreeOfEvents(10, 11));
+    CurrentMap.Events[0].passThrough = 1;
+    EXPECT_TRUE(IsCellFreeOfEvents(10, 10));
+}
+
+TEST_F(CharacterStepsTest, ScreenYWrapsOnVerticallyLoopingMaps) {
+    CurrentMap.LoopsVertically = 1;  // 15 tiles: 480 pixels
+    CurrentSystemState.SystemValue139 = 0;  // the top limit is the screen's top
+    Game_Event c = At(4, 0);
+    CurrentMap.ScrollY = 4 * 200;
+    EXPECT_EQ(c.GetScreenY(false), -200 + 32 + 480);  // at or above the top limit: one map lower
+    EXPECT_EQ(c.GetSortY(), -200 + 32 + 480);
+    CurrentMap.ScrollY = 0;
+    EXPECT_EQ(c.GetScreenY(true), 32);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "support/error_recorder.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
+#include "support/idle_scene.h"
 #include "support/sample_game_writer.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
@@ -39,30 +40,9 @@
 namespace {
 
 // A scene that logs the calls of the run loop and lets a test end runs from inside a frame.
-class ScriptedScene final : public FrameScene {
+class ScriptedScene final : public ruvo_test::IdleScene {
 public:
-    void RebuildSprites() override {}
     void ResetWindows() override { LogFrameCall("MapScene::ResetWindows"); }
-    void DrawMap() override {}
-    void UpdateBackground() override {
-        ++frames;
-        if (onFrame) onFrame(frames);
-    }
-    void UpdateFog() override {}
-    void ReloadEventChips() override {}
-    void UpdateChipPriorities() override {}
-    void LoadTileSetImages() override {}
-    void UpdateMessageWindow() override {}
-    void UpdateChoiceWindow() override {}
-    void CloseMessageWindow() override {}
-    void CloseChoiceWindow() override {}
-    void DrawMessageWindow() override {}
-    void DrawChoiceWindow() override {}
-    void LoadMessageWindowImages() override {}
-    void LoadChoiceWindowImages() override {}
-
-    std::function<void(int)> onFrame;
-    int frames = 0;
 };
 
 int ExitCalls = 0;
@@ -200,6 +180,7 @@ TEST_F(RunLoopTest, EveryRunRebuildsTheDatabaseNameIndex) {
 }
 
 TEST_F(RunLoopTest, ModeLoopStartsANewRunOnResetAndLeavesOnQuit) {
+    LoadDatabases(false);  // as start-up does before the first run: the map settings name the map file
     std::vector<std::string> log;
     FrameCallLog = &log;
     int run = 1;

@@ -30,37 +30,14 @@
 #include "support/error_recorder.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
+#include "support/idle_scene.h"
 #include "support/sample_game_writer.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-class DrivenScene final : public FrameScene {
-public:
-    void RebuildSprites() override {}
-    void ResetWindows() override {}
-    void DrawMap() override {}
-    void UpdateBackground() override {
-        ++frames;
-        if (onFrame) onFrame(frames);
-    }
-    void UpdateFog() override {}
-    void ReloadEventChips() override {}
-    void UpdateChipPriorities() override {}
-    void LoadTileSetImages() override {}
-    void UpdateMessageWindow() override {}
-    void UpdateChoiceWindow() override {}
-    void CloseMessageWindow() override {}
-    void CloseChoiceWindow() override {}
-    void DrawMessageWindow() override {}
-    void DrawChoiceWindow() override {}
-    void LoadMessageWindowImages() override {}
-    void LoadChoiceWindowImages() override {}
-
-    std::function<void(int)> onFrame;
-    int frames = 0;
-};
+using DrivenScene = ruvo_test::IdleScene;
 
 void IgnoreExit(int) {}
 
@@ -76,9 +53,7 @@ protected:
         CurrentRun = RunState{};
         previousExit_ = SetProcessExitHook(&IgnoreExit);
         ResetShutDownForTest();
-        // Stand-ins of the sections whose modules come later: the map's id, the hero's cell.
-        Game_Map::SaveSeam.write = [](const Game_Map& m) { SaveBuffer::WriteI32(m.MapId); };
-        Game_Map::SaveSeam.read = [](Game_Map& m) { return SaveBuffer::ReadI32(m.MapId); };
+        // Stand-ins of the sections whose modules come later: the hero's cell, the pictures.
         Game_Player::SaveSeam.write = [](const Game_Player& p) {
             SaveBuffer::WriteI32(p.x);
             SaveBuffer::WriteI32(p.y);

@@ -58,6 +58,34 @@ protected:
     }
 };
 
+// The cursor lock confines the pointer to the game picture at the window's scale while the game
+// runs in a window, the lock is on and the game allows it; anything else frees it.
+TEST_F(RunStateTest, CursorLockConfinesThePointerToTheScaledPictureInAWindowOnly) {
+    kit::ChangeWindowMode(1);
+    kit::SetWindowSizeExtendRate(2.0, -1.0);
+    RunState run;
+    int width = 0;
+    int height = 0;
+    run.CursorLockAllowed = 1;
+    run.ClipMouse(1);
+    ASSERT_TRUE(kit::GetMouseConfinement(&width, &height));
+    EXPECT_EQ(width, ScreenWidth * 2);
+    EXPECT_EQ(height, ScreenHeight * 2);
+    run.ClipMouse(0);
+    EXPECT_FALSE(kit::GetMouseConfinement(&width, &height));
+    run.ClipMouse(1);
+    run.CursorLockAllowed = 0;
+    run.ClipMouse(-1);  // keeps the wish, but the game does not allow it
+    EXPECT_EQ(run.CursorLockOn, 1);
+    EXPECT_FALSE(kit::GetMouseConfinement(&width, &height));
+    run.CursorLockAllowed = 1;
+    kit::ChangeWindowMode(0);
+    run.ClipMouse(-1);
+    EXPECT_FALSE(kit::GetMouseConfinement(&width, &height));
+    kit::ChangeWindowMode(1);
+    kit::SetWindowSizeExtendRate(1.0, -1.0);
+}
+
 TEST_F(RunStateTest, TickCountsBothCountersDownWithTheDrawnOneAFrameAhead) {
     struct Case {
         int ticksPerFrame;

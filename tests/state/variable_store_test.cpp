@@ -382,8 +382,10 @@ TEST_F(VariableStoreTest, EventLocationNamesTheRunningLine) {
                                        FormatText(TranslateText(u"マップEv %d "), 3) +
                                        FormatText(TranslateText(u"行 %d 】"), 7));
     EventInterpreter parent;
+    parent.commonId = 4;
+    parent.commandIndex = 3;
     running.parent = &parent;
-    EXPECT_NE(EventLocationText().find("       <=[  ]"), std::string::npos);
+    EXPECT_NE(EventLocationText().find("       <=[ Common4 line"), std::string::npos);
     CurrentRun.RunningInterpreter = nullptr;
     CurrentEventId = -1;
     CurrentCommonId = 2;

@@ -1,3 +1,4 @@
+#include "platform/audio/volume_curves.h"
 #include "platform/audio/midi_synth.h"
 
 #include <fluidsynth.h>
@@ -310,8 +311,7 @@ int MidiSynthSetMasterTempo(float rate) {
 int MidiSynthSetMasterVolume(int volume) {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
-    const double level = (std::clamp(volume, -127, 0) + 127) / 127.0;
-    s.gain = static_cast<float>(level * level);
+    s.gain = MidiMasterAmplitude(volume);
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/audio/volume_curves.h"
 #include "platform/movie/movie.h"
 
 #include <algorithm>
@@ -86,8 +87,7 @@ public:
     }
     void SetVolume(int volume) {
         std::lock_guard<std::mutex> hold(lock_);
-        volume = std::clamp(volume, 0, 10000);
-        gain_ = volume == 0 ? 0.0f : static_cast<float>(std::pow(10.0, -(10000 - volume) / 100.0 / 20.0));
+        gain_ = MovieVolumeAmplitude(volume);
     }
     int64_t TellMicros() {
         std::lock_guard<std::mutex> hold(lock_);

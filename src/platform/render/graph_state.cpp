@@ -107,7 +107,8 @@ const uint32_t* PaddedPixels(GraphItem& graph, bool opaque) {
         graph.padded.resize(pitch * (static_cast<size_t>(r.h) + 2));
         for (int y = -1; y <= r.h; ++y) {
             const int sy = std::clamp(y, 0, r.h - 1);
-            const uint32_t* from = image.pixels.data() + static_cast<size_t>(r.y + sy) * image.width + r.x;
+            const uint32_t* from =
+                image.pixels.data() + static_cast<size_t>(r.y + sy) * image.width + r.x;
             uint32_t* to = graph.padded.data() + static_cast<size_t>(y + 1) * pitch + 1;
             for (int x = 0; x < r.w; ++x) to[x] = opaque ? from[x] : Premultiply(from[x]);
             to[-1] = to[0];

@@ -4,9 +4,7 @@
 
 #include "platform/render/render_lanes.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#endif
+#include "platform/render/render_blend_avx2.h"
 
 // The row loops below are the renderer's hottest code: eight pixels at a time through the
 // lane helpers (the same arithmetic as one pixel, so every row length gives the same
@@ -179,7 +177,8 @@ RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int 
         // A transparent pixel adds nothing: no test is worth its cost here.
         if (fullWeight) {
             for (; i + kWidth <= count; i += kWidth) {
-                Store(dst + i, BlendPremultipliedPixel<Mode>(Load(dst + i), Load(src + i), wl, true));
+                Store(dst + i,
+                      BlendPremultipliedPixel<Mode>(Load(dst + i), Load(src + i), wl, true));
             }
         }
     }
@@ -200,26 +199,17 @@ RUVO_LANES_INLINE void PremultipliedRow(uint32_t* dst, const uint32_t* src, int 
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define RUVO_BLEND_AVX2 1
-
+#ifdef RUVO_BLEND_AVX2
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 
-// PremultipliedRow with AVX2 written out: the same arithmetic (and so the same pixels) as the
-// lane helpers, with a one-instruction test for groups that are wholly transparent or opaque.
+// PremultipliedRow with AVX2 written out (render_blend_avx2.h), the tail as one pixel each.
 template <int Mode>
 __attribute__((target("avx2"))) void PremultipliedRectAvx2(uint32_t* dst, size_t dstPitch,
                                                            const uint32_t* src, size_t srcPitch,
                                                            int count, int rows, uint32_t w) {
-    const __m256i rbMask = _mm256_set1_epi32(static_cast<int>(kRb));
-    const __m256i gMask = _mm256_set1_epi32(static_cast<int>(kG));
-    const __m256i agMask = _mm256_set1_epi32(static_cast<int>(kAg));
-    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(kAlpha));
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i full = _mm256_set1_epi32(256);
     const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
     const bool fullWeight = w == 256;
     for (int y = 0; y < rows; ++y) {
@@ -227,46 +217,9 @@ __attribute__((target("avx2"))) void PremultipliedRectAvx2(uint32_t* dst, size_t
         const uint32_t* s = src + y * srcPitch;
         int i = 0;
         for (; i + kWidth <= count; i += kWidth) {
-            __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-            const __m256i alphas = _mm256_and_si256(p, alphaMask);
-            if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
-                if (_mm256_testz_si256(alphas, alphas)) continue;
-                if (fullWeight && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaMask)) == -1) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), p);
-                    continue;
-                }
-            }
-            if (!fullWeight) {
-                // ScaleAll: every channel times w / 256.
-                const __m256i rb = _mm256_and_si256(
-                    _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(p, rbMask), weights), 8),
-                    rbMask);
-                const __m256i ag = _mm256_and_si256(
-                    _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), rbMask), weights),
-                    agMask);
-                p = _mm256_or_si256(rb, ag);
-            }
-            const __m256i colour = _mm256_andnot_si256(alphaMask, p);
-            __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-            if constexpr (Mode == kModeAdd) {
-                under = _mm256_adds_epu8(under, colour);
-            } else if constexpr (Mode == kModeSub) {
-                under = _mm256_subs_epu8(under, colour);
-            } else {
-                // ScaleColour(d, 256 - Weight256(alpha)), then the saturating sum.
-                const __m256i a = _mm256_srli_epi32(p, 24);
-                const __m256i rest =
-                    _mm256_sub_epi32(full, _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)));
-                const __m256i restHalves = _mm256_or_si256(rest, _mm256_slli_epi32(rest, 16));
-                const __m256i rb = _mm256_and_si256(
-                    _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(under, rbMask), restHalves), 8),
-                    rbMask);
-                const __m256i g = _mm256_and_si256(
-                    _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(under, 8), byte), restHalves),
-                    gMask);
-                under = _mm256_adds_epu8(_mm256_or_si256(rb, g), colour);
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(under, alphaMask));
+            avx2::BlendPremultipliedGroup<Mode>(
+                d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), weights,
+                fullWeight);
         }
         for (; i < count; ++i) d[i] = BlendPremultipliedPixel<Mode>(d[i], s[i], w, fullWeight);
     }
@@ -291,10 +244,18 @@ void BlendRectPremultiplied(int mode, int param, uint32_t* dst, int dstPitch, co
 #ifdef RUVO_BLEND_AVX2
     if (HasAvx2()) {
         switch (mode) {
-            case kModeNoBlend: PremultipliedRectAvx2<kModeNoBlend>(dst, dp, src, sp, count, rows, w); return;
-            case kModeAlpha: PremultipliedRectAvx2<kModeAlpha>(dst, dp, src, sp, count, rows, w); return;
-            case kModeAdd: PremultipliedRectAvx2<kModeAdd>(dst, dp, src, sp, count, rows, w); return;
-            case kModeSub: PremultipliedRectAvx2<kModeSub>(dst, dp, src, sp, count, rows, w); return;
+            case kModeNoBlend:
+                PremultipliedRectAvx2<kModeNoBlend>(dst, dp, src, sp, count, rows, w);
+                return;
+            case kModeAlpha:
+                PremultipliedRectAvx2<kModeAlpha>(dst, dp, src, sp, count, rows, w);
+                return;
+            case kModeAdd:
+                PremultipliedRectAvx2<kModeAdd>(dst, dp, src, sp, count, rows, w);
+                return;
+            case kModeSub:
+                PremultipliedRectAvx2<kModeSub>(dst, dp, src, sp, count, rows, w);
+                return;
             default: return;
         }
     }

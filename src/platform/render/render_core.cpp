@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
+#include "platform/render/render_blend_avx2.h"
 #include "platform/render/render_lanes.h"
 #include "platform/render/render_threads.h"
 
@@ -341,15 +343,27 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
     return done;
 }
 
+// A blend mode as a type (-1: none, the samples are stored).
+template <int Mode>
+using BlendIn = std::integral_constant<int, Mode>;
+
 // Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
 // AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
 // leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
 // pixels. (u, v) is the first sample's tap position (less half a pixel).
+//
+// With a blend mode (BlendMode >= 0) the premultiplied samples go straight onto the screen
+// pixels `out` in that mode at the blend parameter `param`, as BlendRowPremultiplied would put
+// them, and no row of samples is stored in between.
+template <int BlendMode>
 __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
                                                         int width, int height, int64_t u,
                                                         int64_t v, int64_t du, int64_t dv,
                                                         int count, bool opaque,
-                                                        bool keepPremultiplied, uint32_t* out) {
+                                                        bool keepPremultiplied, uint32_t* out,
+                                                        int param = 255) {
+    const uint32_t w = BlendMode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
     using namespace lanes;
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU =
@@ -372,8 +386,10 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
         const __m256i vs =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v >> 16)), stepV);
-        const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
-        const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
+        const __m256i x =
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
+        const __m256i y =
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, below), x);
         const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
@@ -387,7 +403,17 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
         const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
         const Lanes p = Lerp4(lefts, rights, fx);
         const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
-        if (count - done >= kWidth) {
+        if constexpr (BlendMode >= 0) {
+            if (count - done >= kWidth) {
+                __m256i group;
+                std::memcpy(&group, &result, sizeof group);
+                avx2::BlendPremultipliedGroup<BlendMode>(out + done, group, weights, w == 256);
+            } else {
+                alignas(32) uint32_t rest[kWidth];
+                Store(rest, result);
+                BlendRowPremultiplied(BlendMode, param, out + done, rest, count - done);
+            }
+        } else if (count - done >= kWidth) {
             Store(out + done, result);
         } else {
             alignas(32) uint32_t rest[kWidth];
@@ -455,7 +481,8 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
         x = _mm256_max_epi32(x, lowest);
         __m256i at = _mm256_sub_epi32(x, firstColumn);
         at = _mm256_min_epi32(_mm256_max_epi32(at, lowest), highest);
-        const __m256i fx = _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
+        const __m256i fx =
+            _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i pairsLow = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(at), 4);
         const __m256i pairsHigh = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(at, 1), 4);
         const __m256i low = _mm256_permutevar8x32_epi32(pairsLow, evens);
@@ -673,9 +700,10 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
     if (x0 >= x1 || y0 >= y1) return;
     // A copy runs at the speed of memory and gains little from threads; a blend of a large
     // picture does.
-    const bool copy = source.opaque && target.mask == nullptr &&
-                      (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
-                      paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
+    const bool copy =
+        source.opaque && target.mask == nullptr &&
+        (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
+        paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
     const int64_t largeDraw = copy ? std::numeric_limits<int64_t>::max() : 64 * 1024;
     // Pixels with alpha are premultiplied anyway on the way: where the source has them so,
     // they are added with saturating byte arithmetic and nothing more, or composed over the
@@ -699,8 +727,8 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
             return;
         }
         for (int64_t row = top; row < bottom; ++row) {
-            const size_t at = static_cast<size_t>(row - y) * source.pitch + static_cast<size_t>(x0 - x);
-            const uint32_t* src = source.pixels + at;
+            const uint32_t* src = source.pixels + static_cast<size_t>(row - y) * source.pitch +
+                                  static_cast<size_t>(x0 - x);
             writer.Write(static_cast<int>(x0), static_cast<int>(row), src,
                          static_cast<int>(x1 - x0), source.opaque);
         }
@@ -843,10 +871,25 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                     } else if (bilinear && paddedTurned) {
 #ifdef RUVO_RENDER_AVX2_GATHER
                         const int64_t half = int64_t{1} << 31;
-                        PaddedBilinearAvx2(source.padded, source.paddedPitch, source.width,
-                                           source.height, walk.u - half, walk.v - half, walk.du,
-                                           walk.dv, count, source.opaque, blendPremultiplied,
-                                           out);
+                        const auto sample = [&](auto blendMode, uint32_t* into) {
+                            PaddedBilinearAvx2<decltype(blendMode)::value>(
+                                source.padded, source.paddedPitch, source.width, source.height,
+                                walk.u - half, walk.v - half, walk.du, walk.dv, count,
+                                source.opaque, blendPremultiplied, into, paint.param);
+                        };
+                        if (blendPremultiplied) {
+                            // Blended as they are sampled.
+                            uint32_t* row =
+                                band.pixels + static_cast<size_t>(y) * band.pitch + x0;
+                            switch (paint.mode) {
+                                case kModeNoBlend: sample(BlendIn<kModeNoBlend>{}, row); break;
+                                case kModeAlpha: sample(BlendIn<kModeAlpha>{}, row); break;
+                                case kModeAdd: sample(BlendIn<kModeAdd>{}, row); break;
+                                default: sample(BlendIn<kModeSub>{}, row); break;
+                            }
+                            continue;
+                        }
+                        sample(BlendIn<-1>{}, out);
 #endif
                     } else if (bilinear) {
                         SampleBilinear(source, bilinearPixels, walk, count, tile,

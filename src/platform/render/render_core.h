@@ -11,6 +11,9 @@
 //
 // Every function clips to the target's clip rectangle before it samples a pixel, and copes
 // with coordinates far outside the target, with infinities and with NaN (nothing is drawn).
+//
+// Large blits and mapped draws are shared by bands of rows among the render threads
+// (render_threads.h) and return when every band is drawn; the pixels are those of one thread.
 #include <cstdint>
 
 #include "platform/render/render_blend.h"
@@ -52,7 +55,8 @@ struct Source {
     int pitch = 0;
     bool opaque = true;  // alpha ignored (drawn as 255)
     // The same rectangle with premultiplied colours (same pitch), used by bilinear sampling of
-    // a source that is not opaque; when null such a draw premultiplies a copy itself.
+    // a source that is not opaque (when null such a draw premultiplies a copy itself), and by
+    // copies of it in the modes that blend premultiplied colours (render_blend.h).
     const uint32_t* premultiplied = nullptr;
     // The same rectangle with a border of one pixel repeating its edge pixels on every side,
     // premultiplied unless opaque; points at the rectangle's top-left pixel, rows paddedPitch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -17,7 +18,9 @@ int DefaultThreads() {
     if (const char* value = std::getenv("RUVO_RENDER_THREADS"); value != nullptr && *value != 0) {
         char* end = nullptr;
         const long n = std::strtol(value, &end, 10);
-        if (end != value && *end == 0) return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
+        if (end != value && *end == 0) {
+            return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
+        }
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, kMostThreads);
@@ -25,8 +28,25 @@ int DefaultThreads() {
 
 std::atomic<int> chosenThreads{0};  // 0: the default
 
-// Workers wait for a job; the calling thread takes part in it and waits until every band is
-// done and no worker still holds the job.
+// Waits a moment for another thread: a few pauses, then handing the processor over (on a busy
+// machine the thread waited for may need this one's core), and after a long wait (a thread
+// taken off its core) short sleeps, so that waiting does not burn a core.
+void Pause(int& spins) {
+    ++spins;
+    if (spins > 4096) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    } else if (spins % 64 == 0) {
+        std::this_thread::yield();
+    } else {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+// Workers sleep until a job comes; the calling thread takes part in it. It does not sleep while
+// waiting for the last bands (waking it would cost more than the bands), and returns only when
+// every band is done and no worker still holds the job.
 class Pool {
 public:
     void Run(int count, const std::function<void(int)>& band, int threads) {
@@ -36,7 +56,7 @@ public:
             job_ = &band;
             count_ = count;
             next_.store(0, std::memory_order_relaxed);
-            finished_ = 0;
+            finished_.store(0, std::memory_order_relaxed);
             workersWanted_ = threads - 1;
             ++generation_;
         }
@@ -46,10 +66,23 @@ public:
             band(i);
             ++doneHere;
         }
-        std::unique_lock lock(mutex_);
-        finished_ += doneHere;
-        done_.wait(lock, [&] { return finished_ == count_ && busy_ == 0; });
-        job_ = nullptr;
+        finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+        int spins = 0;
+        const auto waitFrom = std::chrono::steady_clock::now();
+        while (finished_.load(std::memory_order_acquire) < count) Pause(spins);
+        if (spins > 4096) {
+            // A worker was taken off its core in the middle of a band: the machine is busy
+            // with other work, and waiting for the workers costs more than they save. Draw on
+            // this thread alone for a while.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - waitFrom > kLongWait) aloneUntil_ = now + kAloneFor;
+        }
+        {
+            // No worker joins the job from here on; those that did leave it at once.
+            std::lock_guard lock(mutex_);
+            job_ = nullptr;
+        }
+        while (busy_.load(std::memory_order_acquire) > 0) Pause(spins);
     }
 
 private:
@@ -63,37 +96,46 @@ private:
 
     void Work(int index) {
         uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] {
-                return job_ != nullptr && generation_ != seen && index < workersWanted_;
-            });
-            seen = generation_;
-            const std::function<void(int)>& band = *job_;
-            const int count = count_;
-            ++busy_;
-            lock.unlock();
+            const std::function<void(int)>* job;
+            int count;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] {
+                    return job_ != nullptr && generation_ != seen && index < workersWanted_;
+                });
+                seen = generation_;
+                job = job_;
+                count = count_;
+                busy_.fetch_add(1, std::memory_order_relaxed);
+            }
             int doneHere = 0;
             for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-                band(i);
+                (*job)(i);
                 ++doneHere;
             }
-            lock.lock();
-            finished_ += doneHere;
-            --busy_;
-            if (busy_ == 0 && finished_ == count_) done_.notify_one();
+            finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+            busy_.fetch_sub(1, std::memory_order_release);
         }
     }
 
+public:
+    // Until when large draws run on the calling thread alone.
+    std::chrono::steady_clock::time_point aloneUntil_{};
+
+private:
+    static constexpr std::chrono::microseconds kLongWait{1000};
+    static constexpr std::chrono::milliseconds kAloneFor{500};
+
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_;
     // The threads wait on the pool for as long as the program runs (it is never destroyed).
     std::vector<std::thread> workers_;
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
     std::atomic<int> next_{0};
-    int finished_ = 0;
-    int busy_ = 0;
+    std::atomic<int> finished_{0};
+    std::atomic<int> busy_{0};
     int workersWanted_ = 0;
     uint64_t generation_ = 0;
 };
@@ -117,6 +159,7 @@ int RenderThreads() {
 void SetRenderThreads(int count) {
     chosenThreads.store(count == 0 ? 0 : std::clamp(count, 1, kMostThreads),
                         std::memory_order_relaxed);
+    ThePool().aloneUntil_ = {};
 }
 
 void ForEachBand(int count, const std::function<void(int)>& band) {
@@ -125,7 +168,12 @@ void ForEachBand(int count, const std::function<void(int)>& band) {
         for (int i = 0; i < count; ++i) band(i);
         return;
     }
-    ThePool().Run(count, band, threads);
+    Pool& pool = ThePool();
+    if (std::chrono::steady_clock::now() < pool.aloneUntil_) {
+        for (int i = 0; i < count; ++i) band(i);
+        return;
+    }
+    pool.Run(count, band, threads);
 }
 
 }  // namespace kit::render

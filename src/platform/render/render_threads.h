@@ -3,18 +3,21 @@
 // at once. Each band is clipped to its own rows, so every pixel is written by one thread only
 // and the pixels are exactly those of drawing on one thread. Internal to the kit's renderer.
 //
-// The pool has at most four threads (the calling one included) and never more than the
-// processor's cores minus one besides the calling thread; it starts at the first large draw.
+// The pool has at most four threads, the calling one included, and no more than the
+// processor's cores minus one; it starts at the first large draw.
 // The environment variable RUVO_RENDER_THREADS, read then, sets the number (1 draws on the
-// calling thread only; at most 4).
+// calling thread only; at most 4). When a worker keeps a draw waiting for more than a
+// millisecond (the machine is busy with other work and took it off its core), draws run on the
+// calling thread alone for half a second before the pool is tried again.
 #include <functional>
 
 namespace kit::render {
 
 // The number of threads that share a large draw, the calling one included.
 int RenderThreads();
-// Sets that number for the draws that follow (clamped to 1..4); 0 goes back to the default
-// (the environment variable, or the processor's cores). For the tests.
+// Sets that number for the draws that follow (clamped to 1..4; the pool is tried again at
+// once); 0 goes back to the default (the environment variable, or the processor's cores).
+// For the tests.
 void SetRenderThreads(int count);
 
 // Calls band(0) .. band(count - 1), each once, spread over the pool, and returns when all

@@ -39,6 +39,7 @@ struct WindowState {
     std::optional<WindowPoint> position;
     bool alwaysRun = false;
     bool cursorVisible = true;
+    std::optional<ScreenSize> mouseConfinement;
     bool hardwareRendering = true;
     bool useHookReturnValue = false;
     WindowHook hook = nullptr;
@@ -321,6 +322,8 @@ int SetMainWindowText(std::string_view text) {
     return 0;
 }
 
+std::string GetMainWindowText() { return State().title; }
+
 int SetWindowIconID(int id) {
     State().iconId = id;
     ApplyIcon();
@@ -397,6 +400,23 @@ int SetMouseDispFlag(int flag) {
 
 int GetMouseDispFlag() { return State().cursorVisible ? 1 : 0; }
 
+int SetMouseConfinement(int width, int height) {
+    if (width > 0 && height > 0) {
+        State().mouseConfinement = ScreenSize{width, height};
+    } else {
+        State().mouseConfinement.reset();
+    }
+    if (State().started) SetNativeMouseConfinement(State().mouseConfinement);
+    return 0;
+}
+
+bool GetMouseConfinement(int* width, int* height) {
+    const std::optional<ScreenSize>& area = State().mouseConfinement;
+    if (width != nullptr) *width = area ? area->width : 0;
+    if (height != nullptr) *height = area ? area->height : 0;
+    return area.has_value();
+}
+
 // ---- Drawing settings of the Windows design --------------------------------------------
 
 int SetUseHardwareRendering(int flag) {
@@ -429,6 +449,7 @@ int DxLib_Init() {
     state.maximized = false;
     state.requestedSize = {look.windowWidth, look.windowHeight};
     ApplyIcon();
+    SetNativeMouseConfinement(state.mouseConfinement);
     return 0;
 }
 

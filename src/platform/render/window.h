@@ -14,6 +14,7 @@
 // no renderer can be made, frames are kept (ReadPresentedFrame) but not shown.
 //
 // Main thread only.
+#include <string>
 #include <string_view>
 
 #include "platform/render/surface.h"
@@ -88,6 +89,8 @@ int SetWindowStyleMode(int mode);
 
 // The window's title, UTF-8. Kept when no window is open yet. 0.
 int SetMainWindowText(std::string_view text);
+// The title as last set ("" before any).
+std::string GetMainWindowText();
 
 // The window's icon. The icon is the image file kIconFileName in the game folder (the image
 // that stands for the executable's own icon on Windows); without it the desktop's default
@@ -154,6 +157,12 @@ int GetWindowCloseFlag();
 // Whether the mouse cursor is shown over the window (1, the default) or hidden (0). 0.
 int SetMouseDispFlag(int flag);
 int GetMouseDispFlag();
+// Confines the mouse pointer to the window's client area from its top-left corner, `width` x
+// `height` window pixels; a width or height of 0 or below lifts the confinement. Kept while the
+// window is re-made. 0.
+int SetMouseConfinement(int width, int height);
+// The confined area; false (and 0 x 0) when the pointer is free.
+bool GetMouseConfinement(int* width, int* height);
 
 // ---- Drawing settings of the Windows design --------------------------------------------
 

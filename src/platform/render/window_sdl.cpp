@@ -212,6 +212,16 @@ void SetNativeScaling(bool linear) {
     ApplyScaleMode();
 }
 
+void SetNativeMouseConfinement(const std::optional<ScreenSize>& area) {
+    if (N().window == nullptr) return;
+    if (!area) {
+        SDL_SetWindowMouseRect(N().window, nullptr);
+        return;
+    }
+    const SDL_Rect rect{0, 0, area->width, area->height};
+    SDL_SetWindowMouseRect(N().window, &rect);
+}
+
 void SetNativeCursorVisible(bool visible) {
     if (N().window != nullptr) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }

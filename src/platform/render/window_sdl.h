@@ -58,6 +58,8 @@ void SetNativeWindowResizable(bool resizable);
 void SetNativeWindowTitle(const std::string& title);
 void SetNativeWindowIcon(const Image& icon);
 void SetNativeScaling(bool linear);
+// Confines the pointer to the client area's top-left `area` (window pixels); nullopt frees it.
+void SetNativeMouseConfinement(const std::optional<ScreenSize>& area);
 void SetNativeCursorVisible(bool visible);
 void MaximizeNativeWindow();
 void RestoreNativeWindow();

@@ -148,8 +148,9 @@ TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
             Pixels(target).assign(32 * 32, kBlack);
             kit::DrawRotaGraph3F(16.0f, 16.0f, 8.0f, 8.0f, 1.5, 1.5, 0.4, picture, transFlag);
             // Half-transparent red over black is half red.
-            const uint32_t expected =
-                transFlag == 0 ? (colour | 0xFF000000u) : (colour >> 24 == 0x80 ? 0xFF800000u : colour);
+            const uint32_t expected = transFlag == 0       ? (colour | 0xFF000000u)
+                                      : colour >> 24 == 0x80 ? 0xFF800000u
+                                                             : colour;
             EXPECT_TRUE(Near(At(target, 16, 16), expected)) << std::hex << At(target, 16, 16);
         }
     }
@@ -366,7 +367,8 @@ TEST_F(RenderDrawTest, CoverageRowsGiveThePixelsOfTheGeneralPath) {
     std::vector<uint8_t> coverage(kWidth * kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i) {
         const int run = (i % kWidth) / 8 + i / kWidth;
-        coverage[static_cast<size_t>(i)] = run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : static_cast<uint8_t>(i * 37);
+        coverage[static_cast<size_t>(i)] =
+            run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : static_cast<uint8_t>(i * 37);
     }
     ASSERT_EQ(kit::CreateMaskScreen(), 0);
     ASSERT_EQ(kit::FillMaskScreen(0), 0);

@@ -29,14 +29,17 @@ protected:
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
                 const double d = std::hypot(x - 100.0, y - 100.0) / 100.0;
-                const uint32_t alpha = d < 0.7 ? 255u : (d < 1.0 ? static_cast<uint32_t>((1 - d) / 0.3 * 255) : 0u);
-                pixels[static_cast<size_t>(y) * 200 + x] = (alpha << 24) | static_cast<uint32_t>(x * 1237 + y * 71) % 0xFFFFFF;
+                const uint32_t alpha =
+                    d < 0.7 ? 255u : (d < 1.0 ? static_cast<uint32_t>((1 - d) / 0.3 * 255) : 0u);
+                pixels[static_cast<size_t>(y) * 200 + x] =
+                    (alpha << 24) | static_cast<uint32_t>(x * 1237 + y * 71) % 0xFFFFFF;
             }
         }
         const int picture = Graph(200, 200, pixels);
         const int screen = Screen(480, 400, 0xFF304050, screenAlpha);
-        const int modes[] = {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd, kit::kBlendModeSub,
-                             kit::kBlendModeMul,     kit::kBlendModeInvSrc, kit::kBlendModeMulA};
+        const int modes[] = {kit::kBlendModeNoBlend, kit::kBlendModeAlpha,  kit::kBlendModeAdd,
+                             kit::kBlendModeSub,     kit::kBlendModeMul,    kit::kBlendModeInvSrc,
+                             kit::kBlendModeMulA};
         int i = 0;
         for (const int mode : modes) {
             for (const int drawMode : {kit::kDrawModeNearest, kit::kDrawModeBilinear}) {
@@ -44,9 +47,12 @@ protected:
                 kit::SetDrawBlendMode(mode, i % 2 == 0 ? 255 : 170);
                 kit::SetDrawBright(255, i % 3 == 0 ? 120 : 255, 255);
                 if (i == 5) kit::SetDrawArea(30, 40, 420, 350);
-                kit::DrawRotaGraph3F(static_cast<float>(60 + i * 23), static_cast<float>(80 + i * 19), 100, 100,
-                                     1.3 + 0.05 * i, 1.1, 0.2 + 0.37 * i, picture, 1);
-                kit::DrawExtendGraph(i * 11, 300 - i * 13, i * 11 + 310, 300 - i * 13 + 170, picture, 1);
+                const auto x = static_cast<float>(60 + i * 23);
+                const auto y = static_cast<float>(80 + i * 19);
+                kit::DrawRotaGraph3F(x, y, 100, 100, 1.3 + 0.05 * i, 1.1, 0.2 + 0.37 * i, picture,
+                                     1);
+                kit::DrawExtendGraph(i * 11, 300 - i * 13, i * 11 + 310, 300 - i * 13 + 170,
+                                     picture, 1);
                 kit::DrawGraph(250 - i * 9, i * 12, picture, i % 4 == 0 ? 0 : 1);
                 ++i;
             }
@@ -59,8 +65,11 @@ TEST_F(RenderThreadsTest, EveryBandRunsOnce) {
     kit::render::SetRenderThreads(4);
     for (const int count : {1, 2, 3, 4, 7, 64, 301}) {
         std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
-        kit::render::ForEachBand(count, [&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
-        for (int band = 0; band < count; ++band) ASSERT_EQ(runs[static_cast<size_t>(band)].load(), 1) << count << " " << band;
+        kit::render::ForEachBand(count,
+                                 [&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
+        for (int band = 0; band < count; ++band) {
+            ASSERT_EQ(runs[static_cast<size_t>(band)].load(), 1) << count << " " << band;
+        }
     }
 }
 

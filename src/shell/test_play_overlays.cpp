@@ -1,0 +1,358 @@
+#include "shell/test_play_overlays.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "common/globals.h"
+#include "common/text.h"
+#include "common/variable_lookup.h"
+#include "display/picture_list.h"
+#include "gamedata/database.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/render/draw.h"
+#include "platform/render/graph.h"
+#include "platform/render/window.h"
+#include "platform/font/font.h"
+#include "platform/system/clock.h"
+#include "platform/system/event_pump.h"
+#include "shell/error_reporter.h"
+#include "shell/input_state.h"
+#include "shell/start_up.h"
+#include "state/run_state.h"
+#include "state/system_state.h"
+#include "state/variable_access.h"
+#include "state/variable_store.h"
+
+namespace {
+
+constexpr int kPollWaitMs = 16;
+constexpr int kHoldPolls = 12;         // picture list: polls of a held key before it repeats
+constexpr int kVariableHoldPolls = 30;  // variable list: polls of a held key before a page passes
+constexpr int kColumnWidth = 320;
+
+struct Scales {
+    double kx = 1.0;
+    double ky = 1.0;
+};
+
+Scales OverlayScales(int divisor) {
+    Scales s;
+    if (ScreenWidth <= 1280) return s;
+    double rx = 1.0;
+    double ry = 1.0;
+    kit::GetWindowSizeExtendRate(&rx, &ry);
+    const double most = ScreenWidth / divisor;
+    s.kx = std::min(std::max(1.0, 1.0 / rx), most);
+    s.ky = std::min(std::max(1.0, 1.0 / ry), most);
+    return s;
+}
+
+// The screen as it stands, kept for the pages; -1 when it cannot be made.
+int CaptureScreen() {
+    const int graph = kit::MakeScreen(ScreenWidth, ScreenHeight);
+    if (graph != -1) kit::GetDrawScreenGraph(0, 0, ScreenWidth, ScreenHeight, graph);
+    return graph;
+}
+
+void DimScreen() {
+    kit::SetDrawBlendMode(kit::kBlendModeAlpha, 190);
+    kit::DrawBox(0, 0, ScreenWidth, ScreenHeight, kit::GetColor(0, 0, 0), 1);
+    kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+}
+
+// One poll of a wait: false when the window is closing (the game then ends).
+bool Poll() {
+    if (kit::ProcessMessage() != 0) {
+        CurrentRun.RunMode = -1;
+        return false;
+    }
+    CurrentInput.UpdateInput();
+    return true;
+}
+
+void Close(int captured) {
+    kit::DeleteGraph(captured);
+    kit::SetFontSize(CurrentSystemState.BaseFontSize);
+}
+
+void Draw(const Scales& s, int x, int y, const std::string& text, uint32_t colour) {
+    kit::DrawString(static_cast<int>(x * s.kx), static_cast<int>(y * s.ky), text, colour);
+}
+
+// ---- The picture list -----------------------------------------------------------------
+
+struct PictureListView {
+    Scales s;
+    int a = 10;
+    bool filter = false;
+    int mouseX = 0, mouseY = 0;
+    std::vector<size_t> listed;  // indexes into Pictures.Slots that the list shows
+    int total = 0;
+    int perPage = 1;
+    int lastPage = 0;
+};
+
+// Draws page p.
+void DrawPicturePage(const PictureListView& v, int captured, int p) {
+    kit::DrawGraph(0, 0, captured, 0);
+    DimScreen();
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    kit::DrawString(0, 0, TranslateText(u"■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）"),
+                    yellow);
+    int y = 2 * v.a;
+    int shownHere = 0;
+    size_t next = static_cast<size_t>(p) * v.perPage;
+    for (size_t i = next; i < v.listed.size(); ++i) {
+        ++shownHere;
+        next = i + 1;
+        if (DrawPictureOverlayEntry != nullptr) {
+            DrawPictureOverlayEntry(Pictures.Slots[v.listed[i]], y, v.a, v.s.kx, v.s.ky);
+        }
+        y += 5 * v.a;
+        if ((y + 5 * v.a) * v.s.ky >= ScreenHeight) break;
+    }
+    const int footerY = std::min(ScreenHeight - static_cast<int>(v.a * v.s.ky), static_cast<int>(y * v.s.ky));
+    kit::DrawString(0, footerY,
+                    FormatText(TranslateText(u"■■■■  %d / %d ■■■■"), std::min(v.perPage * (p + 1), v.total), v.total),
+                    yellow);
+
+    kit::SetDrawBlendMode(kit::kBlendModeAlpha, 190);
+    const int t = std::max(v.total, 1);
+    const int first = static_cast<int>(next) - shownHere;
+    const uint32_t outline = kit::GetColor(225, 225, 255);
+    const uint32_t fill = kit::GetColor(125, 125, 255);
+    if (ScreenWidth <= 640) {
+        kit::DrawBox(620, 5, 636, 475, outline, 0);
+        if (shownHere > 0) kit::DrawBox(620, first * 470 / t + 5, 636, static_cast<int>(next) * 470 / t + 5, fill, 1);
+    } else if (ScreenWidth >= 800) {
+        const int x1 = static_cast<int>((ScreenWidth - 20) * v.s.kx);
+        const int x2 = static_cast<int>((ScreenWidth - 4) * v.s.kx);
+        kit::DrawBox(x1, static_cast<int>(5 * v.s.ky), x2, ScreenHeight - 5, outline, 0);
+        if (shownHere > 0) {
+            kit::DrawBox(x1, first * (ScreenHeight - 10) / t + 5, x2,
+                         static_cast<int>(next) * (ScreenHeight - 10) / t + 5, fill, 1);
+        }
+    }
+    kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+    kit::ScreenFlip();
+}
+
+}  // namespace
+
+std::string CutUtf8(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    size_t end = maxBytes;
+    // Back over continuation bytes to the start of the character that would be cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end));
+}
+
+int PictureOverlayPerPage(int screenHeight, int lineHeight, double ky) {
+    const int perPage = static_cast<int>((screenHeight - 2 * lineHeight * ky) / (5 * lineHeight * ky));
+    return std::max(1, perPage);
+}
+
+void DrawGaugeBar(int32_t shownBefore, int32_t shownNow, int32_t total) {
+    kit::DrawBox(5, ScreenHeight - 10, ScreenWidth - 5, ScreenHeight, kit::GetColor(225, 225, 255), 0);
+    if (total < 1) return;  // nothing to measure: the outline alone
+    const int64_t span = ScreenWidth - 10;
+    kit::DrawBox(static_cast<int>(shownBefore * span / total + 5), ScreenHeight - 10,
+                 static_cast<int>(shownNow * span / total + 5), ScreenHeight, kit::GetColor(125, 125, 255), 1);
+}
+
+void DrawPictureInfoOverlay() {
+    if (TestPlay == 0) return;
+    const int captured = CaptureScreen();
+    kit::SetDrawBright(255, 255, 255);
+    PictureListView v;
+    v.s = OverlayScales(800);
+    SetUpErrorFont(v.s.kx);
+    v.filter = CurrentInput.Shift != 0 || CurrentInput.MouseMiddle != 0;
+    v.mouseX = CurrentInput.MouseX;
+    v.mouseY = CurrentInput.MouseY;
+    v.a = TileSize == 16 && ScreenScale == 1 ? 9 : 10;
+    // The cursor filter needs the pictures' bounds, which their own module answers; until it
+    // does, no picture counts as under the cursor.
+    for (size_t i = 0; i < Pictures.Slots.size(); ++i) {
+        if (!v.filter) v.listed.push_back(i);
+    }
+    v.total = static_cast<int>(v.listed.size());
+    v.perPage = PictureOverlayPerPage(ScreenHeight, v.a, v.s.ky);
+    v.lastPage = v.total == 0 ? 0 : (v.total - 1) / v.perPage;
+
+    int p = std::max(0, std::min(PictureOverlayPage, v.lastPage));
+    DrawPicturePage(v, captured, p);
+    int held = 0;    // polls with confirm, the left button or down held
+    int heldUp = 0;  // polls with up held
+    const auto show = [&](int page) {
+        p = page;
+        DrawPicturePage(v, captured, p);
+        held = 0;
+        heldUp = 0;
+    };
+    for (;;) {
+        if (!Poll()) return;
+        const InputState& in = CurrentInput;
+        const bool onLast = v.perPage * (p + 1) >= v.total;
+        const bool next = in.Dir4Pressed == 2 || in.Wheel < 0;
+        // Forward: the next page, or on the last one leave the list (not by down or the wheel).
+        bool forward = in.ConfirmPressed != 0 || in.MouseLeftPressed != 0 || next;
+        bool leaveAllowed = !next;
+        if (in.Confirm != 0 || in.MouseLeft != 0 || in.Dir4 == 2) {
+            if (++held > kHoldPolls && !forward) {
+                forward = true;
+                leaveAllowed = in.Dir4 != 2;
+            }
+        } else {
+            held = 0;
+        }
+        if (forward) {
+            if (!onLast) {
+                show(p + 1);
+                continue;
+            }
+            if (leaveAllowed) {
+                PictureOverlayPage = 0;
+                break;
+            }
+        }
+        if (in.Dir4Pressed == 8 || in.Wheel > 0) {
+            show(std::max(p - 1, 0));
+            continue;
+        }
+        if (in.Dir4 == 8) {
+            if (++heldUp > kHoldPolls) {
+                show(std::max(p - 1, 0));
+                continue;
+            }
+        } else {
+            heldUp = 0;
+        }
+        if (in.CtrlPressed != 0 || in.Cancel != 0 || in.MouseRight != 0) {
+            PictureOverlayPage = p;
+            break;
+        }
+        kit::WaitTimer(kPollWaitMs);
+    }
+    Close(captured);
+}
+
+void DrawEventInfoOverlay() {
+    if (TestPlay == 0) return;
+    const int captured = CaptureScreen();
+    kit::SetDrawBright(255, 255, 255);
+    const Scales s = OverlayScales(640);
+    SetUpErrorFont(s.kx);
+    const int limit = kColumnWidth * std::max(1, (ScreenWidth + 20) / kColumnWidth);
+    DimScreen();
+    const uint32_t white = kit::GetColor(255, 255, 255);
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    Draw(s, 0, 0,
+         FormatText(TranslateText(u"Ev%d CommonEv%d %d行"), MainInterpreter.eventId, MainInterpreter.commonId,
+                    MainInterpreter.commandIndex),
+         white);
+
+    const auto rows = [](int type) { return std::max(0, SystemDatabase.GetDataCount(type)); };
+    const int sets = static_cast<int>(GameVariables.VariableSets.size());
+    int total = rows(4) + rows(6) + rows(5);
+    for (int set = 0; set < sets; ++set) total += rows(14 + set);
+
+    int shownBefore = 0;
+    int shown = 0;
+    int held = 0;
+    int x = 0;
+    int y = 10;
+    if (10 * s.ky >= ScreenHeight - 8) {
+        y = 0;
+        x = kColumnWidth;
+    }
+    bool firstSection = true;
+    bool closing = false;
+
+    // Waits for confirm or a click; a held key passes after 30 polls, and from then on at once.
+    const auto wait = [&held]() {
+        for (;;) {
+            if (!Poll()) return false;
+            const InputState& in = CurrentInput;
+            if (in.ConfirmPressed != 0 || in.MouseLeftPressed != 0) return true;
+            if (in.Confirm != 0 || in.MouseLeft != 0) {
+                if (++held > kVariableHoldPolls) return true;
+            } else {
+                held = 0;
+            }
+            kit::WaitTimer(kPollWaitMs);
+        }
+    };
+    const auto pageBreak = [&]() {
+        kit::SetDrawBlendMode(kit::kBlendModeAlpha, 190);
+        DrawGaugeBar(shownBefore, shown, total);
+        kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+        shownBefore = shown;
+        kit::ScreenFlip();
+        if (!wait()) return false;
+        if (!firstSection) kit::DrawGraph(0, 0, captured, 0);
+        DimScreen();
+        x = 0;
+        return true;
+    };
+    const auto header = [&](const char16_t* text) {
+        if (y * s.ky >= ScreenHeight - 8) {
+            y = 0;
+            x += kColumnWidth;
+        }
+        Draw(s, x, y, TranslateText(text), yellow);
+        y += 10;
+    };
+    const auto row = [&](const std::string& text) {
+        if (closing) return;
+        if (y * s.ky >= ScreenHeight - 28) {
+            y = 0;
+            x += kColumnWidth;
+        }
+        if (x * s.kx >= limit && !pageBreak()) {
+            closing = true;
+            return;
+        }
+        Draw(s, x, y, text, white);
+        ++shown;
+        y += 10;
+    };
+    const auto name = [](int type, int data) {
+        std::string out;
+        SystemDatabase.GetDataName(out, type, data, 0);
+        return out;
+    };
+
+    header(u"■通常変数-----");
+    for (int set = 0; set < sets && !closing; ++set) {
+        for (int k = 0; k < rows(14 + set) && !closing; ++k) {
+            row(FormatText(TranslateText(u"■V%d-%.2i:%5d(%s)"), set, k, GetVariable(2000000 + 100000 * set + k),
+                           WrapTextToWidth(name(14 + set, k), 0, 36, false)));
+        }
+    }
+    firstSection = false;
+    if (!closing) header(u"■文字列変数---");
+    for (int k = 0; k < rows(4) && !closing; ++k) {
+        const std::string text = CutUtf8(GetStringVariable(3000000 + k), 32) + "(" + name(4, k) + ")";
+        row(FormatText(TranslateText(u"●S%.2i:%s"), k, WrapTextToWidth(text, 0, 40, false)));
+    }
+    if (!closing) header(u"■ｼｽﾃﾑ変数-----");
+    for (int k = 0; k < rows(6) && !closing; ++k) {
+        row(FormatText(TranslateText(u"★Sys%.2i:%5d(%s)"), k, GetVariable(9000000 + k),
+                       WrapTextToWidth(name(6, k), 0, 36, false)));
+    }
+    if (!closing) header(u"■ｼｽﾃﾑ文字列(読み取り専用)---");
+    for (int k = 0; k < rows(5) && !closing; ++k) {
+        const std::string text = CutUtf8(GetStringVariable(9900000 + k), 32) + "(" + name(5, k) + ")";
+        row(FormatText(TranslateText(u"※SysS%.2i:%s"), k, WrapTextToWidth(text, 0, 40, false)));
+    }
+    if (closing) return;  // the window closed: the game ends
+    kit::SetDrawBlendMode(kit::kBlendModeAlpha, 190);
+    DrawGaugeBar(shownBefore, shown, total);
+    kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+    kit::ScreenFlip();
+    if (!wait()) return;
+    Close(captured);
+}

@@ -1,0 +1,229 @@
+#include "shell/test_play_overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalog/ui_language.h"
+#include "common/globals.h"
+#include "display/picture_list.h"
+#include "gamedata/database.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/input/input_source.h"
+#include "platform/input/keyboard.h"
+#include "platform/font/font.h"
+#include "platform/render/draw.h"
+#include "platform/render/graph.h"
+#include "platform/render/window.h"
+#include "shell/error_reporter.h"
+#include "shell/input_state.h"
+#include "shell/start_up.h"
+#include "state/run_state.h"
+#include "state/system_state.h"
+#include "state/variable_store.h"
+#include "support/fake_clock.h"
+#include "support/fake_input.h"
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFFu;
+
+struct Line {
+    int x;
+    int y;
+    std::string text;
+    uint32_t colour;
+};
+
+// The expected picture: the lines drawn on black in the overlays' font.
+kit::Image Golden(const std::vector<Line>& lines) {
+    kit::SetDrawScreen(kit::kScreenBack);
+    kit::ClearDrawScreen();
+    SetUpErrorFont(1.0);
+    for (const Line& line : lines) kit::DrawString(line.x, line.y, line.text, line.colour);
+    kit::ScreenFlip();
+    return kit::ReadPresentedFrame();
+}
+
+// Whether the text columns (left of the scroll bar) of rows [y0, y1) of two frames agree.
+bool RowsAgree(const kit::Image& a, const kit::Image& b, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            if ((a.pixels[y * a.width + x] & kRgb) != (b.pixels[y * b.width + x] & kRgb)) return false;
+        }
+    }
+    return true;
+}
+
+bool AnyLit(const kit::Image& frame, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if ((frame.pixels[y * frame.width + x] & kRgb) != 0) return true;
+        }
+    }
+    return false;
+}
+
+class OverlayTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ScreenWidth = 640;
+        ScreenHeight = 480;
+        ScreenScale = 1;
+        TileSize = 32;
+        UiLanguage = 1;
+        TestPlay = 1;
+        kit::SetGraphMode(640, 480, 32);
+        kit::SetWindowSizeExtendRate(1.0);
+        CurrentRun = RunState{};
+        CurrentRun.RunMode = 1;
+        Pictures.Clear(1);
+        SystemDatabase = Database{};
+        PictureOverlayPage = 0;
+        CurrentInput.Reset();
+        CurrentInput.UpdateInput();
+        kit::SetDrawScreen(kit::kScreenBack);
+        kit::ClearDrawScreen();
+    }
+    void TearDown() override {
+        TestPlay = 0;
+        CurrentRun = RunState{};
+        Pictures.Clear(1);
+        PictureOverlayPage = 0;
+    }
+
+    FakeInput input_;
+    kit::ScopedInputSource scopedInput_{input_};
+    FakeClock clock_{1'000'000'000};
+    kit::ScopedClock scopedClock_{clock_};
+};
+
+TEST(CutUtf8, NeverEndsInsideACharacter) {
+    EXPECT_EQ(CutUtf8("abc", 32), "abc");
+    EXPECT_EQ(CutUtf8("abcdef", 3), "abc");
+    // "あ" takes three bytes: a cut at 4 or 5 bytes keeps "aあ" only when it fits whole.
+    EXPECT_EQ(CutUtf8("aあい", 4), "aあ");
+    EXPECT_EQ(CutUtf8("aあい", 5), "aあ");
+    EXPECT_EQ(CutUtf8("aあい", 3), "a");
+    EXPECT_EQ(CutUtf8("😀x", 2), "");
+    EXPECT_EQ(CutUtf8(std::string(40, 'z') + "é", 41), std::string(40, 'z'));
+}
+
+TEST(PictureOverlayPages, HoldNineEntriesOnA480PixelScreen) {
+    EXPECT_EQ(PictureOverlayPerPage(480, 10, 1.0), 9);
+    EXPECT_EQ(PictureOverlayPerPage(480, 9, 1.0), 10);
+    EXPECT_EQ(PictureOverlayPerPage(20, 10, 1.0), 1);  // never an empty page
+}
+
+TEST_F(OverlayTest, GaugeWithoutAnythingToListDrawsItsOutlineOnly) {
+    DrawGaugeBar(0, 0, 0);
+    kit::ScreenFlip();
+    kit::Image frame = kit::ReadPresentedFrame();
+    EXPECT_EQ(frame.pixels[470 * 640 + 5] & kRgb, 0xE1E1FFu);    // the outline
+    EXPECT_EQ(frame.pixels[475 * 640 + 100] & kRgb, 0u);         // nothing inside
+    // Half of the rows shown: the fill reaches the middle.
+    DrawGaugeBar(0, 5, 10);
+    kit::ScreenFlip();
+    frame = kit::ReadPresentedFrame();
+    EXPECT_EQ(frame.pixels[475 * 640 + 100] & kRgb, 0x7D7DFFu);
+    EXPECT_EQ(frame.pixels[475 * 640 + 400] & kRgb, 0u);
+}
+
+TEST_F(OverlayTest, OutsideTestPlayNeitherOverlayDraws) {
+    TestPlay = 0;
+    const int before = kit::GetPresentedFrameCount();
+    DrawPictureInfoOverlay();
+    DrawEventInfoOverlay();
+    EXPECT_EQ(kit::GetPresentedFrameCount(), before);
+}
+
+TEST_F(OverlayTest, PictureListShowsItsTitleAndAnEmptyFooterAndCancelKeepsThePage) {
+    Pictures.Slots.resize(25);  // three pages of nine
+    PictureOverlayPage = 7;     // beyond the last page: the last one is shown
+    input_.Hold(kit::kKeyX);    // cancel: leaves at the first poll
+    DrawPictureInfoOverlay();
+    EXPECT_EQ(PictureOverlayPage, 2);
+    const kit::Image shown = kit::ReadPresentedFrame();
+
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    // Entries of the last page: 25 - 18 = 7, so the footer lies below them at 20 + 7 x 50.
+    const kit::Image golden = Golden({{0, 0, "*Picture [Up down key, wheel: switch pages / Cancel,Ctrl: Exit]", yellow},
+                                      {0, 370, "****  25 / 25 ****", yellow}});
+    EXPECT_TRUE(RowsAgree(shown, golden, 0, 480));
+}
+
+TEST_F(OverlayTest, PictureListWithNoPicturesShowsZeroOfZeroAndConfirmStartsOverNextTime) {
+    PictureOverlayPage = 3;
+    CurrentInput.UpdateInput();
+    input_.Hold(kit::kKeyZ);  // confirm, newly pressed: on the last page it leaves
+    DrawPictureInfoOverlay();
+    EXPECT_EQ(PictureOverlayPage, 0);
+    const kit::Image shown = kit::ReadPresentedFrame();
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    const kit::Image golden = Golden({{0, 0, "*Picture [Up down key, wheel: switch pages / Cancel,Ctrl: Exit]", yellow},
+                                      {0, 20, "****  0 / 0 ****", yellow}});
+    EXPECT_TRUE(RowsAgree(shown, golden, 0, 480));
+    EXPECT_TRUE(AnyLit(shown, 5, 475));  // the scroll bar's outline at the right
+}
+
+TEST_F(OverlayTest, VariableListHeadsItsSectionsAndEndsOnConfirm) {
+    MainInterpreter.eventId = 4;
+    MainInterpreter.commonId = -1;
+    MainInterpreter.commandIndex = 12;
+    CurrentInput.UpdateInput();
+    input_.Hold(kit::kKeyZ);
+    DrawEventInfoOverlay();
+    const kit::Image shown = kit::ReadPresentedFrame();
+    const uint32_t white = kit::GetColor(255, 255, 255);
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    const kit::Image golden = Golden({{0, 0, "Ev4 CommonEv-1 index12", white},
+                                      {0, 10, "* Normal Value-----", yellow},
+                                      {0, 20, "* String Value---", yellow},
+                                      {0, 30, "* Sys Value-----", yellow},
+                                      {0, 40, "* Sys String(Read only)---", yellow}});
+    // Above the gauge, which the golden frame leaves out.
+    EXPECT_TRUE(RowsAgree(shown, golden, 0, 465));
+    MainInterpreter.Reset(true);
+}
+
+// Rows with their names; a set whose names type the system database lacks lists nothing; a
+// string is cut at 32 bytes (never inside a character) before its name is appended.
+TEST_F(OverlayTest, VariableListRowsShowValuesAndNames) {
+    SystemDatabase.Types.resize(15);
+    SystemDatabase.Definitions.resize(15);
+    SystemDatabase.Types[14].Rows.resize(2);
+    SystemDatabase.Definitions[14].DataNames = {"hp", "mp"};
+    SystemDatabase.Types[4].Rows.resize(1);
+    SystemDatabase.Definitions[4].DataNames = {"name"};
+    SystemDatabase.Types[5].Rows.clear();
+    SystemDatabase.Types[6].Rows.clear();
+    GameVariables = VariableStore{};
+    GameVariables.VariableSets.assign(2, std::vector<int32_t>(100, 0));
+    GameVariables.VariableSets[0][0] = 7;
+    GameVariables.VariableSets[0][1] = -3;
+    GameVariables.VariableSets[1][0] = 99;  // set 1 has no names type (15): not listed
+    GameVariables.StringVariables.assign(1, std::string(30, 'a') + "あいう");
+    MainInterpreter.Reset(true);
+    CurrentInput.UpdateInput();
+    input_.Hold(kit::kKeyZ);
+    DrawEventInfoOverlay();
+    const kit::Image shown = kit::ReadPresentedFrame();
+    const uint32_t white = kit::GetColor(255, 255, 255);
+    const uint32_t yellow = kit::GetColor(255, 255, 111);
+    const kit::Image golden = Golden({{0, 0, "Ev-1 CommonEv-1 index0", white},
+                                      {0, 10, "* Normal Value-----", yellow},
+                                      {0, 20, "* V0-00:    7(hp)", white},
+                                      {0, 30, "* V0-01:   -3(mp)", white},
+                                      {0, 40, "* String Value---", yellow},
+                                      {0, 50, "* S00:" + std::string(30, 'a') + "(name)", white},
+                                      {0, 60, "* Sys Value-----", yellow},
+                                      {0, 70, "* Sys String(Read only)---", yellow}});
+    EXPECT_TRUE(RowsAgree(shown, golden, 0, 465));
+    // The gauge: all three rows shown, so the fill spans the bar, drawn over black.
+    EXPECT_EQ(shown.pixels[475 * 640 + 600] & kRgb, 0x5D5DBEu);  // (125, 125, 255) at alpha 190
+    SystemDatabase = Database{};
+    GameVariables = VariableStore{};
+}
+
+}  // namespace
