@@ -6,6 +6,7 @@
 #include "catalog/format_text.h"
 #include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
+#include "map/game_event.h"
 #include "platform/input/key_input.h"
 #include "shell/input_state.h"
 
@@ -338,6 +339,49 @@ TEST_F(RunnerTest, AChainDestroyedFromInsideItsUpdateEndsCleanly) {
     CloseWindowsOnAbort = nullptr;
     EXPECT_TRUE(boxes.empty());
     MainInterpreter.abortRequest = 0;
+}
+
+TEST_F(RunnerTest, StartOrderIsReservedThenRequestedMapEventsThenAutoRun) {
+    CommonEvents[3].commands = List({AddTo(1, 1)});
+    CommonEvents[2].trigger = 0x21;  // auto-run while V9 == 0
+    CommonEvents[2].conditionVar = 2000009;
+    CommonEvents[2].commands = List({AddTo(3, 1), MakeCommand(180, {100})});
+    Game_Event& confirm = CurrentMap.Events[0];
+    confirm.id = 1;
+    confirm.trigger = 0;
+    confirm.pageCommands = std::make_shared<const std::vector<EventCommand>>(List({AddTo(2, 1)}));
+    confirm.startRequest = 1;
+    confirm.direction = 2;
+    confirm.x = 4;
+    confirm.y = 4;
+    Player.x = 4;
+    Player.y = 2;  // above the event
+    Game_Event& autoStart = CurrentMap.Events[1];
+    autoStart.id = 6;
+    autoStart.trigger = 1;
+    autoStart.pageCommands = std::make_shared<const std::vector<EventCommand>>(List({AddTo(4, 1), MakeCommand(180, {1})}));
+    autoStart.startRequest = 1;
+    MainInterpreter.Reset(true);
+    CurrentRun.ReservedCommonEvent = 3;
+
+    Frame(MainInterpreter);
+    // Reserved, then the confirmed event (turned toward the hero, then back), then the
+    // auto-start page, which waits.
+    EXPECT_EQ(V(1), 1);
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(confirm.startRequest, 0);
+    EXPECT_EQ(confirm.direction, 2);
+    EXPECT_EQ(confirm.turnedToHero, 0);
+    EXPECT_EQ(V(4), 1);
+    EXPECT_EQ(MainInterpreter.eventId, 6);
+    // The auto-start page keeps its request and starts again after it ends; the auto-run
+    // common event waits for it.
+    Frames(MainInterpreter, 2);
+    EXPECT_EQ(V(4), 3);
+    EXPECT_EQ(V(3), 0);
+    autoStart.startRequest = 0;
+    Frames(MainInterpreter, 3);
+    EXPECT_EQ(V(3), 1);
 }
 
 TEST_F(RunnerTest, StoppedEventsReturnAtOnce) {
