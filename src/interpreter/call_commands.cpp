@@ -7,25 +7,12 @@
 #include "display/text_codes.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "map/game_event.h"
 #include "map/game_map.h"
 #include "state/variable_access.h"
 #include "state/variable_store.h"
 
 namespace {
-
-// The commands of the page in force of a map event; the map events' pages fill it.
-std::vector<EventCommand> PageInForceCommands(Game_Event& event) {
-    (void)event;
-    LogFrameCall("Game_Event::pageCommands");
-    return {};
-}
-
-// Marks a map event to be started by the idle main interpreter when its page has commands and
-// it is not fading out; the map events' pages fill it.
-void RequestEventStart(Game_Event& event) {
-    (void)event;
-    LogFrameCall("Game_Event::startRequest");
-}
 
 std::vector<EventCommand> EndOnlyList() {
     std::vector<EventCommand> list(1);
@@ -68,7 +55,7 @@ bool EventInterpreter::CmdCallEvent() {
         if (page < 0) {
             Game_Event& event = CurrentMap.Events[static_cast<size_t>(index)];
             if (CurrentGameInfo.GameDataVersion() >= 323) event.Refresh(0);
-            list = PageInForceCommands(event);
+            if (event.pageCommands) list = *event.pageCommands;
         } else {
             list = CurrentMap.Data.events[static_cast<size_t>(index)].pages[static_cast<size_t>(page)].commands;
         }
@@ -152,7 +139,7 @@ bool EventInterpreter::CmdReserveEvent() {
     if (e < 500000) {
         const int32_t index = e < 0 ? -1 : CurrentMap.Data.FindEventIndex(e);
         if (index >= 0 && static_cast<size_t>(index) < CurrentMap.Events.size()) {
-            RequestEventStart(CurrentMap.Events[static_cast<size_t>(index)]);
+            CurrentMap.Events[static_cast<size_t>(index)].RequestStart();
         }
         return true;
     }

@@ -70,6 +70,7 @@ EventInterpreter::~EventInterpreter() {
         StoreString(inputTarget, inputText);
     }
     if (CurrentRun.RunningInterpreter == this) CurrentRun.RunningInterpreter = nullptr;
+    interpreter_registry::Release(handle);
 }
 
 void EventInterpreter::Reset(bool main) {

@@ -33,6 +33,42 @@
 class Game_Character;
 class EventInterpreter;
 
+// Names an interpreter from outside its owning chain: a slot and a generation, checked on use.
+// A destroyed interpreter's handles answer that it is gone; a copy has a handle of its own.
+struct InterpreterHandle {
+    int32_t slot = -1;
+    uint32_t generation = 0;
+};
+
+namespace interpreter_registry {
+inline std::vector<uint32_t> generations;
+inline std::vector<int32_t> freeSlots;
+
+inline InterpreterHandle Register() {
+    InterpreterHandle handle;
+    if (!freeSlots.empty()) {
+        handle.slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        handle.slot = static_cast<int32_t>(generations.size());
+        generations.push_back(0);
+    }
+    handle.generation = generations[static_cast<size_t>(handle.slot)];
+    return handle;
+}
+inline void Release(InterpreterHandle handle) {
+    if (handle.slot < 0 || static_cast<size_t>(handle.slot) >= generations.size()) return;
+    ++generations[static_cast<size_t>(handle.slot)];
+    freeSlots.push_back(handle.slot);
+}
+}  // namespace interpreter_registry
+
+// Whether the interpreter a handle names still exists.
+inline bool IsLive(InterpreterHandle handle) {
+    return handle.slot >= 0 && static_cast<size_t>(handle.slot) < interpreter_registry::generations.size() &&
+           interpreter_registry::generations[static_cast<size_t>(handle.slot)] == handle.generation;
+}
+
 // The command list an interpreter runs.
 class CommandListRef {
 public:
@@ -211,6 +247,8 @@ public:
     // The prepared forms that the speed-up pass made of 111 and 121.
     void RunPreparedBranch();
     void RunPreparedVariableOperation();
+    // The fast database cell write (250100) and read (250101).
+    void RunFastDatabaseCell(bool write);
 
     // ---- Other families: each logs its call until its module is built ----
     bool CmdMessage();
@@ -295,6 +333,9 @@ public:
     int32_t chainDepth = 0;
     // The list fetched by the dispatch, valid only inside it.
     const std::vector<EventCommand>* runningList = nullptr;
+    // This interpreter's own handle; the runner checks it after every call that may have
+    // destroyed the interpreter (a page switch of its event, a load) and then touches nothing.
+    InterpreterHandle handle = interpreter_registry::Register();
 };
 
 inline InterpreterBox::InterpreterBox() : box_(std::make_unique<EventInterpreter>()) {}

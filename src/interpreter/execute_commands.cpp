@@ -166,6 +166,12 @@ bool EventInterpreter::ExecuteCommands() {
                     }
                 }
                 break;
+            case 250100:
+                RunFastDatabaseCell(true);
+                break;
+            case 250101:
+                RunFastDatabaseCell(false);
+                break;
             case 420000:
                 if (BranchState(command.indent) == (command.intArgs.size() > 1 ? command.intArgs[1] : 0)) {
                     SetBranchState(command.indent, -100);

@@ -10,6 +10,7 @@
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/label_scan.h"
+#include "map/game_event.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/render/graph.h"
@@ -25,7 +26,8 @@ int32_t CodeOf(const EventCommand& command) { return command.intArgs.empty() ? 0
 
 // Starts the erase of a map event: hidden at once with fade 0, else faded out by the map event.
 void EraseMapEvent(Game_Event& event, int32_t fade) {
-    LogFrameCall("Game_Event::Erase");
+    event.eraseOpacity = event.opacity;
+    event.eraseLeft = event.eraseLength = fade;
     if (fade == 0) event.opacity = 0;
 }
 

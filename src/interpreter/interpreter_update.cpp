@@ -6,6 +6,7 @@
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "map/game_event.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/input/key_input.h"
@@ -36,8 +37,6 @@ void StopForcedRoutes() {
 // Whether the map's scroll command still has distance to go; the map's scrolling fills it.
 bool MapScrollInProgress() { return false; }
 
-// The map's page conditions and parallel slots, checked again; the map's refresh fills it.
-void RefreshMapEvents() { LogFrameCall("Game_Map::RefreshEvents"); }
 
 // Removes 0x01 bytes and turns every backslash into the literal-backslash marker.
 std::string MarkTypedText(const std::string& typed) {
@@ -59,6 +58,7 @@ std::string MarkTypedText(const std::string& typed) {
 void EventInterpreter::Update() {
     LogFrameCall("EventInterpreter::Update");
     if (StopEventsThisFrame != 0) return;
+    const InterpreterHandle self = handle;
     CurrentEventId = eventId;
     CurrentCommonId = commonId;
     CurrentLine = commandIndex;
@@ -91,7 +91,10 @@ void EventInterpreter::Update() {
                 StoreString(inputTarget, inputText);
             }
             waitDownload = 0;
-            if (waitMessage != 0 && CloseWindowsOnAbort != nullptr) CloseWindowsOnAbort();
+            if (waitMessage != 0 && CloseWindowsOnAbort != nullptr) {
+                CloseWindowsOnAbort();
+                if (!IsLive(self)) return;
+            }
             if (CurrentRun.TransitionRunning != 0 && CurrentRun.TransitionOption != 0) {
                 CurrentRun.TransitionRunning = 0;
                 CurrentRun.TransitionMode = -1;
@@ -111,7 +114,7 @@ void EventInterpreter::Update() {
         if (!children.empty()) {
             EventInterpreter& child = *children.front();
             child.Update();
-            if (StopEventsThisFrame != 0 || CurrentRun.RunMode < 1) return;
+            if (!IsLive(self) || StopEventsThisFrame != 0 || CurrentRun.RunMode < 1) return;
             if (!children.empty() && children.front()->IsIdle()) {
                 CurrentEventId = eventId;
                 CurrentCommonId = commonId;
@@ -176,7 +179,7 @@ void EventInterpreter::Update() {
             --CurrentLine;
             ReadKeyInput();
             ++CurrentLine;
-            return;
+            return;  // touches nothing after the call
         }
         if (waitTicks > 0) {
             waitTicks -= TicksPerFrame;
@@ -196,7 +199,8 @@ void EventInterpreter::Update() {
         CurrentLine = commandIndex;
         CurrentMap.EventRefreshRequested = 1;
         CurrentRun.RunningInterpreter = this;
-        if (!ExecuteCommands() || CurrentRun.RunMode < 1) return;
+        const bool finished = ExecuteCommands();
+        if (!IsLive(self) || !finished || CurrentRun.RunMode < 1) return;
 
         if (DbReadErrorCount >= 1) {
             ReportError(true,
@@ -211,7 +215,7 @@ void EventInterpreter::Update() {
 }
 
 void EventInterpreter::StartNextEvent() {
-    if (CurrentMap.EventRefreshRequested != 0) RefreshMapEvents();
+    if (CurrentMap.EventRefreshRequested != 0) CurrentMap.RefreshEvents();
 
     const int32_t reserved = CurrentRun.ReservedCommonEvent;
     if (reserved >= 0) {
@@ -233,9 +237,22 @@ void EventInterpreter::StartNextEvent() {
 }
 
 bool EventInterpreter::StartRequestedMapEvent() {
-    // Map events carry their start requests once the map's events are built: the first
-    // requested event without an erase fade starts here (turned toward the hero unless it is
-    // an auto-start page).
-    LogFrameCall("EventInterpreter::StartRequestedMapEvent");
+    for (Game_Event& event : CurrentMap.Events) {
+        if (event.startRequest == 0 || event.eraseLength != -1) continue;
+        // An auto-start page keeps its request and starts again after it ends.
+        if (event.trigger != 1) {
+            event.startRequest = 0;
+            if (event.turnedToHero == 0) {
+                event.directionBeforeStart = event.direction;
+                event.TurnTowardPlayer();
+                event.turnedToHero = 1;
+            }
+        }
+        CommandListRef list = event.pageCommands && !event.pageCommands->empty()
+                                  ? CommandListRef::Shared(event.pageCommands)
+                                  : CommandListRef::Copy(std::vector<EventCommand>(1, EventCommand{{kEndMarker}}));
+        Start(std::move(list), event.id, -1);
+        return true;
+    }
     return false;
 }

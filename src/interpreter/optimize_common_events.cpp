@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalog/catalog.h"
+#include "gamedata/database.h"
 #include "common/globals.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/label_scan.h"
@@ -37,6 +38,7 @@ void Unprepare(EventCommand& command) {
     if (code == 179000) code = 179;
     if (code == 498000 || code == 498001) code = 498;
     if (code == 420000) code = 420;
+    if (code >= 250100 && code <= 250115) code = 250;
     command.jumpBlock.clear();
     command.operandRefs.clear();
 }
@@ -45,37 +47,42 @@ bool IsComment(int32_t code) {
     return code == 103 || code == 103000 || (TestPlay == 0 && (code == 106 || code == 107));
 }
 
-void CollapseCommentRuns(std::vector<EventCommand>& list) {
+// One forward walk: turns prepared commands back, collapses runs of two or more comment lines
+// into a jump past them, and gives a continue inside a loop its loop's start.
+void ForwardPass(std::vector<EventCommand>& list) {
     const size_t n = list.size();
-    size_t i = 0;
-    while (i < n) {
-        if (!IsComment(CodeOf(list[i]))) {
-            ++i;
+    std::vector<int32_t> starts{-1};
+    size_t runStart = 0;
+    bool inRun = false;
+    const auto endRun = [&](size_t last) {
+        if (inRun && last > runStart) {
+            CodeOf(list[runStart]) = 103000;
+            list[runStart].jumpBlock = {static_cast<int32_t>(last)};
+        }
+        inRun = false;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        EventCommand& command = list[i];
+        Unprepare(command);
+        const int32_t code = CodeOf(command);
+        if (IsComment(code)) {
+            if (!inRun) {
+                inRun = true;
+                runStart = i;
+            }
             continue;
         }
-        size_t last = i;
-        while (last + 1 < n && IsComment(CodeOf(list[last + 1]))) ++last;
-        if (last > i) {
-            CodeOf(list[i]) = 103000;
-            list[i].jumpBlock = {static_cast<int32_t>(last)};
-        }
-        i = last + 1;
-    }
-}
-
-void LinkLoopStarts(std::vector<EventCommand>& list) {
-    std::vector<int32_t> starts{-1};
-    for (size_t i = 0; i < list.size(); ++i) {
-        const int32_t code = CodeOf(list[i]);
+        if (i > 0) endRun(i - 1);
         if (code == 170 || code == 179) {
             starts.push_back(static_cast<int32_t>(i));
         } else if (code == 498) {
             if (starts.size() > 1) starts.pop_back();
         } else if (code == 176 && starts.back() != -1) {
-            CodeOf(list[i]) = 176000;
-            list[i].jumpBlock = {starts.back(), 0};
+            CodeOf(command) = 176000;
+            command.jumpBlock = {starts.back(), 0};
         }
     }
+    if (n > 0) endRun(n - 1);
 }
 
 void LinkLoopEnds(std::vector<EventCommand>& list) {
@@ -139,7 +146,7 @@ void PrepareLabelJump(std::vector<EventCommand>& list, size_t i) {
     if (name.find('\\') != std::string::npos) return;
     std::vector<int32_t> changes;
     const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
-                                       [](const std::string& text) { return text; }, changes);
+                                       [](const std::string& text) -> const std::string& { return text; }, changes);
     if (label < 0) return;
     command.jumpBlock = {1, label, static_cast<int32_t>(changes.size())};
     for (int32_t change : changes) {
@@ -241,11 +248,41 @@ void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
     }
 }
 
+// A database cell by numbers: the fast write (250100) or read (250101) and the other modes,
+// which the dispatch skips as the plain command does nothing for them. Commands that name the
+// type, data or item by name stay plain.
+void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
+    if (command.intArgs.size() < 6) return;
+    const int32_t type = command.intArgs[1];
+    const int32_t data = command.intArgs[2];
+    const int32_t item = command.intArgs[3];
+    const int32_t option = command.intArgs[4];
+    const int32_t value = command.intArgs[5];
+    if (!IsIntegerVariable(AbsoluteForCommon(value, commonIndex)) || value >= 1000000000) return;
+    if (type < 0 || type > 999999 || item < 0 || item > 999999 || data < 0) return;
+    if ((option & 0xF) != 0 || (option & 0x70000) != 0) return;
+    const int32_t database = (option >> 8) & 0xF;
+    if (database > 2) return;
+    const Database& db = database == 0 ? VariableDatabase : database == 1 ? SystemDatabase : UserDatabase;
+    if (type >= static_cast<int32_t>(db.Types.size())) return;
+    const std::vector<int32_t>& codes = db.Types[static_cast<size_t>(type)].ItemCodes;
+    if (item >= static_cast<int32_t>(codes.size())) return;
+    const int32_t itemCode = codes[static_cast<size_t>(item)];
+    if (itemCode < 1000 || itemCode > 1999) return;
+    std::vector<PreparedOperand> refs(3);
+    refs[0] = PreparedOperand{PreparedOperand::kLiteral, database, 0, database};
+    if (!PrepareOperand(data, data < 1000000, commonIndex, refs[1])) return;
+    if (!PrepareOperand(value, value < 1000000, commonIndex, refs[2])) return;
+    const int32_t mode = (option >> 12) & 0xF;
+    const int32_t rowKnown = database != 0 && data < 1000000 && data < db.GetDataCount(type) ? 1 : 0;
+    command.jumpBlock = {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item};
+    command.operandRefs = std::move(refs);
+    CodeOf(command) = 250100 + mode;
+}
+
 void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
     if (list.empty()) return;
-    for (EventCommand& command : list) Unprepare(command);
-    CollapseCommentRuns(list);
-    LinkLoopStarts(list);
+    ForwardPass(list);
     LinkLoopEnds(list);
     for (size_t i = 0; i < list.size(); ++i) {
         EventCommand& command = list[i];
@@ -268,6 +305,7 @@ void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
                 break;
             case 111: PrepareBranch(list, i, commonIndex); break;
             case 121: PrepareVariableOperation(command, commonIndex); break;
+            case 250: PrepareDatabaseCell(command, commonIndex); break;
             default: break;
         }
     }

@@ -1,6 +1,7 @@
 // The variable operation (121): one value from two operands assigned to a variable, a range of
 // variables or a cell of the variable database, in integer or real-number mode; texts joined
 // for a string target.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -20,6 +21,7 @@ namespace {
 using namespace event_math;
 
 constexpr int32_t kDatabaseTarget = 1100000000;
+constexpr int32_t kMaxRangeExtent = 99999;
 
 // A decimal number at the start of a text: white space skipped, an optional sign, digits up
 // to the first other character (no digits give 0); saturated to 32 bits.
@@ -178,7 +180,9 @@ bool EventInterpreter::CmdVariableOperation() {
     }
     const int32_t flags = Arg(4);
     const bool range = (flags & 0x10000) != 0;
-    const int32_t extent = range ? (Arg(5) < 0 ? 0 : Arg(5)) : 0;
+    // A range covers at most one set of variables (100,000 numbers): a stored extent of two
+    // billion would hold the frame for minutes.
+    const int32_t extent = range ? std::clamp(Arg(5), 0, kMaxRangeExtent) : 0;
     const int32_t assign = (flags >> 8) & 0xF;
     const int32_t calc = (flags >> 12) & 0xF;
     const bool sixDigits = (flags & 0x1) != 0;

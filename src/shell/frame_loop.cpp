@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "common/globals.h"
+#include "interpreter/event_interpreter.h"
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
 #include "platform/render/graph.h"
@@ -151,6 +152,7 @@ bool MainLoopPass(FrameScene& scene) {
 
     p.FrameStartMs = kit::GetNowCount();
     p.FrameStartMicros = kit::GetNowHiPerformanceCount();
+    FrameStartTime = p.FrameStartMicros;  // the interpreters' per-frame cap reads it
     // The picture of the previous pass is shown only now, after this pass's pacing.
     if (p.FlipPending != 0) kit::ScreenFlip();
 

@@ -113,6 +113,7 @@ void UpdateWindowsAndEffects(FrameScene& scene) {
 
 // Game data of version 231 and later.
 bool UpdateNewOrder(FrameScene& scene) {
+    CurrentRun.CommandsThisFrame = 0;  // the per-frame cap counts from here
     CurrentMap.Update();
     Player.UpdateFrame(false, true);
     scene.UpdateBackground();
@@ -129,6 +130,7 @@ bool UpdateNewOrder(FrameScene& scene) {
 
 // Game data of version 230 and older.
 bool UpdateOldOrder(FrameScene& scene) {
+    CurrentRun.CommandsThisFrame = 0;  // the per-frame cap counts from here
     CurrentMap.Update();
     MainInterpreter.Update();
     RunParallelCommonEvents();

@@ -4,6 +4,10 @@
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "interpreter/interpreter_fixture.h"
+#include "platform/files/game_folder.h"
+#include "support/common_event_writer.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
 
 namespace ruvo_test {
 namespace {
@@ -148,6 +152,82 @@ TEST_F(CallCommandsTest, CommonFilesAreRefusedInParallelEvents) {
     EXPECT_EQ(errors.errors()[0].line1,
               TranslateText(u"【エラー】並列イベント中では.commonファイルの読み込みはできません。"));
     EXPECT_EQ(CommonEvents.size(), 10u);
+}
+
+}  // namespace
+}  // namespace ruvo_test
+
+namespace ruvo_test {
+namespace {
+
+// Map-event calls to the map-event limit, then common calls to the common limit: about a
+// thousand nested runners, one report at the bottom.
+TEST_F(CallCommandsTest, TheDeepestChainEndsWithOneReport) {
+    ScopedErrorRecorder errors;
+    CurrentMap.Data.events[0].pages[0].commands =
+        List({AddTo(1, 1), MakeCommand(111, {1, 2000001, 500, 4}), MakeCommand(401, {1}),
+              MakeCommand(210, {1, 0}, {}, 1), MakeCommand(420, {0}), MakeCommand(210, {500004, 0}, {}, 1),
+              MakeCommand(499)});
+    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(210, {500004, 0})});
+    EventInterpreter interpreter;
+    interpreter.Reset(true);
+    StartMapList(interpreter, 1, CurrentMap.Data.events[0].pages[0].commands);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 500);
+    EXPECT_EQ(V(2), 501);  // common levels 1 .. 501 below the map events' depth 0
+    EXPECT_EQ(errors.errors().size(), 1u);
+    EXPECT_TRUE(interpreter.IsIdle());
+}
+
+}  // namespace
+}  // namespace ruvo_test
+
+namespace ruvo_test {
+namespace {
+
+TEST_F(CallCommandsTest, ACommonFileIsLoadedOnceFromTheMainChainWhileOtherListsRunOn) {
+    ScopedGameFolder keepFolder;
+    ScratchFolder game;
+    kit::SetGameFolder(game.Path());
+    CommonEvent addTen = MakeCommonEvent(0, "addTen");
+    addTen.commands = List({AddTo(1, 10)});
+    CommonEvent other = MakeCommonEvent(0, "other");
+    const std::vector<uint8_t> file = WriteCommonEventFile({addTen, other});
+    game.Put("Data/extra.common", std::string(file.begin(), file.end()));
+
+    // A parallel common event mid-loop, and a caller up the main chain.
+    CommonEvents[4].commands = List({MakeCommand(179, {3}), AddTo(3, 1, 1), MakeCommand(180, {1}, {}, 1),
+                                     MakeCommand(498)});
+    CommonEvents[3].commands = List({MakeCommand(300, {0, 0}, {"Data/extra.common"}), AddTo(2, 1),
+                                     MakeCommand(300, {0, 0}, {"Data/extra.common"}), AddTo(2, 1)});
+    OptimizeCommonEvents();
+    EventInterpreter parallel;
+    parallel.Reset(false);
+    parallel.isParallel = 1;
+    parallel.Start(CommandListRef::Common(4), -1, 4);
+    Frame(parallel);
+    EventInterpreter main;
+    main.Reset(true);
+    StartMapList(main, 1, List({MakeCommand(210, {500003, 0}), AddTo(4, 1)}));
+    Frame(main);
+
+    EXPECT_EQ(CommonEvents.size(), 12u);
+    EXPECT_EQ(CommonFileIndex["Data/extra.common"], 10);
+    EXPECT_EQ(CommonEventNameIndex["addTen"], 10);
+    EXPECT_EQ(CommonEventNameIndex["other"], 11);
+    EXPECT_GE(GameVariables.CommonSelfInts.size(), 12u);
+    EXPECT_EQ(V(1), 20);  // called twice, loaded once
+    EXPECT_EQ(V(2), 2);
+    EXPECT_EQ(V(4), 1);
+    EXPECT_TRUE(main.IsIdle());
+    // The pass ran again over the grown list.
+    EXPECT_EQ(CommonEvents[10].commands[0].intArgs[0], 210010);
+    Frames(parallel, 4);
+    EXPECT_EQ(V(3), 3);
+    EXPECT_TRUE(parallel.IsIdle());
+    CommonFileIndex.erase("Data/extra.common");
+    CommonEventNameIndex.erase("addTen");
+    CommonEventNameIndex.erase("other");
 }
 
 }  // namespace

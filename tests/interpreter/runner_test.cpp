@@ -2,7 +2,11 @@
 // common events, waits, abort, the string-input box and copies.
 #include <gtest/gtest.h>
 
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
+#include "map/game_event.h"
 #include "platform/input/key_input.h"
 #include "shell/input_state.h"
 
@@ -241,6 +245,153 @@ TEST_F(RunnerTest, AnIndexBeyondItsListOrAVanishedCommonEventEndsTheList) {
     interpreter.commandIndex = 50;
     Frame(interpreter);
     EXPECT_TRUE(interpreter.IsIdle());
+}
+
+TEST_F(RunnerTest, AStartedMapEventTurnsBackAtItsEndUnlessItsDirectionIsFixed) {
+    for (uint8_t fixed : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(fixed));
+        Game_Event& event = CurrentMap.Events[0];
+        event.direction = 2;
+        event.directionBeforeStart = 4;
+        event.turnedToHero = 1;
+        event.directionFix = fixed;
+        MainInterpreter.Reset(true);
+        StartMapList(MainInterpreter, 1, List({AddTo(1, 1)}));
+        Frame(MainInterpreter);
+        EXPECT_TRUE(MainInterpreter.IsIdle());
+        EXPECT_EQ(event.turnedToHero, 0);
+        EXPECT_EQ(event.direction, fixed != 0 ? 2 : 4);
+        EXPECT_EQ(MainInterpreter.eventId, -1);
+    }
+    // A parallel interpreter turns nothing back.
+    Game_Event& event = CurrentMap.Events[0];
+    event.turnedToHero = 1;
+    EventInterpreter parallel;
+    StartMapList(parallel, 1, List({}));
+    Frame(parallel);
+    EXPECT_EQ(event.turnedToHero, 1);
+}
+
+TEST_F(RunnerTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
+    EventCommand move = MakeCommand(201, {6});
+    move.moveRoute.resize(1);
+    move.moveRoute[0].settings[5] = 0x04;
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({move, AddTo(1, 1)}));
+    CurrentMap.Events[1].forcedRoute = 1;  // as the route's start does
+    Frames(interpreter, 2);
+    EXPECT_EQ(interpreter.waitCharacter, 6);
+    EXPECT_EQ(V(1), 0);
+    CurrentMap.Events[1].forcedRoute = 0;
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 1);
+    EXPECT_EQ(interpreter.waitCharacter, -1000);
+}
+
+TEST_F(RunnerTest, MissingDatabaseReadsAreReportedOncePerDispatch) {
+    ScopedErrorRecorder errors;
+    EventInterpreter interpreter;
+    StartCommon(interpreter, 2, List({AddTo(1, 1), MakeCommand(180, {5})}));
+    DbReadErrorCount = 2;
+    Frame(interpreter);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              FormatText(TranslateText(u"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"), -1, 2, 1));
+    EXPECT_EQ(DbReadErrorCount, 0);
+}
+
+// An interpreter destroyed while its own Update runs (a page switch of its event, a load that
+// replaces the state that holds it) returns without touching what was freed.
+TEST_F(RunnerTest, AChainDestroyedFromInsideItsUpdateEndsCleanly) {
+    static std::vector<InterpreterBox>* owner = nullptr;
+    std::vector<InterpreterBox> boxes(1);
+    owner = &boxes;
+    CommonEvents[5].commands = List({MakeCommand(180, {100})});
+    EventInterpreter& outer = *boxes[0];
+    outer.Reset(true);
+    StartMapList(outer, 1, List({MakeCommand(210, {500005, 0}), AddTo(1, 1)}));
+    Frame(outer);
+    ASSERT_EQ(outer.children.size(), 1u);
+    const InterpreterHandle outerHandle = outer.handle;
+    const InterpreterHandle childHandle = outer.children[0]->handle;
+    outer.children[0]->waitMessage = 1;
+    CloseWindowsOnAbort = [] { owner->clear(); };
+    MainInterpreter.abortRequest = 1;
+    boxes[0]->children[0]->Update();  // the child handles the abort and its hook drops the chain
+    CloseWindowsOnAbort = nullptr;
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(IsLive(outerHandle));
+    EXPECT_FALSE(IsLive(childHandle));
+    EXPECT_EQ(V(1), 0);
+
+    // From the outer level down: the outer Update returns as soon as its child's does.
+    boxes.resize(1);
+    EventInterpreter& again = *boxes[0];
+    again.Reset(true);
+    StartMapList(again, 1, List({MakeCommand(210, {500005, 0}), AddTo(1, 1)}));
+    Frame(again);
+    again.waitMessage = 1;
+    CloseWindowsOnAbort = [] { owner->clear(); };
+    MainInterpreter.abortRequest = 1;
+    // The outer interpreter is of the main chain too: it sees the request first and its hook
+    // drops it.
+    Frame(*boxes[0]);
+    CloseWindowsOnAbort = nullptr;
+    EXPECT_TRUE(boxes.empty());
+    MainInterpreter.abortRequest = 0;
+}
+
+TEST_F(RunnerTest, StartOrderIsReservedThenRequestedMapEventsThenAutoRun) {
+    CommonEvents[3].commands = List({AddTo(1, 1)});
+    CommonEvents[2].trigger = 0x21;  // auto-run while V9 == 0
+    CommonEvents[2].conditionVar = 2000009;
+    CommonEvents[2].commands = List({AddTo(3, 1), MakeCommand(180, {100})});
+    Game_Event& confirm = CurrentMap.Events[0];
+    confirm.id = 1;
+    confirm.trigger = 0;
+    confirm.pageCommands = std::make_shared<const std::vector<EventCommand>>(List({AddTo(2, 1)}));
+    confirm.startRequest = 1;
+    confirm.direction = 2;
+    confirm.x = 4;
+    confirm.y = 4;
+    Player.x = 4;
+    Player.y = 2;  // above the event
+    Game_Event& autoStart = CurrentMap.Events[1];
+    autoStart.id = 6;
+    autoStart.trigger = 1;
+    autoStart.pageCommands = std::make_shared<const std::vector<EventCommand>>(List({AddTo(4, 1), MakeCommand(180, {1})}));
+    autoStart.startRequest = 1;
+    MainInterpreter.Reset(true);
+    CurrentRun.ReservedCommonEvent = 3;
+
+    Frame(MainInterpreter);
+    // Reserved, then the confirmed event (turned toward the hero, then back), then the
+    // auto-start page, which waits.
+    EXPECT_EQ(V(1), 1);
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(confirm.startRequest, 0);
+    EXPECT_EQ(confirm.direction, 2);
+    EXPECT_EQ(confirm.turnedToHero, 0);
+    EXPECT_EQ(V(4), 1);
+    EXPECT_EQ(MainInterpreter.eventId, 6);
+    // The auto-start page keeps its request and starts again after it ends; the auto-run
+    // common event waits for it.
+    Frames(MainInterpreter, 2);
+    EXPECT_EQ(V(4), 3);
+    EXPECT_EQ(V(3), 0);
+    autoStart.startRequest = 0;
+    Frames(MainInterpreter, 3);
+    EXPECT_EQ(V(3), 1);
+}
+
+TEST_F(RunnerTest, StoppedEventsReturnAtOnce) {
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({AddTo(1, 1)}));
+    StopEventsThisFrame = 1;
+    Frame(interpreter);
+    StopEventsThisFrame = 0;
+    EXPECT_EQ(V(1), 0);
+    EXPECT_EQ(CurrentRun.CommandsThisFrame, 0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "gamedata/common_event.h"
 #include "common/frame_call_log.h"
 #include "common/globals.h"
+#include "common/variable_lookup.h"
+#include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
@@ -24,6 +26,7 @@
 #include "shell/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "state/variable_store.h"
 #include "support/fake_input.h"
 #include "support/map_settings.h"
 
@@ -401,3 +404,34 @@ TEST_F(FrameLoopTest, FirstFrameOnAMissingMapQuitsWithoutDrawing) {
 }
 
 }  // namespace
+
+// The frame runs the main interpreter's auto-run common event and a parallel common event,
+// which starts again each time its list ends.
+TEST_F(FrameLoopTest, TheFrameRunsAutoRunAndParallelCommonEvents) {
+    const std::vector<CommonEvent> commons = CommonEvents;
+    ResizeCommonEvents(3);
+    GameVariables = VariableStore{};
+    const auto command = [](std::vector<int32_t> args) {
+        EventCommand c;
+        c.intArgs = std::move(args);
+        return c;
+    };
+    CommonEvents[1].trigger = 0x31;  // auto-run while self variable 0 of common event 2 <= 100
+    CommonEvents[1].conditionVar = 15000200;
+    CommonEvents[1].conditionValue = 100;
+    CommonEvents[1].commands = {command({121, 15000100, 1, 0, 0x010C}), command({180, 100}), command({kEndMarker})};
+    CommonEvents[2].trigger = 0x03;  // parallel always
+    CommonEvents[2].commands = {command({121, 15000200, 2, 0, 0x010C}), command({kEndMarker})};
+    MainInterpreter.Reset(true);
+    CurrentMap.ParallelCommonSlots.resize(1);
+    CurrentMap.ParallelCommonSlots[0].commonIndex = 2;
+    CurrentMap.ParallelCommonSlots[0].Refresh();
+    for (int i = 0; i < 3; ++i) RunFrame(scene_);
+    EXPECT_EQ(GetVariable(15000100), 1);
+    EXPECT_EQ(GetVariable(15000200), 6);
+    EXPECT_EQ(MainInterpreter.commonId, 1);
+    MainInterpreter.Reset(false);
+    MainInterpreter.autoRunCommons.clear();
+    CommonEvents = commons;
+    GameVariables = VariableStore{};
+}

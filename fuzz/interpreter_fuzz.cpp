@@ -1,0 +1,126 @@
+// Runs a command list made from bytes for a few frames: plain, as a map event's list, and
+// prepared by the speed-up pass, as a common event's. Codes come from a table of the flow,
+// branch, variable and call commands and the fast codes (also where no pass made them); the
+// arguments, indents and label names come from the bytes.
+#include "fuzz_support.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/game_info.h"
+#include "interpreter/event_interpreter.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "state/run_state.h"
+#include "state/system_state.h"
+#include "state/variable_store.h"
+
+namespace {
+
+constexpr int32_t kCodes[] = {-1,     0,      103,    106,    111,    112,    121,    170,    171,    172,
+                              173,    176,    178,    179,    180,    201,    202,    210,    211,    212,
+                              213,    300,    401,    402,    420,    421,    498,    499,    999,    103000,
+                              111000, 111003, 171000, 176000, 179000, 210000, 210012, 210032, 210040, 420000,
+                              498000, 498001, 250,    250100, 250101};
+const char* const kTexts[] = {"", "a", "b", "heal", "\\v[1]", "ValWatch:", "MessageBox:"};
+// Operands: small literals, variables of the world, relative ranges and edges.
+constexpr int32_t kOperands[] = {0,       1,       2,       3,       -1,         5,         999999,     1000000,
+                                 1100005, 1600001, 1600005, 2000001, 2000002,    2000003,   3000001,    8000010,
+                                 9190003, 500001,  600100,  500003,  2147483647, -2147483647 - 1, 1100000000, 15000105};
+
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Done() const { return pos_ >= size_; }
+    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    int32_t Operand() {
+        const uint8_t b = Byte();
+        if (b < 128) return kOperands[b % std::size(kOperands)];
+        return static_cast<int32_t>(static_cast<uint32_t>(Byte()) | static_cast<uint32_t>(Byte()) << 8 |
+                                    static_cast<uint32_t>(Byte()) << 16 | static_cast<uint32_t>(Byte()) << 24);
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+void SetUpWorld() {
+    TestPlay = 0;
+    TicksPerFrame = 1;
+    CurrentGameInfo.GameDataVersion() = 350;
+    ResizeCommonEvents(4);
+    SystemDatabase = Database{};
+    SystemDatabase.SetTypeCount(16);
+    SystemDatabase.SetDataCount(14, 10);
+    CurrentMap = Game_Map{};
+    CurrentMap.MapId = 3;
+    CurrentMap.Data.events.resize(2);
+    CurrentMap.Data.events[0].id = 1;
+    CurrentMap.Data.events[1].id = 6;
+    CurrentMap.Events.resize(2);
+    Player = Game_Player{};
+    CurrentRun = RunState{};
+    CurrentRun.RunMode = 1;
+    GameVariables = VariableStore{};
+    CommonEventNameIndex.clear();
+    CommonEventNameIndex["heal"] = 2;
+}
+
+void RunFrames(EventInterpreter& interpreter) {
+    for (int frame = 0; frame < 3; ++frame) {
+        CurrentRun.CommandsThisFrame = 0;
+        CurrentRun.RunMode = 1;
+        interpreter.Update();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ruvo_fuzz::InstallQuietServices();
+    SetUpWorld();
+    ByteReader in(data, size);
+    std::vector<EventCommand> list;
+    while (!in.Done() && list.size() < 64) {
+        EventCommand command;
+        command.intArgs = {kCodes[in.Byte() % std::size(kCodes)]};
+        command.indent = in.Byte() % 6;
+        const int args = in.Byte() % 12;
+        for (int i = 0; i < args; ++i) command.intArgs.push_back(in.Operand());
+        const int texts = in.Byte() % 3;
+        for (int i = 0; i < texts; ++i) command.stringArgs.push_back(kTexts[in.Byte() % std::size(kTexts)]);
+        list.push_back(std::move(command));
+    }
+    list.emplace_back();
+    list.back().intArgs = {kEndMarker};
+    CurrentMap.Data.events[0].pages[0].commands = list;
+
+    {
+        EventInterpreter plain;
+        plain.Reset(true);
+        plain.Start(CommandListRef::Copy(list), 1, -1);
+        RunFrames(plain);
+    }
+    CurrentRun.ReservedCommonEvent = -1;
+    CommonEvents[1].commands = list;
+    CommonEvents[2].commands = list;
+    OptimizeCommonEvents();
+    {
+        EventInterpreter prepared;
+        prepared.Reset(true);
+        prepared.Start(CommandListRef::Common(1), -1, 1);
+        RunFrames(prepared);
+        // A copy runs on after the common events grow.
+        EventInterpreter copy(prepared);
+        ResizeCommonEvents(40);
+        RunFrames(copy);
+    }
+    return 0;
+}

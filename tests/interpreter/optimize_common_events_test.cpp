@@ -1,0 +1,364 @@
+// The speed-up pass: what it rewrites, and that every prepared command behaves as the editor
+// command it replaces (a generated differential test over random lists).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
+#include "gamedata/database.h"
+#include "interpreter/interpreter_fixture.h"
+#include "shell/random.h"
+
+namespace ruvo_test {
+namespace {
+
+class OptimizeTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        for (CommonEvent& event : CommonEvents) event.commands = List({});
+    }
+    static int32_t Code(int32_t n, size_t i) { return CommonEvents[static_cast<size_t>(n)].commands[i].intArgs[0]; }
+};
+
+TEST_F(OptimizeTest, TwoCommentsCostOneCommandAndOneCostsOne) {
+    CommonEvents[1].commands = List({MakeCommand(103), MakeCommand(103), MakeCommand(180, {5})});
+    CommonEvents[2].commands = List({MakeCommand(103), MakeCommand(180, {5})});
+    OptimizeCommonEvents();
+    EXPECT_EQ(Code(1, 0), 103000);
+    EXPECT_EQ(Code(2, 0), 103);
+    for (int32_t n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EventInterpreter interpreter;
+        interpreter.Start(CommandListRef::Common(n), -1, n);
+        Frame(interpreter);
+        // The runner's pass, one command for the comments, the wait's own pass.
+        EXPECT_EQ(CurrentRun.CommandsThisFrame, 3);
+    }
+}
+
+TEST_F(OptimizeTest, ValWatchInTestPlayLeavesEveryCommonEventUnprepared) {
+    CommonEvents[1].commands = List({MakeCommand(103), MakeCommand(103), Op(1, 1, 2, 0, 0)});
+    CommonEvents[7].commands = List({MakeCommand(106, {}, {"ValWatch: 2000001"})});
+    TestPlay = 1;
+    OptimizeCommonEvents();
+    EXPECT_EQ(Code(1, 0), 103);
+    EXPECT_EQ(Code(1, 2), 121);
+    EXPECT_TRUE(CommonEvents[1].commands[2].jumpBlock.empty());
+    TestPlay = 0;
+    OptimizeCommonEvents();
+    EXPECT_EQ(Code(1, 0), 103000);
+    EXPECT_EQ(Code(1, 2), 210000);
+}
+
+TEST_F(OptimizeTest, ASecondPassGivesTheSameCodesAndBlocks) {
+    CommonEvents[3].commands =
+        List({MakeCommand(103), MakeCommand(103), MakeCommand(179, {0}), MakeCommand(498), MakeCommand(170),
+              MakeCommand(176, {}, {}, 1), MakeCommand(171, {}, {}, 1), MakeCommand(498),
+              MakeCommand(111, {1, 2000001, 3, 2}), MakeCommand(401, {1}), Op(1, 2000002, 3, 1, 2, 0, 1),
+              MakeCommand(420, {0}), MakeCommand(499), MakeCommand(213, {}, {"a"}), MakeCommand(212, {}, {"a"}),
+              Op(2, 10, 3, 4, 0)});
+    OptimizeCommonEvents();
+    const std::vector<EventCommand> first = CommonEvents[3].commands;
+    ResizeCommonEvents(12);
+    OptimizeCommonEvents();
+    const std::vector<EventCommand>& second = CommonEvents[3].commands;
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first[i].intArgs, second[i].intArgs);
+        EXPECT_EQ(first[i].jumpBlock, second[i].jumpBlock);
+        EXPECT_EQ(first[i].operandRefs.size(), second[i].operandRefs.size());
+    }
+    const std::vector<int32_t> codes = {103000, 103, 179000, 498001, 170, 176000, 171000, 498000, 111002,
+                                        401,    210012, 420, 499, 213, 212, 210040, -1};
+    for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(second[i].intArgs[0], codes[i]) << i;
+}
+
+TEST_F(OptimizeTest, AZeroDivisorOfLiteralsGetsNoFastCode) {
+    CommonEvents[1].commands = List({Op(1, 5, 5, 4, 1), Op(1, 5, 4, 4, 1), MakeCommand(121, {2000001, 2000002, 1, 0x400})});
+    OptimizeCommonEvents();
+    EXPECT_EQ(Code(1, 0), 121);
+    EXPECT_EQ(CommonEvents[1].commands[0].jumpBlock[0], 1);
+    EXPECT_EQ(Code(1, 1), 210041);
+    EXPECT_EQ(Code(1, 2), 121);  // a variable operand: prepared, not fast
+    SetV(1, 12);
+    EventInterpreter interpreter;
+    interpreter.Start(CommandListRef::Common(1), -1, 1);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 12);
+}
+
+// Plain and prepared forms of one operation on one table of operands.
+TEST_F(OptimizeTest, PlainAndPreparedVariableOperationsAgreeExceptWhereThePlainFormClamps) {
+    struct Case {
+        int32_t cur, a, b;
+        int assign, calc;
+        int32_t plain, prepared;
+    };
+    const Case kCases[] = {
+        {0, 1500000000, 1000000000, 0, 0, 2000000000, -1794967296},
+        {3, 100000, 100000, 3, 2, 2000000000, -64771072},
+        {7, 20, 6, 1, 3, 10, 10},
+        {7, 20, 0, 0, 3, 20, 20},
+        {7, 20, 0, 0, 4, 0, 0},
+        {7, 0, 0, 4, 0, 7, 7},
+        {7, 0, 0, 5, 0, 0, 0},
+        {-9, 4, 0, 5, 0, -1, -1},
+        {5, 9, 0, 6, 0, 9, 9},
+        {5, 9, 0, 7, 0, 5, 5},
+        {0, -30, 0, 8, 0, 30, 30},
+        {0, 0, 1, 9, 0, 900, 900},
+        {0, 300, 0, 10, 0, 499, 499},
+        {0, 900, 0, 11, 0, 0, 0},
+        {4, 12, 10, 1, 5, 12, 12},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.assign << "/" << c.calc << " " << c.a << "," << c.b);
+        SetV(2, c.a);
+        SetV(3, c.b);
+        CommonEvents[1].commands = List({MakeCommand(121, {2000001, 2000002, 2000003, (c.assign << 8) | (c.calc << 12)})});
+        const std::vector<EventCommand> plain = CommonEvents[1].commands;
+        OptimizeCommonEvents();
+        ASSERT_FALSE(CommonEvents[1].commands[0].jumpBlock.empty());
+        SetV(1, c.cur);
+        EventInterpreter prepared;
+        prepared.Start(CommandListRef::Common(1), -1, 1);
+        Frame(prepared);
+        EXPECT_EQ(V(1), c.prepared);
+        SetV(1, c.cur);
+        EventInterpreter unprepared;
+        StartMapList(unprepared, 1, plain);
+        Frame(unprepared);
+        EXPECT_EQ(V(1), c.plain);
+    }
+}
+
+TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
+    ScopedErrorRecorder errors;
+    VariableDatabase.Definitions[0].ItemDefaults = {7, 8, 0};
+    SetV(2, -3);
+    CommonEvents[1].commands = List({
+        MakeCommand(250, {0, 15, 1, 0x0000, 42}),             // write beyond the rows: the type grows
+        MakeCommand(250, {0, 50, 1, 0x1000, 2000001}),        // read of a missing row: the default
+        MakeCommand(250, {0, 3, 0, 0x0200, 99}),              // bits 8-11 = 2: the user database
+        MakeCommand(250, {0, 4, 0, 0x0050, 0}),               // remainder by 0 gives 1
+        MakeCommand(250, {0, 2000002, 0, 0x0000, 5}),         // a negative data number
+        MakeCommand(250, {0, 1, 2, 0x0000, 5}),               // a string item: not prepared
+    });
+    OptimizeCommonEvents();
+    EXPECT_EQ(Code(1, 0), 250100);
+    EXPECT_EQ(Code(1, 1), 250101);
+    EXPECT_EQ(Code(1, 5), 250);
+    VariableDatabase.SetNumber(0, 4, 0, 9);
+    EventInterpreter interpreter;
+    interpreter.Start(CommandListRef::Common(1), -1, 1);
+    Frame(interpreter);
+    EXPECT_EQ(VariableDatabase.GetDataCount(0), 16);
+    EXPECT_EQ(VariableDatabase.GetNumber(0, 15, 1), 42);
+    EXPECT_EQ(V(1), 8);
+    EXPECT_EQ(UserDatabase.GetNumber(0, 3, 0), 99);
+    EXPECT_EQ(VariableDatabase.GetNumber(0, 3, 0), 0);
+    EXPECT_EQ(VariableDatabase.GetNumber(0, 4, 0), 1);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              FormatText(TranslateText(u"DB操作：データ番号がマイナスです！ => データ %d"), -3));
+}
+
+// ---- Generated lists ----
+
+class ListGenerator {
+public:
+    explicit ListGenerator(uint32_t seed) : rng_(seed) {}
+
+    std::vector<EventCommand> Make() {
+        list_.clear();
+        labels_ = 0;
+        Block(0, 0);
+        list_.push_back(MakeCommand(kEndMarker));
+        // Label jumps go forward to a label of the list (into or out of loops).
+        for (size_t i = 0; i < list_.size(); ++i) {
+            if (list_[i].intArgs[0] != 213) continue;
+            std::vector<size_t> later;
+            for (size_t k = i + 1; k < list_.size(); ++k) {
+                if (list_[k].intArgs[0] == 212) later.push_back(k);
+            }
+            if (later.empty()) {
+                list_[i].intArgs[0] = 103;
+            } else {
+                list_[i].stringArgs = {list_[later[Pick(static_cast<int>(later.size()))]].stringArgs[0]};
+            }
+        }
+        return list_;
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    int32_t Operand() { return Pick(3) == 0 ? 2000000 + Pick(8) : Pick(21) - 5; }
+    void Add(int32_t code, std::vector<int32_t> args, int indent, std::vector<std::string> strings = {}) {
+        list_.push_back(MakeCommand(code, std::move(args), std::move(strings), static_cast<uint8_t>(indent)));
+    }
+    void Condition(std::vector<int32_t>& args) {
+        args.push_back(2000000 + Pick(8));
+        args.push_back(Operand());
+        args.push_back(Pick(8));
+    }
+
+    void Block(int indent, int depth, bool inBranch = false) {
+        const int count = 1 + Pick(depth == 0 ? 8 : 4);
+        for (int i = 0; i < count; ++i) Statement(indent, depth, inBranch);
+    }
+
+    void Statement(int indent, int depth, bool inBranch) {
+        const int kind = depth >= 3 ? Pick(4) : Pick(9);
+        switch (kind) {
+            case 0:
+            case 1: {
+                const int assign = Pick(12), calc = Pick(7);
+                Add(121, {2000000 + Pick(8), Operand(), Pick(4) == 0 ? 0 : Operand(), (assign << 8) | (calc << 12)}, indent);
+                break;
+            }
+            case 2:
+                Add(Pick(3) == 0 ? 180 : 103, {1}, indent);
+                if (Pick(2) == 0) Add(103, {}, indent);
+                break;
+            case 3:
+                // Labels stand outside branches: a jump into a case body finds the prepared
+                // markers that skip to the branch end whatever the state.
+                if (Pick(3) == 0 || inBranch) {
+                    Add(213, {}, indent, {""});
+                } else {
+                    Add(212, {}, indent, {"L" + std::to_string(labels_++)});
+                }
+                break;
+            case 4:
+            case 5: {
+                const int conditions = Pick(5);
+                std::vector<int32_t> args{conditions};
+                for (int k = 0; k < conditions; ++k) Condition(args);
+                Add(111, args, indent);
+                for (int k = 1; k <= conditions; ++k) {
+                    Add(401, {k}, indent);
+                    Block(indent + 1, depth + 1, true);
+                }
+                if (Pick(2) == 0) {
+                    Add(420, {0}, indent);
+                    Block(indent + 1, depth + 1, true);
+                }
+                Add(499, {}, indent);
+                break;
+            }
+            case 6: {
+                Add(179, {Pick(5) - 1}, indent);
+                Block(indent + 1, depth + 1, inBranch);
+                if (Pick(3) == 0) Add(176, {}, indent + 1);
+                Add(498, {}, indent);
+                break;
+            }
+            default: {
+                // An endless loop with its own pass counter (variables 10 + depth) and a break.
+                const int32_t counter = 2000010 + depth;
+                Add(121, {counter, 0, 0, 0}, indent);
+                Add(170, {}, indent);
+                Add(121, {counter, 1, 0, 1 << 8}, indent + 1);
+                Add(111, {1, counter, 3, 1}, indent + 1);
+                Add(401, {1}, indent + 1);
+                Add(171, {}, indent + 2);
+                Add(499, {}, indent + 1);
+                Block(indent + 1, depth + 1, inBranch);
+                if (Pick(3) == 0) {
+                    std::vector<int32_t> args{1};
+                    Condition(args);
+                    Add(111, args, indent + 1);
+                    Add(401, {1}, indent + 1);
+                    Add(176, {}, indent + 2);
+                    Add(499, {}, indent + 1);
+                }
+                Add(498, {}, indent);
+                break;
+            }
+        }
+    }
+
+    std::mt19937 rng_;
+    std::vector<EventCommand> list_;
+    int labels_ = 0;
+};
+
+struct FrameState {
+    std::vector<int32_t> variables;
+    std::vector<int32_t> branches;
+    std::vector<int32_t> loopIndents, loopCounts;
+    bool idle = false;
+    bool operator==(const FrameState&) const = default;
+};
+
+void PrintTo(const FrameState& state, std::ostream* out) {
+    *out << "vars";
+    for (int32_t v : state.variables) *out << " " << v;
+    *out << " | branches";
+    for (int32_t v : state.branches) *out << " " << v;
+    *out << " | loops";
+    for (size_t i = 0; i < state.loopIndents.size(); ++i) *out << " " << state.loopIndents[i] << ":" << state.loopCounts[i];
+    *out << (state.idle ? " idle" : " running");
+}
+
+FrameState Observe(const EventInterpreter& interpreter) {
+    FrameState state;
+    for (int i = 0; i < 16; ++i) state.variables.push_back(GetVariable(2000000 + i));
+    state.branches.assign(interpreter.branchState.begin(), interpreter.branchState.begin() + 12);
+    state.loopIndents = interpreter.loopIndents;
+    // An endless loop's passes count down in the plain form and stand in the fast one.
+    for (int32_t count : interpreter.loopCounts) state.loopCounts.push_back(count > 1000000000 ? 2000000000 : count);
+    state.idle = interpreter.IsIdle();
+    return state;
+}
+
+constexpr int kDifferentialFrames = 12;
+
+TEST_F(OptimizeTest, GeneratedListsRunAlikePlainAndPrepared) {
+    int compared = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::vector<EventCommand> list = ListGenerator(seed).Make();
+
+        // The plain form, as a map event's list.
+        GameVariables = VariableStore{};
+        Random(kRandomSetSeed, 777);
+        std::vector<FrameState> plain;
+        bool clamped = false;
+        {
+            EventInterpreter interpreter;
+            StartMapList(interpreter, 1, list);
+            for (int f = 0; f < kDifferentialFrames; ++f) {
+                Frame(interpreter);
+                plain.push_back(Observe(interpreter));
+                for (int32_t v : plain.back().variables) clamped = clamped || v >= 1000000000 || v <= -1000000000;
+            }
+            ASSERT_LT(CurrentRun.CommandsThisFrame, 100000);
+        }
+        if (clamped) continue;  // the prepared form wraps where the plain one clamps
+
+        // The prepared form, as common event 2: common events grow after frame 2 and a copy of
+        // the interpreter runs on after frame 4.
+        ResizeCommonEvents(10);
+        CommonEvents[2].commands = list;
+        OptimizeCommonEvents();
+        GameVariables = VariableStore{};
+        Random(kRandomSetSeed, 777);
+        auto interpreter = std::make_unique<EventInterpreter>();
+        interpreter->Start(CommandListRef::Common(2), -1, 2);
+        for (int f = 0; f < kDifferentialFrames; ++f) {
+            Frame(*interpreter);
+            ASSERT_EQ(Observe(*interpreter), plain[static_cast<size_t>(f)]) << "frame " << f;
+            if (f == 2) ResizeCommonEvents(300);
+            if (f == 4) interpreter = std::make_unique<EventInterpreter>(*interpreter);
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 200);
+}
+
+}  // namespace
+}  // namespace ruvo_test
