@@ -19,6 +19,7 @@
 
 #include "common/frame_call_log.h"
 #include "gamedata/event_command.h"
+#include "gamedata/event_page.h"
 
 class Game_Character {
 public:
@@ -73,8 +74,15 @@ public:
     // The move speed in quarter pixels per tick (the hero's table for the hero and followers, the
     // events' table for all others); an index outside 0 .. 6 reads the nearest entry.
     int32_t MoveSpeedPerTick() const;
-    // The route runner of forced routes; filled by the move-route module.
-    void RunMoveRoute() {}
+
+    // ---- Move routes (move_route.cpp) ----
+
+    // Advances the active route: forced routes of every character, the hero's own route. One
+    // turn or one move per call; a run of setting commands takes effect at once.
+    void RunMoveRoute();
+    // Starts a forced route: the page route is put aside (unless a forced route already put it
+    // aside), the route is checked and its first command runs at once.
+    void ForceMoveRoute(MoveRoute forced);
 
     // ---- Steps, turns and passability (character_steps.cpp) ----
 
@@ -94,6 +102,10 @@ public:
     // One step in keypad direction d (straight or diagonal); false for other values.
     bool StepInDirection(int32_t d, bool turnFirst);
     bool StepTowardHero();
+    // A step function: the plain steps, or a map event's touch-checking steps.
+    using StepFunction = bool (*)(Game_Character& c, int32_t d, bool turnFirst);
+    // StepTowardHero taking its steps through `step`.
+    bool StepTowardHeroWith(StepFunction step);
     // byCharacter: target >= 0 a map event id, -2 the hero, -3 .. -7 a follower; else the tile
     // (target, y). False when already there or when the target does not exist.
     bool StepTowardTarget(bool byCharacter, int32_t target, int32_t y);
@@ -216,19 +228,68 @@ private:
     bool StepStraight(int32_t d, bool turnFirst);
     bool StepDiagonal(int32_t d, bool turnFirst);
     // The four-direction and eight-direction step toward (dx, dy < 0: target right / below).
-    bool StepAlongDeltas(int32_t dx, int32_t dy, bool away);
+    bool StepAlongDeltas(int32_t dx, int32_t dy, bool away, StepFunction step = nullptr);
     void RecordHeroStep(int32_t d);
 };
 
 // A map event's character. Its page selection belongs to the map-event module; until then the
-// refresh only logs its call.
+// refresh only logs its call, and the page fields that the hero's trigger checks and the routes
+// read are here with their defaults (no page: no trigger, no commands, no reach).
 class Game_Event final : public Game_Character {
 public:
     void Refresh(int keepPage) override {
         (void)keepPage;
         LogFrameCall("Game_Event::Refresh");
     }
+
+    int32_t pageIndex = -1;                 // the page in force; -1 none
+    EventPage page;                         // copy of the page in force
+    int32_t trigger = 0;                    // 0 confirm, 1 auto, 2 parallel, 3 hero touch, 4 event touch
+    uint8_t startRequest = 0;               // the main interpreter starts the event
+    std::vector<EventCommand> pageCommands; // the commands the event runs
+    int32_t eraseLength = -1;               // -1: no erase fade pending
+
+    // Asks the main interpreter to run the event: only with commands and no erase fade.
+    void RequestStart() {
+        if (!pageCommands.empty() && eraseLength == -1) startRequest = 1;
+    }
+    // The hero may stand on this event's cell.
+    bool IsEnterable() const;
+    // The extra reach of the touch triggers of the page in force (half tiles), 0 without.
+    int32_t ReachX() const { return pageIndex >= 0 && page.pageExtras.size() >= 3 ? page.pageExtras[1] : 0; }
+    int32_t ReachY() const { return pageIndex >= 0 && page.pageExtras.size() >= 3 ? page.pageExtras[2] : 0; }
+    // The touch test of an event about to step onto (x, y): an event-touch event that cannot be
+    // entered starts by bumping into the hero.
+    void CheckEventTouchAt(int32_t tx, int32_t ty);
+    // The touch-checking step in keypad direction d: the plain step when the way is free and the
+    // page has no extra reach, else the bump test of the target first.
+    bool TouchStep(int32_t d, bool turnFirst);
+    bool TouchStep2(bool turnFirst) { return TouchStep(2, turnFirst); }
+    bool TouchStep4(bool turnFirst) { return TouchStep(4, turnFirst); }
+    bool TouchStep6(bool turnFirst) { return TouchStep(6, turnFirst); }
+    bool TouchStep8(bool turnFirst) { return TouchStep(8, turnFirst); }
+    bool TouchStep1(bool turnFirst) { return TouchStep(1, turnFirst); }
+    bool TouchStep3(bool turnFirst) { return TouchStep(3, turnFirst); }
+    bool TouchStep7(bool turnFirst) { return TouchStep(7, turnFirst); }
+    bool TouchStep9(bool turnFirst) { return TouchStep(9, turnFirst); }
+
+    // ---- Autonomous movement (move_route.cpp) ----
+
+    // Advances the page route (movement type 1) with the touch-checking steps.
+    void RunPageMoveRoute();
+    // Movement type 2: a random step, a step forward, or another wait.
+    void MoveRandomly();
+    // Movement type 3: toward the hero when it is near (under 20 half tiles), else at random.
+    void MoveTowardHero();
+    // The touch-checking variants of route codes 16, 17 and 19.
+    bool TouchStepRandom();
+    bool TouchStepTowardHero();
+    bool TouchStepForward();
 };
+
+// Checks the arguments of a character's active route and reports what a route may not use
+// (self variables on the hero and followers, common self variables); changes nothing.
+void ValidateMoveRoute(const Game_Character& character);
 
 // No solid map event that shows a graphic overlaps a footprint at (x, y) (half tiles).
 bool IsCellFreeOfEvents(int32_t x, int32_t y);

@@ -40,6 +40,12 @@ struct Game_Map {
         MapId = mapId;
     }
     void PlayMapSound() { LogFrameCall("Game_Map::PlayMapSound"); }
+    // Move the view by d quarter pixels; an axis that does not wrap stays within the map
+    // (map_scroll.cpp).
+    void ScrollLeft(int32_t d);
+    void ScrollRight(int32_t d);
+    void ScrollUp(int32_t d);
+    void ScrollDown(int32_t d);
     void ReloadTiles(int32_t mapId) {
         (void)mapId;
         LogFrameCall("Game_Map::ReloadTiles");
@@ -120,9 +126,6 @@ inline bool Game_Map::ReadSave(int reload) {
     return SaveSeam.read ? SaveSeam.Read(*this) : ReadMapRecord(reload != 0);
 }
 
-// Centres the view on a cell (half tiles).
-inline void CenterMapOn(int32_t x, int32_t y) {
-    (void)x;
-    (void)y;
-    LogFrameCall("CenterMapOn");
-}
+// Centres the view on a cell (half tiles), the hero's offsets (system values 131, 132)
+// applied; an axis that does not wrap stays within the map (game_player.cpp).
+void CenterMapOn(int32_t x, int32_t y);
