@@ -232,60 +232,7 @@ private:
     void RecordHeroStep(int32_t d);
 };
 
-// A map event's character. Its page selection belongs to the map-event module; until then the
-// refresh only logs its call, and the page fields that the hero's trigger checks and the routes
-// read are here with their defaults (no page: no trigger, no commands, no reach).
-class Game_Event final : public Game_Character {
-public:
-    void Refresh(int keepPage) override {
-        (void)keepPage;
-        LogFrameCall("Game_Event::Refresh");
-    }
-
-    int32_t pageIndex = -1;                 // the page in force; -1 none
-    EventPage page;                         // copy of the page in force
-    int32_t trigger = 0;                    // 0 confirm, 1 auto, 2 parallel, 3 hero touch, 4 event touch
-    uint8_t startRequest = 0;               // the main interpreter starts the event
-    std::vector<EventCommand> pageCommands; // the commands the event runs
-    int32_t eraseLength = -1;               // -1: no erase fade pending
-
-    // Asks the main interpreter to run the event: only with commands and no erase fade.
-    void RequestStart() {
-        if (!pageCommands.empty() && eraseLength == -1) startRequest = 1;
-    }
-    // The hero may stand on this event's cell.
-    bool IsEnterable() const;
-    // The extra reach of the touch triggers of the page in force (half tiles), 0 without.
-    int32_t ReachX() const { return pageIndex >= 0 && page.pageExtras.size() >= 3 ? page.pageExtras[1] : 0; }
-    int32_t ReachY() const { return pageIndex >= 0 && page.pageExtras.size() >= 3 ? page.pageExtras[2] : 0; }
-    // The touch test of an event about to step onto (x, y): an event-touch event that cannot be
-    // entered starts by bumping into the hero.
-    void CheckEventTouchAt(int32_t tx, int32_t ty);
-    // The touch-checking step in keypad direction d: the plain step when the way is free and the
-    // page has no extra reach, else the bump test of the target first.
-    bool TouchStep(int32_t d, bool turnFirst);
-    bool TouchStep2(bool turnFirst) { return TouchStep(2, turnFirst); }
-    bool TouchStep4(bool turnFirst) { return TouchStep(4, turnFirst); }
-    bool TouchStep6(bool turnFirst) { return TouchStep(6, turnFirst); }
-    bool TouchStep8(bool turnFirst) { return TouchStep(8, turnFirst); }
-    bool TouchStep1(bool turnFirst) { return TouchStep(1, turnFirst); }
-    bool TouchStep3(bool turnFirst) { return TouchStep(3, turnFirst); }
-    bool TouchStep7(bool turnFirst) { return TouchStep(7, turnFirst); }
-    bool TouchStep9(bool turnFirst) { return TouchStep(9, turnFirst); }
-
-    // ---- Autonomous movement (move_route.cpp) ----
-
-    // Advances the page route (movement type 1) with the touch-checking steps.
-    void RunPageMoveRoute();
-    // Movement type 2: a random step, a step forward, or another wait.
-    void MoveRandomly();
-    // Movement type 3: toward the hero when it is near (under 20 half tiles), else at random.
-    void MoveTowardHero();
-    // The touch-checking variants of route codes 16, 17 and 19.
-    bool TouchStepRandom();
-    bool TouchStepTowardHero();
-    bool TouchStepForward();
-};
+class Game_Event;  // map/game_event.h
 
 // Checks the arguments of a character's active route and reports what a route may not use
 // (self variables on the hero and followers, common self variables); changes nothing.

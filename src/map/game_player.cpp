@@ -9,6 +9,7 @@
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
 #include "interpreter/event_interpreter.h"
+#include "map/game_event.h"
 #include "map/game_map.h"
 #include "shell/input_state.h"
 #include "shell/start_up.h"
@@ -60,6 +61,17 @@ uint8_t ShadowSetting(int32_t s) {
 int32_t ElementOr0(const std::vector<int32_t>& list, int64_t index) {
     if (index < 0 || index >= static_cast<int64_t>(list.size())) return 0;
     return list[static_cast<size_t>(index)];
+}
+
+// The extra reach of an event's touch triggers (half tiles): extra bytes 1 and 2 of the page in
+// force, counted only when the page has at least three.
+int32_t ReachX(const Game_Event& e) {
+    const EventPage* p = e.PageInForce();
+    return p != nullptr && p->pageExtras.size() >= 3 ? p->pageExtras[1] : 0;
+}
+int32_t ReachY(const Game_Event& e) {
+    const EventPage* p = e.PageInForce();
+    return p != nullptr && p->pageExtras.size() >= 3 ? p->pageExtras[2] : 0;
 }
 
 int64_t BytesLeft() { return static_cast<int64_t>(SaveBuffer::size) - SaveBuffer::position; }
@@ -284,8 +296,8 @@ bool Game_Player::CheckTouchHere(uint32_t mask) {
     const int32_t h = raisedHalf != 0 ? 1 : 0;
     bool any = false;
     for (Game_Event& e : CurrentMap.Events) {
-        const int32_t rx = e.ReachX();
-        const int32_t ry = e.ReachY();
+        const int32_t rx = ReachX(e);
+        const int32_t ry = ReachY(e);
         if (!InMask(mask, e.trigger) || e.jumpLeft >= 1) continue;
         if (!RowsMatch(e.y, y, ry, h, e.raisedHalf != 0, 0)) continue;
         const int32_t extra = e.trigger == 4 ? 1 : 0;
@@ -303,8 +315,8 @@ bool Game_Player::TouchFacingCell(int64_t tx, int64_t ty, bool beyondCounter, ui
     const bool vertical = !beyondCounter && (d == 2 || d == 8) && subX > 0;
     for (Game_Event& e : CurrentMap.Events) {
         if (!InMask(mask, e.trigger) || e.jumpLeft >= 1) continue;
-        const int32_t rx = e.ReachX();
-        const int32_t ry = e.ReachY();
+        const int32_t rx = ReachX(e);
+        const int32_t ry = ReachY(e);
         if (!RowsMatch(e.y, ty, ry, h, e.raisedHalf != 0, side ? 1 : 0)) continue;
         if (int64_t{e.x} < tx - rx - 1 || int64_t{e.x} > tx + rx + 1 + (vertical ? 1 : 0)) continue;
         if (e.IsEnterable()) continue;
@@ -343,8 +355,8 @@ bool Game_Player::CheckTouchOnBump(int32_t tx, int32_t ty, int32_t d) {
     bool any = false;
     for (Game_Event& e : CurrentMap.Events) {
         if ((e.trigger != 3 && e.trigger != 4) || e.jumpLeft >= 1) continue;
-        const int32_t rx = e.ReachX();
-        const int32_t ry = e.ReachY();
+        const int32_t rx = ReachX(e);
+        const int32_t ry = ReachY(e);
         if (!RowsMatch(e.y, ty, ry, h, e.raisedHalf != 0, side ? 1 : 0)) continue;
         if (int64_t{e.x} < int64_t{tx} - rx - 1 || int64_t{e.x} > int64_t{tx} + rx + 1 + (vertical ? 1 : 0)) continue;
         if (e.IsEnterable()) continue;

@@ -172,6 +172,7 @@ bool Game_Map::ReadMapRecord(bool reload) {
     if (!CountFits(count, kMinCharacterRecordBytes)) return Damaged();
     if (Events.size() < static_cast<size_t>(count)) {
         Events.resize(static_cast<size_t>(count));
+        ++EventsGeneration;
         if (reload) {
             ReportError(true,
                         TranslateText(u"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！"),

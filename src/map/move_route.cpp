@@ -11,6 +11,7 @@
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "map/game_character.h"
+#include "map/game_event.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "shell/random.h"
@@ -85,7 +86,7 @@ int32_t RandomStepDirection() {
 
 bool PlainStep(Game_Character& c, int32_t d, bool turnFirst) { return c.StepInDirection(d, turnFirst); }
 bool TouchStepOf(Game_Character& c, int32_t d, bool turnFirst) {
-    return static_cast<Game_Event&>(c).TouchStep(d, turnFirst);
+    return static_cast<Game_Event&>(c).TouchStepIn(d, turnFirst);
 }
 
 void DoTurn(Game_Character& c, int32_t code) {
@@ -310,14 +311,27 @@ void Game_Event::MoveTowardHero() {
     }
 }
 
+bool Game_Event::TouchStepIn(int32_t d, bool turnFirst) {
+    switch (d) {
+        case 2: return TouchStep2(turnFirst);
+        case 4: return TouchStep4(turnFirst);
+        case 6: return TouchStep6(turnFirst);
+        case 8: return TouchStep8(turnFirst);
+        case 1: return TouchStep1(turnFirst);
+        case 3: return TouchStep3(turnFirst);
+        case 7: return TouchStep7(turnFirst);
+        case 9: return TouchStep9(turnFirst);
+        default: return false;
+    }
+}
+
 bool Game_Event::TouchStepRandom() {
     const int32_t d = RandomStepDirection();
-    return d != 0 && TouchStep(d, false);
+    return d != 0 && TouchStepIn(d, false);
 }
 
 bool Game_Event::TouchStepTowardHero() { return StepTowardHeroWith(&TouchStepOf); }
 
 bool Game_Event::TouchStepForward() {
-    if (direction == 0 || direction == 5) return false;
-    return TouchStep(direction, false);
+    return TouchStepIn(direction, false);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "interpreter/event_interpreter.h"
@@ -42,7 +43,7 @@ protected:
         Game_Event e = MakeEvent(id, x, y, graphic);
         e.pageIndex = 0;
         e.trigger = trigger;
-        e.pageCommands.resize(1);
+        e.pageCommands = std::make_shared<const std::vector<EventCommand>>(1);
         return e;
     }
 };

@@ -8,6 +8,7 @@
 
 #include "map/map_fixture.h"
 #include "support/error_recorder.h"
+#include "support/map_settings.h"
 
 namespace {
 
@@ -184,6 +185,14 @@ TEST_F(MapSaveTest, OlderBodies) {
 TEST_F(MapSaveTest, EventsMissingFromTheMapAreAddedWithAWarning) {
     Fill();
     const std::vector<uint8_t> bytes = Write();
+    // The map file now holds one event: a reload builds it, the save's second is added.
+    ruvo_test::MapFolder maps;
+    MapData file = ruvo_test::MakeMap(3, 2);
+    file.header.tileSetNumber = 0;
+    MapEvent only;
+    only.id = 1;
+    file.events = {only};
+    maps.AddMap(1, {.file = "MapData/One.mps"}, &file);
     for (const bool reload : {false, true}) {
         SCOPED_TRACE(reload);
         ScopedErrorRecorder errors;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <memory>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -260,7 +261,7 @@ TEST_F(MoveRouteTest, PageRoutesBumpIntoTheHeroThroughTheTouchSteps) {
     Game_Event e = Placed(1, 10, 10, true);
     e.pageIndex = 0;
     e.trigger = 4;
-    e.pageCommands.resize(1);
+    e.pageCommands = std::make_shared<const std::vector<EventCommand>>(1);
     e.route = Route({Cmd(2)}, 0x01);
     AddEvents({e});
     Player.PlaceOnMap(12, 10, 1);

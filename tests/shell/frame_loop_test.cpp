@@ -24,6 +24,7 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_input.h"
+#include "support/map_settings.h"
 
 namespace {
 
@@ -354,6 +355,10 @@ TEST_F(FrameLoopTest, MapTransferLoadsOnlyAnotherMap) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.target);
         SetUp();
+        ruvo_test::MapFolder maps;
+        MapData two = ruvo_test::MakeMap(20, 15);
+        two.header.tileSetNumber = 0;
+        maps.AddMap(2, {.file = "MapData/Two.mps"}, &two);
         CurrentRun.TransferMapId = c.target;
         CurrentRun.TransferX = 6;
         CurrentRun.TransferY = 8;

@@ -180,6 +180,7 @@ TEST_F(RunLoopTest, EveryRunRebuildsTheDatabaseNameIndex) {
 }
 
 TEST_F(RunLoopTest, ModeLoopStartsANewRunOnResetAndLeavesOnQuit) {
+    LoadDatabases(false);  // as start-up does before the first run: the map settings name the map file
     std::vector<std::string> log;
     FrameCallLog = &log;
     int run = 1;

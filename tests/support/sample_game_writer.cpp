@@ -50,10 +50,14 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
 // start position (map, x, y in tiles); the types between are empty.
 DbFiles SystemDatabaseFiles() {
     std::vector<DbTypeWithDefinition> types;
-    DbTypeWithDefinition maps = MakeDbType("Maps", {2}, 0);
-    maps.definition.ItemNames = {"Map file"};
+    // The map settings: file; music, sound (-2 keep what plays), wrap kind (none), background
+    // (-2 keep); music file, sound file, background text.
+    DbTypeWithDefinition maps = MakeDbType("Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 0);
+    maps.definition.ItemNames = {"Map file", "Music", "Sound", "Wrap", "Background", "Music file", "Sound file",
+                                 "Background text"};
     DatabaseRow first;
-    first.Strings = {"MapData/Sample.mps"};
+    first.Numbers = {-2, -2, 0, -2};
+    first.Strings = {"MapData/Sample.mps", "", "", ""};
     maps.type.rows.push_back(first);
     maps.definition.DataNames.push_back("Sample map");
     types.push_back(maps);
@@ -117,6 +121,7 @@ bool WriteSampleGame(const std::string& folder) {
 
     MapData map = MakeMap(kMapWidth, kMapHeight);
     map.header.mapName = "Sample map";
+    map.header.tileSetNumber = 0;  // the one tile set
     for (int x = 0; x < kMapWidth; ++x) {
         for (int y = 0; y < kMapHeight; ++y) {
             map.layers[0][x][y] = (x + y) % 4;  // a checkered ground of the first tiles
