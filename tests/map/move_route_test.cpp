@@ -257,6 +257,49 @@ TEST_F(MoveRouteTest, SelfAndCommonSelfVariablesAreReportedAndReadAsZero) {
     }
 }
 
+TEST_F(MoveRouteTest, TheFollowerSpeedNoticeShowsOnceInTestPlay) {
+    const int savedTestPlay = TestPlay;
+    TestPlay = 1;
+    CurrentSystemState.FollowersEnabled = 1;
+    ScopedErrorRecorder errors;
+    Game_Character& follower = Player.Followers[1];
+    follower.PlaceOnMap(10, 10, 1);
+    follower.ForceMoveRoute(Route({Cmd(29, {5})}));
+    follower.ForceMoveRoute(Route({Cmd(29, {5})}));
+    Player.ForceMoveRoute(Route({Cmd(29, {5})}));  // the hero is not a follower
+    TestPlay = savedTestPlay;
+    // Once per process: this is the only test that raises it.
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0].line1,
+              TranslateText(u"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。"));
+    EXPECT_EQ(follower.moveSpeed, 5);  // the notice changes nothing
+}
+
+TEST_F(MoveRouteTest, TheHerosOwnRouteRunsInItsFollowPhase) {
+    Player.PlaceOnMap(10, 10, 1);
+    Player.movementType = 1;
+    Player.frequency = 1;
+    Player.route = Route({Cmd(2)}, 0x01);
+    Player.idleTicks = 0;
+    int firstStep = 0;
+    for (int frame = 1; frame <= 30 && firstStep == 0; ++frame) {
+        Player.UpdateFrame(false, true);
+        if (Player.x != 10) firstStep = frame;
+    }
+    EXPECT_EQ(firstStep, 21);  // once its idle time exceeds 20 x 1 x 1 ticks
+    // While an event runs the own route waits, unless moves during events are on.
+    Player.PlaceOnMap(10, 10, 1);
+    Player.idleTicks = 100;
+    Player.routeIndex = 0;
+    MainInterpreter.commands = CommandListRef::Copy({EventCommand{}});
+    Player.UpdateFrame(false, true);
+    EXPECT_EQ(Player.x, 10);
+    CurrentSystemState.MoveDuringEvents = 1;
+    Player.UpdateFrame(false, true);
+    EXPECT_EQ(Player.x, 11);
+    MainInterpreter.commands = {};
+}
+
 TEST_F(MoveRouteTest, PageRoutesBumpIntoTheHeroThroughTheTouchSteps) {
     Game_Event e = Placed(1, 10, 10, true);
     e.pageIndex = 0;
