@@ -162,6 +162,11 @@ inline bool Game_Map::ReadSave(int reload) {
     return SaveSeam.read ? SaveSeam.Read(*this) : ReadMapRecord(reload != 0);
 }
 
+// The test-play reload of the edited data (F11): common events, the system and user
+// databases, tile sets and the current map, keeping the view's position; the sound is reset and
+// the parallel common slots and the main interpreter start afresh.
+void ReloadGameDataForTestPlay();
+
 // Centres the view on a cell (half tiles), the hero's offsets (system values 131, 132)
 // applied; an axis that does not wrap stays within the map (game_player.cpp).
 void CenterMapOn(int32_t x, int32_t y);

@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "gamedata/database_file.h"
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "shell/start_up.h"
@@ -265,4 +266,39 @@ void Game_Map::PlayMapSound() {
     SoundManager.BgsVolume = Clamp32(int64_t{s.BgsMasterVolume} * SoundManager.BgsRowVolume / 100);
     SoundManager.BgsFadeLength = 1;
     SoundManager.BgsFadeLeft = 0;
+}
+
+void ReloadGameDataForTestPlay() {
+    LogFrameCall("ReloadGameDataForTestPlay");
+    const int32_t scrollX = CurrentMap.ScrollX;
+    const int32_t scrollY = CurrentMap.ScrollY;
+
+    CommonFileIndex.clear();
+    CommonEventNameIndex.clear();
+    if (CommonEvents.empty()) ResizeCommonEvents(1);
+    LoadCommonEvents(BasicDataFolderName + "CommonEvent.dat");
+    for (size_t i = 0; i < CommonEvents.size(); ++i) {
+        if (!CommonEvents[i].name.empty()) CommonEventNameIndex[CommonEvents[i].name] = static_cast<int32_t>(i);
+    }
+    CurrentSystemState.BackgroundNumber = -1;
+
+    // The variable database keeps its run-time contents.
+    LoadDatabases(true);
+    BuildDatabaseNameIndex();
+    OptimizeCommonEvents();
+    CurrentMap.TileSets.Load(BasicDataFolderName + "TileSetData.dat");
+    SoundManager.Reset();
+
+    CurrentMap.ParallelCommonSlots.clear();
+    MainInterpreter.Reset(true);
+    for (Database* db : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
+        db->SystemDb = &SystemDatabase;
+        db->UserDb = &UserDatabase;
+        db->VariableDb = &VariableDatabase;
+    }
+
+    CurrentMap.Load(CurrentMap.MapId);
+    CurrentMap.PlayMapSound();
+    CurrentMap.ScrollX = scrollX;
+    CurrentMap.ScrollY = scrollY;
 }

@@ -300,6 +300,6 @@ int HandleHotKeys(bool modal) {
 
 void ResetHotKeysForTest() {
     ScreenShotClock = nullptr;
-    ReloadTestPlayData = nullptr;
+    ReloadTestPlayData = &ReloadGameDataForTestPlay;
     CopyTopTextPictureToClipboard = nullptr;
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "map/game_map.h"
 #include "platform/render/window.h"
 #include "platform/system/clock.h"
 
@@ -45,9 +46,9 @@ std::optional<std::string> SaveScreenShot(const kit::CalendarTime& time);
 using LocalTimeFunction = kit::CalendarTime (*)();
 inline LocalTimeFunction ScreenShotClock = nullptr;  // nullptr: the wall clock's local time
 
-// Seams of the subsystems that are not built yet, called by the keys when set: F11's reload of
-// the edited data (the map's), and F2's copy of the topmost text picture (the pictures').
-inline void (*ReloadTestPlayData)() = nullptr;
+// Called by the keys when set: F11's reload of the edited data (the map's; tests may count
+// calls in its place), and F2's copy of the topmost text picture (a seam of the pictures').
+inline void (*ReloadTestPlayData)() = &ReloadGameDataForTestPlay;
 inline void (*CopyTopTextPictureToClipboard)() = nullptr;
 
 // Forgets the restore-pending flag, as in a fresh process. For tests.

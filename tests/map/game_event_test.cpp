@@ -146,6 +146,23 @@ TEST_F(GameEventTest, AnEnterableEventTouchEventStartsWhenTheHeroOverlapsIt) {
     EXPECT_EQ(e.startRequest, 0);
 }
 
+TEST_F(GameEventTest, ASolidEventTouchEventStartsByBumpingIntoTheHero) {
+    // The hero stands at half tiles (38, 28); the event two half tiles to its left.
+    struct Case {
+        bool graphic;
+        uint8_t trigger;
+        bool expected;
+    };
+    for (const Case& c : {Case{true, 4, true}, Case{false, 4, false}, Case{true, 3, false}}) {
+        EventPage page = Page(-1, c.trigger);
+        if (c.graphic) page.graphicFile = "chara.png";
+        Game_Event e = Build({page}, 18, 14);
+        ASSERT_EQ(e.startRequest, 0);
+        e.TouchStep6(false);
+        EXPECT_EQ(e.startRequest != 0, c.expected) << c.graphic << int{c.trigger};
+    }
+}
+
 TEST_F(GameEventTest, AParallelPageHasExactlyOneInterpreterUntilThePageChanges) {
     Game_Event e = Build({Page(0, 2), Page(1, 0)});
     ASSERT_EQ(e.interpreters.size(), 1u);

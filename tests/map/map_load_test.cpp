@@ -7,11 +7,16 @@
 #include <tuple>
 #include <vector>
 
+#include "common/globals.h"
 #include "gamedata/common_event.h"
+#include "gamedata/database.h"
 #include "map/map_fixture.h"
 #include "support/error_recorder.h"
 #include "support/fake_message_box.h"
 #include "support/map_settings.h"
+#include "support/sample_game_writer.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -212,6 +217,62 @@ TEST_F(MapLoadTest, ASaveWithoutTilesGetsThemFromTheMapFile) {
     CurrentMap.ReloadTiles(CurrentMap.MapId);
     EXPECT_EQ(CurrentMap.Data.layers, file.layers);
     EXPECT_EQ(CurrentRun.RunMode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The test-play reload over the sample game: common events, databases, tile sets and the map
+// come back from the files, the view keeps its place.
+class TestPlayReloadTest : public ruvo_test::MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        ASSERT_TRUE(ruvo_test::WriteSampleGame(folder_.Path()));
+        kit::SetGameFolder(folder_.Path());
+        GameFolder = kit::GameFolder();
+        DataFolderPath = GameFolder + "/Data/";
+        savedCommons_ = CommonEvents;
+    }
+    void TearDown() override {
+        CommonEvents = savedCommons_;
+        CommonEventNameIndex.clear();
+        SystemDatabase = Database{};
+        UserDatabase = Database{};
+        MainInterpreter.Reset(true);
+        MapTest::TearDown();
+    }
+    ruvo_test::ScopedGameFolder restore_;
+    ruvo_test::ScratchFolder folder_;
+    std::vector<CommonEvent> savedCommons_;
+};
+
+TEST_F(TestPlayReloadTest, TheEditedDataComesBackAndTheViewStays) {
+    ruvo_test::ScopedErrorRecorder errors;
+    CurrentMap = Game_Map{};
+    CurrentMap.MapId = 0;
+    CurrentMap.ScrollX = 40;
+    CurrentMap.ScrollY = 12;
+    CurrentMap.ParallelCommonSlots.resize(5);
+    CommonEvents.assign(1, CommonEvent{});
+    CurrentSystemState.BackgroundNumber = 3;
+    ReloadGameDataForTestPlay();
+    EXPECT_EQ(CurrentRun.RunMode, 0);
+    ASSERT_EQ(CommonEvents.size(), 2u);
+    EXPECT_EQ(CommonEventNameIndex.at("Greeting"), 1);
+    EXPECT_GT(SystemDatabase.GetDataCount(7), 0);
+    EXPECT_FALSE(CurrentMap.TileSets.TileSets.empty());
+    EXPECT_EQ(CurrentMap.Width, 20);
+    EXPECT_EQ(CurrentMap.Height, 15);
+    // The slots are made again from the common events (both by a condition that does not hold).
+    ASSERT_EQ(CurrentMap.ParallelCommonSlots.size(), 2u);
+    EXPECT_EQ(CurrentMap.ParallelCommonSlots[1].commonIndex, 1);
+    EXPECT_TRUE(CurrentMap.ParallelCommonSlots[0].interpreters.empty());
+    EXPECT_EQ(CurrentSystemState.BackgroundNumber, -1);
+    EXPECT_EQ(CurrentMap.ScrollX, 40);
+    EXPECT_EQ(CurrentMap.ScrollY, 12);
+    for (const auto& e : errors.errors()) ADD_FAILURE() << e.line1 << " / " << e.line2;
 }
 
 }  // namespace
