@@ -205,14 +205,17 @@ TEST_F(GamePlayerTest, ABlockedDiagonalSlidesAndTheNextOneTriesTheOtherAxisFirst
 }
 
 TEST_F(GamePlayerTest, FollowersTrailBySpacingOrRepeatEachStepInLockstep) {
-    MakeMap(120, 15);
+    MakeMap(150, 15);
     CurrentSystemState.FollowersEnabled = 1;
     struct Case { int16_t spacing; uint8_t lockstep; int steps; std::vector<int> firstMove; };
     const Case kCases[] = {
         {1, 0, 10, {2, 3, 4, 5, 6}},       // follower k moves on the hero's step k + 1
         {2, 0, 14, {3, 5, 7, 9, 11}},
         {0, 0, 10, {2, 3, 4, 5, 6}},       // spacing below 1 counts as 1
-        {20, 0, 99, {21, 41, 61, 81, 0}},  // follower 5 reads past the 100 gathered entries
+        // Follower 5 reads entry 100 of the 101 the history holds right after a step: the last
+        // of the gathered zeros until the hero has made 100 steps.
+        {20, 0, 101, {21, 41, 61, 81, 101}},
+        {21, 0, 120, {22, 43, 64, 85, 0}},  // beyond the history: never
         {3, 1, 5, {1, 1, 1, 1, 1}},        // lockstep: every step at once
     };
     for (const Case& k : kCases) {
