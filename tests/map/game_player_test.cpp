@@ -275,6 +275,33 @@ TEST_F(GamePlayerTest, FollowersWalkBehindTheHeroThroughItsFrames) {
     EXPECT_TRUE(Player.pixelPairsX.empty());
 }
 
+TEST_F(GamePlayerTest, FollowersReplayPixelMovesThreeFramesApartAndPixelMovesBump) {
+    CurrentSystemState.FollowersEnabled = 1;
+    CurrentSystemState.PartySeparation = 1;
+    Player.PlaceOnMap(4, 10, 1);
+    Player.GatherParty();
+    const int32_t start = Player.fineX;
+    for (int frame = 0; frame < 40; ++frame) {
+        Player.MoveByPixels(2, 0);
+        Player.UpdateFrame(false, true);
+        ASSERT_LE(Player.pixelPairsX.size(), 18u);
+    }
+    EXPECT_EQ(Player.fineX - start, 4 * 80);
+    EXPECT_EQ(Player.direction, 6);
+    // Follower k replays the pair of 3 x k frames before.
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(Player.Followers[k - 1].fineX - start, 4 * 2 * (40 - 3 * k)) << k;
+
+    // Pushing against a solid hero-touch event by pixels starts it.
+    AddEvents({TriggerEvent(1, 24, 10, 3, true)});
+    Player.PlaceOnMap(22, 10, 1);
+    for (int frame = 0; frame < 3 && CurrentMap.Events[0].startRequest == 0; ++frame) {
+        Player.MoveByPixels(8, 0);
+        Player.UpdateFrame(false, true);
+    }
+    EXPECT_EQ(CurrentMap.Events[0].startRequest, 1);
+    EXPECT_LT(Player.x, 24);
+}
+
 TEST_F(GamePlayerTest, PixelPairIndexesFromAnySpacingStayInsideTheList) {
     CurrentSystemState.FollowersEnabled = 1;
     for (const int16_t spacing : {int16_t{-32768}, int16_t{-1}, int16_t{32767}}) {
