@@ -19,7 +19,6 @@
 
 #include "common/frame_call_log.h"
 #include "gamedata/event_command.h"
-#include "gamedata/event_page.h"
 
 class Game_Character {
 public:
