@@ -31,11 +31,10 @@ void EraseMapEvent(Game_Event& event, int32_t fade) {
     if (fade == 0) event.opacity = 0;
 }
 
-// Hands a forced route to a character; the move-route module runs it.
+// Hands a forced route to a character, which starts it at once.
 void ForceMoveRoute(Game_Character& character, const MoveRoute& route) {
-    (void)character;
-    (void)route;
     LogFrameCall("Game_Character::ForceMoveRoute");
+    character.ForceMoveRoute(route);
 }
 
 }  // namespace

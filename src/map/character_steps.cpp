@@ -282,28 +282,29 @@ bool Game_Character::StepInDirection(int32_t d, bool turnFirst) {
 }
 
 // dx, dy: own position minus the target's. Toward the target (away false) or away from it.
-bool Game_Character::StepAlongDeltas(int32_t dx, int32_t dy, bool away) {
+bool Game_Character::StepAlongDeltas(int32_t dx, int32_t dy, bool away, StepFunction step) {
+    const auto go = [&](int32_t d) { return step != nullptr ? step(*this, d, true) : StepInDirection(d, true); };
     if (EightDirectionGame() && (!away || CurrentGameInfo.GameDataVersion() >= kAwayDiagonalsVersion)) {
         slideOnce = 1;
         if (!away) {
-            if (dx == 0) return dy <= 0 ? StepDown(true) : StepUp(true);
-            if (dy == 0) return dx <= 0 ? StepRight(true) : StepLeft(true);
-            if (dx <= 0 && dy <= 0) return StepDownRight(true);
-            if (dx <= 0) return StepUpRight(true);
-            if (dy <= 0) return StepDownLeft(true);
-            return StepUpLeft(true);
+            if (dx == 0) return dy <= 0 ? go(2) : go(8);
+            if (dy == 0) return dx <= 0 ? go(6) : go(4);
+            if (dx <= 0 && dy <= 0) return go(3);
+            if (dx <= 0) return go(9);
+            if (dy <= 0) return go(1);
+            return go(7);
         }
-        if (dx == 0) return dy <= 0 ? StepUp(true) : StepDown(true);
+        if (dx == 0) return dy <= 0 ? go(8) : go(2);
         const int64_t ax = std::llabs(dx);
         const int64_t ay = std::llabs(dy);
         if (dy != 0 && 3 * ax >= ay && 3 * ay >= ax) {
-            if (dx <= 0 && dy <= 0) return StepUpLeft(true);
-            if (dx <= 0) return StepDownLeft(true);
-            if (dy <= 0) return StepUpRight(true);
-            return StepDownRight(true);
+            if (dx <= 0 && dy <= 0) return go(7);
+            if (dx <= 0) return go(1);
+            if (dy <= 0) return go(9);
+            return go(3);
         }
-        if (ay >= ax) return dy <= 0 ? StepUp(true) : StepDown(true);
-        return dx <= 0 ? StepLeft(true) : StepRight(true);
+        if (ay >= ax) return dy <= 0 ? go(8) : go(2);
+        return dx <= 0 ? go(4) : go(6);
     }
     int64_t ax = std::llabs(dx);
     int64_t ay = std::llabs(dy);
@@ -317,11 +318,11 @@ bool Game_Character::StepAlongDeltas(int32_t dx, int32_t dy, bool away) {
     // Toward: dx > 0 means the target is left; away reverses each direction.
     const auto horizontal = [&] {
         const bool left = (dx > 0) != away;
-        return left ? StepLeft(true) : StepRight(true);
+        return left ? go(4) : go(6);
     };
     const auto vertical = [&] {
         const bool up = (dy > 0) != away;
-        return up ? StepUp(true) : StepDown(true);
+        return up ? go(8) : go(2);
     };
     bool result;
     if (ax > ay) {
@@ -334,11 +335,13 @@ bool Game_Character::StepAlongDeltas(int32_t dx, int32_t dy, bool away) {
     return result;
 }
 
-bool Game_Character::StepTowardHero() {
+bool Game_Character::StepTowardHero() { return StepTowardHeroWith(nullptr); }
+
+bool Game_Character::StepTowardHeroWith(StepFunction step) {
     if (x == Player.x && y == Player.y) return false;
     const int32_t dx = WrappedDelta(x - Player.x, MapColumns(), CurrentMap.LoopsHorizontally != 0);
     const int32_t dy = WrappedDelta(y - Player.y, MapRows(), CurrentMap.LoopsVertically != 0);
-    return StepAlongDeltas(dx, dy, false);
+    return StepAlongDeltas(dx, dy, false, step);
 }
 
 // A target that does not exist (-1, an event id the map lacks, a follower beyond the fifth)
@@ -509,6 +512,7 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     pixelDeltaX = static_cast<int32_t>(pixelDeltaX + (fineX - startX) / 4);
     pixelDeltaY = static_cast<int32_t>(pixelDeltaY + (fineY - startY) / 4);
     stepUnit = savedUnit;
+    if (isHero != 0 && this == &Player) Player.FollowView(fineX - startX, fineY - startY);
 }
 
 // ---- Turns ----

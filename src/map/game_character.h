@@ -73,8 +73,15 @@ public:
     // The move speed in quarter pixels per tick (the hero's table for the hero and followers, the
     // events' table for all others); an index outside 0 .. 6 reads the nearest entry.
     int32_t MoveSpeedPerTick() const;
-    // The route runner of forced routes; filled by the move-route module.
-    void RunMoveRoute() {}
+
+    // ---- Move routes (move_route.cpp) ----
+
+    // Advances the active route: forced routes of every character, the hero's own route. One
+    // turn or one move per call; a run of setting commands takes effect at once.
+    void RunMoveRoute();
+    // Starts a forced route: the page route is put aside (unless a forced route already put it
+    // aside), the route is checked and its first command runs at once.
+    void ForceMoveRoute(MoveRoute forced);
 
     // ---- Steps, turns and passability (character_steps.cpp) ----
 
@@ -94,6 +101,10 @@ public:
     // One step in keypad direction d (straight or diagonal); false for other values.
     bool StepInDirection(int32_t d, bool turnFirst);
     bool StepTowardHero();
+    // A step function: the plain steps, or a map event's touch-checking steps.
+    using StepFunction = bool (*)(Game_Character& c, int32_t d, bool turnFirst);
+    // StepTowardHero taking its steps through `step`.
+    bool StepTowardHeroWith(StepFunction step);
     // byCharacter: target >= 0 a map event id, -2 the hero, -3 .. -7 a follower; else the tile
     // (target, y). False when already there or when the target does not exist.
     bool StepTowardTarget(bool byCharacter, int32_t target, int32_t y);
@@ -216,11 +227,15 @@ private:
     bool StepStraight(int32_t d, bool turnFirst);
     bool StepDiagonal(int32_t d, bool turnFirst);
     // The four-direction and eight-direction step toward (dx, dy < 0: target right / below).
-    bool StepAlongDeltas(int32_t dx, int32_t dy, bool away);
+    bool StepAlongDeltas(int32_t dx, int32_t dy, bool away, StepFunction step = nullptr);
     void RecordHeroStep(int32_t d);
 };
 
 class Game_Event;  // map/game_event.h
+
+// Checks the arguments of a character's active route and reports what a route may not use
+// (self variables on the hero and followers, common self variables); changes nothing.
+void ValidateMoveRoute(const Game_Character& character);
 
 // No solid map event that shows a graphic overlaps a footprint at (x, y) (half tiles).
 bool IsCellFreeOfEvents(int32_t x, int32_t y);

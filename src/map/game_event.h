@@ -49,10 +49,19 @@ public:
     bool TouchStep7(bool turnFirst);
     bool TouchStep9(bool turnFirst);
 
-    // Autonomous movements; filled by the move-route module.
-    void RunPageMoveRoute() {}
-    void MoveRandomly() {}
-    void MoveTowardHero() {}
+    // ---- Autonomous movement (move_route.cpp) ----
+    // Advances the page route (movement type 1) with the touch-checking steps.
+    void RunPageMoveRoute();
+    // Movement type 2: a random step, a step forward, or another wait.
+    void MoveRandomly();
+    // Movement type 3: toward the hero when it is near (under 20 half tiles), else at random.
+    void MoveTowardHero();
+    // The touch-checking variants of route codes 16, 17 and 19.
+    bool TouchStepRandom();
+    bool TouchStepTowardHero();
+    bool TouchStepForward();
+    // The touch-checking step in keypad direction d (0 and 5: none).
+    bool TouchStepIn(int32_t d, bool turnFirst);
 
     // The page in force, null for none.
     const EventPage* PageInForce() const;
@@ -76,6 +85,3 @@ private:
     void ClearAppearance();
     void ApplyPage(int32_t k, bool pageWasNone);
 };
-
-// The move-route check of a new page's route; filled by the move-route module.
-inline void ValidateMoveRoute(Game_Character& character) { (void)character; }

@@ -167,9 +167,6 @@ inline bool Game_Map::ReadSave(int reload) {
 // the parallel common slots and the main interpreter start afresh.
 void ReloadGameDataForTestPlay();
 
-// Centres the view on a cell (half tiles).
-inline void CenterMapOn(int32_t x, int32_t y) {
-    (void)x;
-    (void)y;
-    LogFrameCall("CenterMapOn");
-}
+// Centres the view on a cell (half tiles), the hero's offsets (system values 131, 132)
+// applied; an axis that does not wrap stays within the map (game_player.cpp).
+void CenterMapOn(int32_t x, int32_t y);

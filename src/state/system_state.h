@@ -192,6 +192,10 @@ struct SystemState {
     std::array<uint8_t, 256> KeyEnable;
     uint8_t Reserved11 = 1, Reserved12 = 1;
     int32_t SystemValue146 = 1;  // value 146: PlayStation and Switch pads read by kind
+    // Not saved: the followers walk behind the hero (the party command), and the hero's moves
+    // do not drag the view along (the scroll command).
+    uint8_t FollowersEnabled = 0;
+    int32_t ScreenScrollLocked = 0;
 };
 
 extern SystemState CurrentSystemState;  // per run

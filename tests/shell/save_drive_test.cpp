@@ -53,12 +53,7 @@ protected:
         CurrentRun = RunState{};
         previousExit_ = SetProcessExitHook(&IgnoreExit);
         ResetShutDownForTest();
-        // Stand-ins of the sections whose modules come later: the hero's cell, the pictures.
-        Game_Player::SaveSeam.write = [](const Game_Player& p) {
-            SaveBuffer::WriteI32(p.x);
-            SaveBuffer::WriteI32(p.y);
-        };
-        Game_Player::SaveSeam.read = [](Game_Player& p) { return SaveBuffer::ReadI32(p.x) && SaveBuffer::ReadI32(p.y); };
+        // A stand-in of the section whose module comes later: the pictures.
         PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
         PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
     }
@@ -147,7 +142,7 @@ TEST_F(SaveDriveTest, WhatWasSavedComesBackSectionBySection) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Save/SaveData01.sav"));
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Save/SaveData02.sav"));
     EXPECT_EQ(slotValue, "seventy-one");
-    // The map and the hero (stand-ins), the system state, the variables, the pictures and the
+    // The map and the hero, the system state, the variables, the pictures and the
     // variable database.
     EXPECT_EQ(CurrentMap.MapId, savedMap);
     EXPECT_EQ(Player.x, savedHeroX);

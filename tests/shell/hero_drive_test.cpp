@@ -1,0 +1,123 @@
+// The player on the sample game, driven frame by frame without a display: the arrow keys walk
+// the hero, and the confirm key starts nothing where there is no event.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "catalog/ui_language.h"
+#include "common/globals.h"
+#include "common/process_exit.h"
+#include "display/picture_list.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/database_file.h"
+#include "gamedata/game_info.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "platform/files/game_folder.h"
+#include "platform/input/input_source.h"
+#include "platform/system/clock.h"
+#include "shell/frame_stats.h"
+#include "shell/run_loop.h"
+#include "state/run_state.h"
+#include "state/save_cache.h"
+#include "state/save_game.h"
+#include "state/system_state.h"
+#include "state/variable_store.h"
+#include "support/error_recorder.h"
+#include "support/fake_clock.h"
+#include "support/fake_input.h"
+#include "support/idle_scene.h"
+#include "support/sample_game_writer.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+using DrivenScene = ruvo_test::IdleScene;
+
+void IgnoreExit(int) {}
+
+class HeroDriveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ruvo_test::WriteSampleGame(folder_.Path()));
+        kit::SetGameFolder(folder_.Path());
+        GameFolder = kit::GameFolder();
+        DataFolderPath = GameFolder + DataFolderName;
+        TestPlay = 0;
+        ResetFrameStatsForTest();
+        CurrentRun = RunState{};
+        previousExit_ = SetProcessExitHook(&IgnoreExit);
+        ResetShutDownForTest();
+        // A stand-in of the section whose module comes later: the pictures.
+        PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
+        PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
+    }
+    void TearDown() override {
+        Game_Map::SaveSeam = {};
+        Game_Player::SaveSeam = {};
+        PictureSlot::SaveSeam = {};
+        SetProcessExitHook(previousExit_);
+        ResetShutDownForTest();
+        CurrentRun = RunState{};
+        CurrentMap = Game_Map{};
+        CurrentGameInfo = GameInfo{};
+        SystemDatabase = Database{};
+        UserDatabase = Database{};
+        VariableDatabase = Database{};
+        for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
+        CommonEventNameIndex.clear();
+        ResizeCommonEvents(1);
+        Pictures = PictureList{};
+        SaveSlots = SaveCache{};
+        UiLanguage = 1;
+    }
+
+    ruvo_test::ScopedGameFolder restoreFolder_;
+    ruvo_test::ScratchFolder folder_;
+    FakeClock clock_{10'000'000};
+    kit::ScopedClock installClock_{clock_};
+    FakeInput input_;
+    kit::ScopedInputSource installInput_{input_};
+    ruvo_test::ScopedErrorRecorder errors_;
+    ProcessExitHook previousExit_ = nullptr;
+    DrivenScene scene_;
+};
+
+TEST_F(HeroDriveTest, TheArrowKeysWalkTheHeroThroughTheFrames) {
+    LoadDatabases(false);
+    BuildDatabaseNameIndex();
+    int32_t startX = -1, startY = -1, afterRightX = -1;
+    int16_t afterRightDirection = 0;
+    scene_.onFrame = [&](int frame) {
+        clock_.AdvanceMs(17);  // a frame's time passes
+        if (frame == 2) {
+            startX = Player.x;
+            startY = Player.y;
+            input_.Hold(kit::kKeyRight);
+        }
+        if (frame == 100) {
+            afterRightX = Player.x;
+            afterRightDirection = Player.direction;
+            input_.Hold(kit::kKeyRight, false);
+            input_.Hold(kit::kKeyDown);
+        }
+        if (frame == 200) CurrentRun.RunMode = -1;
+    };
+    RunGame(scene_);
+
+    EXPECT_EQ(startX, 20);  // the start position, tile (10, 7)
+    EXPECT_EQ(startY, 14);
+    EXPECT_GE(afterRightX, startX + 2);
+    EXPECT_EQ(afterRightDirection, 6);
+    EXPECT_GE(Player.y, startY + 2);
+    EXPECT_EQ(Player.direction, 2);
+    // The followers stand on the start cell: the party does not follow until asked to.
+    EXPECT_EQ(Player.Followers[0].x, startX);
+    EXPECT_EQ(Player.stepHistory.size(), 100u);
+}
+
+}  // namespace
