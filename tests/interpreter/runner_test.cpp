@@ -276,6 +276,7 @@ TEST_F(RunnerTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
     EventCommand move = MakeCommand(201, {6});
     move.moveRoute.resize(1);
     move.moveRoute[0].settings[5] = 0x04;
+    move.moveRoute[0].commands = {MoveCommand{47, {30}, ""}};  // a route that waits 30 frames
     EventInterpreter interpreter;
     StartMapList(interpreter, 1, List({move, AddTo(1, 1)}));
     CurrentMap.Events[1].forcedRoute = 1;  // as the route's start does

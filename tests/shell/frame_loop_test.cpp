@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,12 +94,15 @@ protected:
         ReplayPlayback = 0;
         ReplayEnded = 0;
         StopEventsThisFrame = 0;
-        CommonEvents.clear();  // no common event of an earlier test runs in a slot here
+        // None of an earlier test's common events runs in a slot here (a test may set up again).
+        if (!savedCommonEvents_) savedCommonEvents_ = std::move(CommonEvents);
+        CommonEvents.clear();
         MainInterpreter.Reset(true);
         SetFrameSkip(0);
         CurrentInput.Reset();
     }
     void TearDown() override {
+        if (savedCommonEvents_) CommonEvents = std::move(*savedCommonEvents_);
         FrameCallLog = nullptr;
         ReplayPlayback = 0;
         ReplayEnded = 0;
@@ -133,6 +137,7 @@ protected:
     FakeInput input_;
     kit::ScopedInputSource installInput_{input_};
     RecordingScene scene_;
+    std::optional<std::vector<CommonEvent>> savedCommonEvents_;
 };
 
 TEST(FrameBudget, RoundsTicksPerFrameTimes16Point6) {
