@@ -34,8 +34,8 @@ void StopForcedRoutes() {
     for (Game_Event& event : CurrentMap.Events) event.forcedRoute = 0;
 }
 
-// Whether the map's scroll command still has distance to go; the map's scrolling fills it.
-bool MapScrollInProgress() { return false; }
+// Whether the map's scroll command still has distance to go.
+bool MapScrollInProgress() { return CurrentMap.scrollLeftX > 0 || CurrentMap.scrollLeftY > 0; }
 
 
 // Removes 0x01 bytes and turns every backslash into the literal-backslash marker.

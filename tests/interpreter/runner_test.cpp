@@ -289,6 +289,20 @@ TEST_F(RunnerTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
     EXPECT_EQ(interpreter.waitCharacter, -1000);
 }
 
+// A wait for the map's scroll holds the list while the scroll command has distance to go.
+TEST_F(RunnerTest, AScrollWaitHoldsTheListUntilTheMapStopsScrolling) {
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({AddTo(1, 1)}));
+    interpreter.waitScroll = 1;
+    CurrentMap.scrollLeftX = 64;
+    Frames(interpreter, 2);
+    EXPECT_EQ(V(1), 0);
+    CurrentMap.scrollLeftX = 0;
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 1);
+    EXPECT_EQ(interpreter.waitScroll, 0);
+}
+
 TEST_F(RunnerTest, MissingDatabaseReadsAreReportedOncePerDispatch) {
     ScopedErrorRecorder errors;
     EventInterpreter interpreter;
