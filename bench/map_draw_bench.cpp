@@ -156,7 +156,7 @@ void MapFrame(benchmark::State& state, int width, int height, int zoom, double g
         Clock::duration elapsed{};
         int32_t frame = 0;
         for (auto _ : state) {
-            MapDrawValues.frameCounter = frame++;
+            CurrentMap.frameCounter = frame++;
             const auto start = Clock::now();
             scene.DrawMap();
             elapsed += Clock::now() - start;

@@ -286,9 +286,9 @@ void CharacterSprite::UpdateAndDraw() {
         if (c.fixedCell >= 1 && c.fixedCell < ChipCellCount()) frame_ = c.fixedCell;
     }
 
-    screenX_ = c.GetScreenX(true) + MapDrawValues.shakeOffsetX;
-    screenY_ = c.GetScreenY(true) + MapDrawValues.shakeOffsetY;
-    sortY_ = c.GetSortY() + MapDrawValues.shakeOffsetY;
+    screenX_ = c.GetScreenX(true) + CurrentMap.shakeOffsetX;
+    screenY_ = c.GetScreenY(true) + CurrentMap.shakeOffsetY;
+    sortY_ = c.GetSortY() + CurrentMap.shakeOffsetY;
     priority_ = c.onTop != 0 ? 999 : 0;
 
     // Opacity with the running offset transition, clamped to what can be drawn.

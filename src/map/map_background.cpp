@@ -21,7 +21,6 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 
-MapParallaxSettings MapParallax;
 
 namespace {
 
@@ -53,7 +52,7 @@ std::string& MapDistantImage::FileText() const {
 }
 int32_t& MapDistantImage::SpeedX() const { return fog_ ? CurrentSystemState.FogSpeedX : CurrentSystemState.BackgroundSpeedX; }
 int32_t& MapDistantImage::SpeedY() const { return fog_ ? CurrentSystemState.FogSpeedY : CurrentSystemState.BackgroundSpeedY; }
-int32_t& MapDistantImage::Parallax() const { return fog_ ? MapParallax.FogParallax : MapParallax.BackgroundParallax; }
+int32_t& MapDistantImage::Parallax() const { return fog_ ? CurrentSystemState.FogParallax : CurrentSystemState.BackgroundParallax; }
 uint8_t& MapDistantImage::ReloadFlag() const {
     return fog_ ? CurrentRun.FogReloadRequest : CurrentRun.BackgroundReloadRequest;
 }
@@ -168,8 +167,8 @@ void MapDistantImage::Update() {
     const int32_t parallax = Parallax();
     const int64_t px = parallax != 0 ? (-2 * int64_t{CurrentMap.ScrollX}) / parallax : 0;
     const int64_t py = parallax != 0 ? (-2 * int64_t{CurrentMap.ScrollY}) / parallax : 0;
-    const int64_t x = tx + px + MapDrawValues.shakeOffsetX;
-    const int64_t y = ty + py + MapDrawValues.shakeOffsetY;
+    const int64_t x = tx + px + CurrentMap.shakeOffsetX;
+    const int64_t y = ty + py + CurrentMap.shakeOffsetY;
     // The travel stays bounded: whole turns of the image are taken off.
     if (W > 0 && x + W > W) tx -= (x + W) / W * W;
     if (H > 0 && y + H > H) ty -= (y + H) / H * H;

@@ -12,14 +12,6 @@
 
 #include "common/frame_call_log.h"
 
-// The parallax divisors of the background and the fog (0: none). The map load and the file
-// texts write them.
-struct MapParallaxSettings {
-    int32_t BackgroundParallax = 0;
-    int32_t FogParallax = 0;
-};
-extern MapParallaxSettings MapParallax;
-
 // The record and the drawing that the background and the fog share.
 class MapDistantImage {
 public:

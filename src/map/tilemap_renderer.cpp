@@ -20,7 +20,6 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 
-MapDrawState MapDrawValues;
 TilemapRenderer* ActiveTilemapRenderer = nullptr;
 
 namespace {
@@ -222,20 +221,20 @@ void TilemapRenderer::DrawLayers(int pass, int row) {
     const int32_t H = CurrentMap.Height * T;
     if (pass == 0) {
         if (H > 0) drawY = (drawY + (drawY < 0 ? H : 0)) % H;
-        drawX -= MapDrawValues.shakeOffsetX;
-        drawY -= MapDrawValues.shakeOffsetY;
+        drawX -= CurrentMap.shakeOffsetX;
+        drawY -= CurrentMap.shakeOffsetY;
         std::fill(drawnLayer_.begin(), drawnLayer_.end(), int8_t{-1});
     } else if (H > 0) {
         drawY %= H;
     }
-    animationStep_ = MapDrawValues.frameCounter / 20;
+    animationStep_ = CurrentMap.frameCounter / 20;
     kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
     ComputeWindow(0);
     const auto& win = CurrentRun.RendererRows;
 
     const bool wrapsY = CurrentMap.LoopsVertically != 0;
     if (pass == 1) {
-        const int32_t d = (drawY < 0 && drawY + MapDrawValues.shakeOffsetY < 0) ? drawY + H : drawY;
+        const int32_t d = (drawY < 0 && drawY + CurrentMap.shakeOffsetY < 0) ? drawY + H : drawY;
         const int32_t r = row - d / T;
         if (r > win[3]) return;
         const int64_t mapRow = drawY / T + int64_t{r};
@@ -258,13 +257,13 @@ void TilemapRenderer::DrawImageLayers(int pass, int row) {
     ActiveTilemapRenderer = this;
     const int32_t T = TileSize;
     if (pass == 0) {
-        drawX -= MapDrawValues.shakeOffsetX;
-        drawY -= MapDrawValues.shakeOffsetY;
+        drawX -= CurrentMap.shakeOffsetX;
+        drawY -= CurrentMap.shakeOffsetY;
         std::fill(drawnLayer_.begin(), drawnLayer_.end(), int8_t{-1});
         // Empty stretches are not skipped by a chain here: every window cell is looked at.
         CurrentRun.TileCellCacheInvalid = 0;
     }
-    animationStep_ = MapDrawValues.frameCounter / 20;
+    animationStep_ = CurrentMap.frameCounter / 20;
     kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
     ComputeWindow(10);
     const auto& win = CurrentRun.RendererRows;
@@ -321,7 +320,7 @@ void TilemapRenderer::DrawImageRow(int pass, int32_t r) {
             // Frame counts and frames per cell of 0 or below (set by a script) count as 1.
             const int32_t ticks = std::max(1, listValue(s.MapImageFrameTicks, j, 1));
             const int32_t frames = std::max(1, listValue(s.MapImageFrames, j, 1));
-            const int32_t cell = (MapDrawValues.frameCounter / ticks) % frames;
+            const int32_t cell = (CurrentMap.frameCounter / ticks) % frames;
             if (cell < 0 || cell >= static_cast<int32_t>(cells.size())) continue;
             const int32_t size = listValue(s.MapImageSizes, j, 0);
             const double px = static_cast<double>(x + listValue(s.MapImageOffsetX, j, 0)) * scale;

@@ -20,16 +20,6 @@
 
 inline constexpr int32_t kRendererWindowUnset = -99999;
 
-// Values of the running map that the drawing reads and the map object does not carry yet:
-// its frame counter (autotile animation) and the screen shake in pixels. The map update
-// writes them.
-struct MapDrawState {
-    int32_t frameCounter = 0;
-    int32_t shakeOffsetX = 0;
-    int32_t shakeOffsetY = 0;
-};
-extern MapDrawState MapDrawValues;
-
 class TilemapRenderer;
 // The renderer of the map scene, set at every pass (command 124 queries autotiles through it).
 extern TilemapRenderer* ActiveTilemapRenderer;

@@ -99,6 +99,7 @@ struct SystemState {
     int32_t BaseFontSize = 22;   // value 8
     int32_t BackgroundNumber = -1, BackgroundSpeedX = 0, BackgroundSpeedY = 0;  // values 66-68
     int32_t BackgroundParallax = 0;  // the background's parallax divisor (map settings); not saved
+    int32_t FogParallax = 0;         // the fog's parallax divisor (its file text); not saved
     // Values 61 to 65; blend mode 0 normal, 1 add, 2 subtract.
     int32_t FogNumber = -1, FogSpeedX = 0, FogSpeedY = 0, FogBlendMode = 0, FogOpacity = 255;
     int16_t HeroShadowNumber = 0;  // value 36

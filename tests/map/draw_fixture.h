@@ -47,7 +47,7 @@ protected:
                                                })));
         CurrentMap.baseImageName = "base.png";
         CurrentMap.autotileImageNames[0] = "auto.png";
-        MapDrawValues = MapDrawState{};
+        CurrentMap.frameCounter = CurrentMap.shakeOffsetX = CurrentMap.shakeOffsetY = 0;
         ResetKit();
         screen_ = kit::MakeScreen(640, 480);
         kit::SetDrawScreen(screen_);
@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         ResetKit();
         ClearImageCache();
-        MapDrawValues = MapDrawState{};
+        CurrentMap.frameCounter = CurrentMap.shakeOffsetX = CurrentMap.shakeOffsetY = 0;
         MapTest::TearDown();
     }
     static void ResetKit() {

@@ -20,10 +20,10 @@ protected:
         folder_.Put("Data/bg.png", PngBytes(640, 480, PaintPixels(640, 480, [](int x, int) {
                                                 return x == 0 ? kFirstColumn : x == 639 ? kLastColumn : kInside;
                                             })));
-        MapParallax = MapParallaxSettings{};
+        CurrentSystemState.BackgroundParallax = CurrentSystemState.FogParallax = 0;
     }
     void TearDown() override {
-        MapParallax = MapParallaxSettings{};
+        CurrentSystemState.BackgroundParallax = CurrentSystemState.FogParallax = 0;
         DrawTest::TearDown();
     }
     static void UseFile(bool fog, const std::string& text) {
@@ -64,7 +64,7 @@ TEST_F(MapBackgroundTest, ParallaxFollowsAShareOfTheScroll) {
     background.Update();
     EXPECT_EQ(background.shiftX, (before - 16 * 8 + 640 * 8) % (640 * 8));
     // A scroll jump far beyond the image keeps the shift in range.
-    MapParallax.BackgroundParallax = 1;
+    CurrentSystemState.BackgroundParallax = 1;
     CurrentMap.ScrollX = 100000 * 4;
     background.Update();
     EXPECT_GE(background.shiftX, 0);
@@ -77,7 +77,7 @@ TEST_F(MapBackgroundTest, TheFileTextGivesNameSpeedsAndAClampedParallax) {
     background.Draw();
     EXPECT_EQ(CurrentSystemState.BackgroundSpeedX, 4);
     EXPECT_EQ(CurrentSystemState.BackgroundSpeedY, 0);
-    EXPECT_EQ(MapParallax.BackgroundParallax, 999);
+    EXPECT_EQ(CurrentSystemState.BackgroundParallax, 999);
     EXPECT_EQ(CurrentSystemState.BackgroundNumber, -2);
     EXPECT_EQ(At(0, 0), kFirstColumn);
     EXPECT_EQ(At(639, 0), kLastColumn);

@@ -52,7 +52,7 @@ TEST_F(TilemapRendererTest, AutotileQuartersComeFromTheirVariantsAndAnimate) {
     } cases[] = {{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {60, 0}};
     for (const Case& c : cases) {
         ClearScreen();
-        MapDrawValues.frameCounter = c.counter;
+        CurrentMap.frameCounter = c.counter;
         DrawAllPasses(renderer);
         EXPECT_EQ(At(192, 192), AutoColour(c.frame, 4, 0)) << c.counter;
         EXPECT_EQ(At(208, 192), AutoColour(c.frame, 3, 1)) << c.counter;
@@ -226,7 +226,7 @@ TEST_F(TilemapRendererTest, ImageModeDrawsEveryChipWithItsOwnAnimatedImage) {
     } cases[] = {{0, 0xFF11AA22u}, {9, 0xFF11AA22u}, {10, 0xFF2211AAu}, {20, 0xFF11AA22u}};
     for (const Case& c : cases) {
         ClearScreen();
-        MapDrawValues.frameCounter = c.counter;
+        CurrentMap.frameCounter = c.counter;
         DrawAllPasses(renderer);
         EXPECT_EQ(At(67, 68), c.colour) << c.counter;
         EXPECT_EQ(At(98, 99), c.colour) << c.counter;

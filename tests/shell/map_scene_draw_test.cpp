@@ -120,7 +120,7 @@ TEST_F(MapSceneDrawTest, GoldenMapFrame) {
     CurrentSystemState.FogGraphic = "mist.png";
     CurrentRun.FogReloadRequest = 1;
     CurrentSystemState.FogOpacity = 64;
-    MapDrawValues.frameCounter = 25;
+    CurrentMap.frameCounter = 25;
     Player.PlaceOnMap(20, 11, 1);
     AddEvent(24, 10, false, false);
     AddEvent(8, 9, false, true);
