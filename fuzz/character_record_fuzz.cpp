@@ -9,6 +9,7 @@
 
 #include "gamedata/save_buffer.h"
 #include "map/game_character.h"
+#include "map/game_event.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ruvo_fuzz::InstallQuietServices();
