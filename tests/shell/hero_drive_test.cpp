@@ -30,62 +30,14 @@
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 #include "support/idle_scene.h"
+#include "support/sample_game_drive.h"
 #include "support/sample_game_writer.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-using DrivenScene = ruvo_test::IdleScene;
-
-void IgnoreExit(int) {}
-
-class HeroDriveTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(ruvo_test::WriteSampleGame(folder_.Path()));
-        kit::SetGameFolder(folder_.Path());
-        GameFolder = kit::GameFolder();
-        DataFolderPath = GameFolder + DataFolderName;
-        TestPlay = 0;
-        ResetFrameStatsForTest();
-        CurrentRun = RunState{};
-        previousExit_ = SetProcessExitHook(&IgnoreExit);
-        ResetShutDownForTest();
-        // A stand-in of the section whose module comes later: the pictures.
-        PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
-        PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
-    }
-    void TearDown() override {
-        Game_Map::SaveSeam = {};
-        Game_Player::SaveSeam = {};
-        PictureSlot::SaveSeam = {};
-        SetProcessExitHook(previousExit_);
-        ResetShutDownForTest();
-        CurrentRun = RunState{};
-        CurrentMap = Game_Map{};
-        CurrentGameInfo = GameInfo{};
-        SystemDatabase = Database{};
-        UserDatabase = Database{};
-        VariableDatabase = Database{};
-        for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
-        CommonEventNameIndex.clear();
-        ResizeCommonEvents(1);
-        Pictures = PictureList{};
-        SaveSlots = SaveCache{};
-        UiLanguage = 1;
-    }
-
-    ruvo_test::ScopedGameFolder restoreFolder_;
-    ruvo_test::ScratchFolder folder_;
-    FakeClock clock_{10'000'000};
-    kit::ScopedClock installClock_{clock_};
-    FakeInput input_;
-    kit::ScopedInputSource installInput_{input_};
-    ruvo_test::ScopedErrorRecorder errors_;
-    ProcessExitHook previousExit_ = nullptr;
-    DrivenScene scene_;
-};
+class HeroDriveTest : public ruvo_test::SampleGameDrive {};
 
 TEST_F(HeroDriveTest, TheArrowKeysWalkTheHeroThroughTheFrames) {
     LoadDatabases(false);
