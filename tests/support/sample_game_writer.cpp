@@ -70,87 +70,63 @@ DbFiles SystemDatabaseFiles() {
     return MakeDbFiles(types);
 }
 
-// An image of 8 x 8 cells of 32 pixels: plain coloured tiles with a darker border.
-std::vector<std::byte> TileSetImage() {
+// A PNG of `width` x `height` whose pixel (x, y) is colour(x, y) (packed ARGB).
+template <class Colour>
+std::vector<std::byte> PaintedPng(int width, int height, Colour colour) {
     kit::Image image;
-    image.width = 256;
-    image.height = 256;
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const int cell = (y / 32) * 8 + x / 32;
-            const bool border = x % 32 == 0 || y % 32 == 0;
-            const uint32_t r = 40 + (cell * 37) % 180, g = 80 + (cell * 53) % 150, b = 60 + (cell * 29) % 160;
-            image.pixels[static_cast<size_t>(y) * image.width + x] =
-                border ? kit::PackArgb(255, r / 2, g / 2, b / 2) : kit::PackArgb(255, r, g, b);
-        }
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) image.pixels[static_cast<size_t>(y) * width + x] = colour(x, y);
     }
     std::vector<std::byte> png;
     kit::EncodePng(image.View(), png);
     return png;
+}
+
+// An image of 8 x 8 cells of 32 pixels: plain coloured tiles with a darker border.
+std::vector<std::byte> TileSetImage() {
+    return PaintedPng(256, 256, [](int x, int y) {
+        const int cell = (y / 32) * 8 + x / 32;
+        const bool border = x % 32 == 0 || y % 32 == 0;
+        const uint32_t r = 40 + (cell * 37) % 180, g = 80 + (cell * 53) % 150, b = 60 + (cell * 29) % 160;
+        return border ? kit::PackArgb(255, r / 2, g / 2, b / 2) : kit::PackArgb(255, r, g, b);
+    });
 }
 
 // An autotile image of three animation frames (96 x 160): tile row d holds variant d, each
 // frame a little lighter than the one before, so the water ripples.
 std::vector<std::byte> AutotileImage() {
-    kit::Image image;
-    image.width = 96;
-    image.height = 160;
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t frame = static_cast<uint32_t>(x / 32);
-            const uint32_t variant = static_cast<uint32_t>(y / 32);
-            const bool edge = (variant != 4) && ((variant & 1 ? x % 32 < 4 : y % 32 < 4));
-            image.pixels[static_cast<size_t>(y) * image.width + x] =
-                edge ? kit::PackArgb(255, 200, 190, 120) : kit::PackArgb(255, 30, 70 + 20 * frame, 160 + 20 * frame);
-        }
-    }
-    std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png);
-    return png;
+    return PaintedPng(96, 160, [](int x, int y) {
+        const uint32_t frame = static_cast<uint32_t>(x / 32);
+        const uint32_t variant = static_cast<uint32_t>(y / 32);
+        const bool edge = (variant != 4) && ((variant & 1 ? x % 32 < 4 : y % 32 < 4));
+        return edge ? kit::PackArgb(255, 200, 190, 120) : kit::PackArgb(255, 30, 70 + 20 * frame, 160 + 20 * frame);
+    });
 }
 
 // A hero chip sheet in the "T" layout for three patterns (4 columns x 4 directions of 32 x 48
 // cells): a standing cell, then three walking cells; black is transparent.
 std::vector<std::byte> HeroImage() {
-    kit::Image image;
-    image.width = 128;
-    image.height = 192;
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const int cx = x % 32, cy = y % 48, column = x / 32, row = y / 48;
-            const bool head = (cx - 16) * (cx - 16) + (cy - 14) * (cy - 14) < 64;
-            const bool body = cx >= 9 && cx < 23 && cy >= 22 && cy < 40;
-            const bool feet = cy >= 40 && cy < 47 && (column % 2 == 0 ? (cx >= 9 && cx < 23) : (cx >= 6 && cx < 26));
-            uint32_t pixel = kit::PackArgb(255, 0, 0, 0);
-            if (head) pixel = kit::PackArgb(255, 240, 200, 160);
-            if (body) pixel = kit::PackArgb(255, 50 + 50 * static_cast<uint32_t>(row), 60, 200);
-            if (feet) pixel = kit::PackArgb(255, 90, 60, 30);
-            image.pixels[static_cast<size_t>(y) * image.width + x] = pixel;
-        }
-    }
-    std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png);
-    return png;
+    return PaintedPng(128, 192, [](int x, int y) {
+        const int cx = x % 32, cy = y % 48, column = x / 32, row = y / 48;
+        const bool head = (cx - 16) * (cx - 16) + (cy - 14) * (cy - 14) < 64;
+        const bool body = cx >= 9 && cx < 23 && cy >= 22 && cy < 40;
+        const bool feet = cy >= 40 && cy < 47 && (column % 2 == 0 ? (cx >= 9 && cx < 23) : (cx >= 6 && cx < 26));
+        uint32_t pixel = kit::PackArgb(255, 0, 0, 0);
+        if (head) pixel = kit::PackArgb(255, 240, 200, 160);
+        if (body) pixel = kit::PackArgb(255, 50 + 50 * static_cast<uint32_t>(row), 60, 200);
+        if (feet) pixel = kit::PackArgb(255, 90, 60, 30);
+        return pixel;
+    });
 }
 
 // A background as large as the screen: a vertical gradient of sky.
 std::vector<std::byte> BackgroundImage() {
-    kit::Image image;
-    image.width = 640;
-    image.height = 480;
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            image.pixels[static_cast<size_t>(y) * image.width + x] =
-                kit::PackArgb(255, 60 + static_cast<uint32_t>(y) / 4, 120 + static_cast<uint32_t>(y) / 6, 230);
-        }
-    }
-    std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png);
-    return png;
+    return PaintedPng(640, 480, [](int, int y) {
+        return kit::PackArgb(255, 60 + static_cast<uint32_t>(y) / 4, 120 + static_cast<uint32_t>(y) / 6, 230);
+    });
 }
 
 }  // namespace
