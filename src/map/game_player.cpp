@@ -79,7 +79,7 @@ int64_t BytesLeft() { return static_cast<int64_t>(SaveBuffer::size) - SaveBuffer
 }  // namespace
 
 bool HeroInputAllowed() {
-    if (EventRuns() || CurrentRun.WindowBusy != 0) return false;
+    if (EventRuns() || CurrentRun.WindowShown != 0) return false;
     return CurrentRun.TransitionRunning == 0 || CurrentRun.TransitionOption == 0;
 }
 
