@@ -141,6 +141,18 @@ TEST_F(EffectCommandsTest, CharacterKindsStoreTheirValues) {
     EXPECT_EQ(Event1().shakePhase, 2);
 }
 
+TEST_F(EffectCommandsTest, GraphicAndOverlayChipOfACharacter) {
+    CurrentRun.ChipReloadRequest = 0;
+    Run(Effect(1, 50, {0, -2}, {"CharaChip/hero.png"}));
+    EXPECT_EQ(Player.graphicName, "CharaChip/hero.png");
+    EXPECT_EQ(CurrentRun.ChipReloadRequest, 1);
+    Run(Effect(1, 51, {0, -3, 0, 2}, {"over.png"}));
+    EXPECT_EQ(Player.Followers[0].overlayNames, (std::vector<std::string>{"", "over.png"}));
+    // A character that does not exist changes nothing.
+    Run(Effect(1, 50, {0, 99}, {"x.png"}));
+    EXPECT_EQ(Player.graphicName, "CharaChip/hero.png");
+}
+
 TEST_F(EffectCommandsTest, OpacityOffsetStartsWhereTheRunningChangeHasGot) {
     Event1().opacityOffsetStart = 0;
     Event1().opacityOffsetTarget = -100;

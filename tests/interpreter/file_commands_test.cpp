@@ -1,6 +1,9 @@
 // File operations (1000), restart (1001) and abort (1002) in a scratch game folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "gamedata/game_info.h"
 #include "interpreter/file_command_fixture.h"
 #include "platform/files/fs.h"
 #include "platform/render/draw.h"
@@ -67,6 +70,24 @@ TEST_F(FileCommandsTest, MakeFoldersMakesEveryFolderOfThePath) {
     Run(FileOp(1, {"a/b/c"}));
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "a/b/c"));
     EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(FileCommandsTest, MyGamesPathsLieInTheGamesFolderUnderTheDocuments) {
+    ScratchFolder documents;
+    const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+    CurrentGameInfo.GameTitle() = "Quest";
+    Run(FileOp(1, {"<<MYGAMES>>Shots"}));
+    EXPECT_TRUE(std::filesystem::is_directory(documents / "My Games/Quest/Shots"));
+    Run(FileOp(1, {"<<MYGAMES>>../Other"}));
+    EXPECT_EQ(errors_.errors().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(documents / "My Games/Other"));
+    if (previous != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
 }
 
 TEST_F(FileCommandsTest, DeleteRefusesDataFolderAndDotStepsAndKeepsTheFile) {
