@@ -1,4 +1,5 @@
 // POSIX glue of the restart: the process image is replaced with execv.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,7 +24,13 @@ public:
         argv.push_back(nullptr);
         // Whatever the streams still buffer would be lost with the old image.
         std::fflush(nullptr);
+        // The new image inherits the signal mask: it starts with none blocked, as from a shell.
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t before;
+        ::pthread_sigmask(SIG_SETMASK, &none, &before);
         ::execv(executable.c_str(), argv.data());
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return false;
     }
 };

@@ -1,5 +1,7 @@
-// The restart service's command-line splitting.
+// The restart service: the command-line splitting and the process replacement.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/system/restart.h"
 
@@ -39,6 +41,22 @@ TEST(ReplaceProcess, RefusesEmptyExecutablesAndNulBytesBeforeTheService) {
     EXPECT_EQ(counting.calls, 0);
     EXPECT_TRUE(kit::ReplaceProcess("/bin/x", {"a"}));
     EXPECT_EQ(counting.calls, 1);
+}
+
+TEST(ExecProcessReplacer, ReplacesTheProcessWithTheArgumentsAsGiven) {
+    // A missing program: the call returns.
+    EXPECT_FALSE(kit::ExecProcessReplacer().Replace("/nonexistent/ruvo-player", {"x"}));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kit::ExecProcessReplacer().Replace("/bin/sh", {"-c", "exit $#", "zero", "one two", "three"});
+        ::_exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);  // "one two" stayed one argument
 }
 
 }  // namespace
