@@ -197,6 +197,8 @@ struct SystemState {
     // do not drag the view along (the scroll command).
     uint8_t FollowersEnabled = 0;
     int32_t ScreenScrollLocked = 0;
+    // Not saved: the party's graphic names as the party command last kept them (6 once kept).
+    std::vector<std::string> SavedPartyGraphics;
 };
 
 extern SystemState CurrentSystemState;  // per run
