@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint8_t kMarkerStart = 0x01;
 constexpr int kColourType = 12;  // system database type of the text colours
 constexpr int kRubyColourRow = 13;
 constexpr int kLetterTrimByte = 10;
@@ -35,47 +34,6 @@ constexpr int kLineSpacingByte = 11;
 constexpr int kPauseTicks = 16;
 constexpr int kUnsetSpeed = 65535;
 constexpr int kMaxIcon = 9999;
-
-// Marker codes.
-enum MarkerCode : uint8_t {
-    kLiteralBackslash = 1,
-    kColour = 2,
-    kFontSize = 3,
-    kLineHeight = 4,
-    kOutlineOn = 5,
-    kOutlineOff = 6,
-    kLetterSpacing = 7,
-    kRuby = 9,
-    kInstantOff = 11,
-    kSpeed = 12,
-    kPause = 14,
-    kKeyWait = 15,
-    kAutoClose = 16,
-    kFontSlot = 17,
-    kLineSpacing = 18,
-    kAlignLeft = 19,
-    kAlignCentre = 20,
-    kAlignRight = 21,
-    kIcon = 22,
-    kImage = 23,
-    kMoveX = 24,
-    kMoveY = 25,
-    kAntiAliasOn = 26,
-    kAntiAliasOff = 27,
-    kPlaceX = 29,
-    kPlaceY = 30,
-    kIconNearest = 31,
-    kInstantOn = 32,
-    kOutlineColour = 33,
-    kImageNearest = 34,
-    kOutlineWidth = 35,
-    kShadowColour = 36,
-    kIconSize = 37,
-    kLineStartX = 38,
-    kFontSizeBy = 39,
-    kShadowOn = 40,
-    kShadowOff = 41,
-};
 
 constexpr uint8_t kGlyphCacheReported = 1;
 constexpr uint8_t kDrawFailureReported = 2;
@@ -184,13 +142,8 @@ private:
     }
     bool NotTypedYet() const { return t_.ReadPos > Trunc(std::floor(t_.Progress)) + t_.HiddenBytes; }
 
-    void ApplyMarker(uint8_t code, size_t args, size_t end);
-    int ThreeGroups(size_t args, size_t end) const {
-        return Arg(args, end, 0) * 4096 + Arg(args, end, 1) * 64 + Arg(args, end, 2) - 58254;
-    }
-    int TwoGroups(size_t args, size_t end) const { return Arg(args, end, 0) * 64 + Arg(args, end, 1) - 910; }
-    // Argument byte k of a marker; a missing one reads as a zero group.
-    int Arg(size_t args, size_t end, size_t k) const { return args + k < end ? Byte(args + k) : 14; }
+    // Applies one marker; `args` are its bytes after the code, `end` the position behind it.
+    void ApplyMarker(uint8_t code, std::string_view args, size_t end);
 
     void LineBreak();
     // A character at the pen: measured, drawn when on screen, advanced.
@@ -247,19 +200,17 @@ void RenderPass::Run() {
         if (t_.KeyWait != 0 && t_.KeyWaitPos < t_.ReadPos) return;
 
         const uint8_t byte = Byte(start);
-        if (byte == kMarkerStart) {
-            // A marker occupies its length byte + 1 bytes. A length below 2, or one that runs
-            // past the end of the text, is no marker: the byte alone is stepped over.
-            const size_t length = Byte(start + 1);
-            if (start + 1 >= Length() || length < 2 || start + length + 1 > Length()) {
+        if (byte == static_cast<uint8_t>(kTextMarkerStart)) {
+            // A broken length (below 2, or running past the end) makes the 0x01 a plain byte,
+            // stepped over alone.
+            const std::optional<TextMarker> marker = ReadTextMarker(t_.ShownText, start);
+            if (!marker) {
                 t_.HiddenBytes += 1;
                 continue;
             }
             t_.ReadPos += 2;
             t_.HiddenBytes += 3;
-            const size_t args = start + 3;
-            const size_t end = start + length + 1;
-            ApplyMarker(Byte(start + 2), args, end);
+            ApplyMarker(marker->code, marker->args, start + marker->size);
             continue;
         }
         if (byte == '\n') {
@@ -270,47 +221,49 @@ void RenderPass::Run() {
     }
 }
 
-void RenderPass::ApplyMarker(uint8_t code, size_t args, size_t end) {
+void RenderPass::ApplyMarker(uint8_t code, std::string_view args, size_t end) {
+    // A one-byte argument; a damaged marker without it reads as the value's zero.
+    const auto byteArg = [&](int zero) { return args.empty() ? zero : static_cast<uint8_t>(args[0]); };
     // Arguments are hidden bytes unless a code says otherwise; the codes that read plain text
     // behind the marker (ruby, images) move ReadPos themselves.
     bool hideArgs = true;
     switch (code) {
-    case kLiteralBackslash:
+    case kMarkerBackslash:
         Character("\\", false);
         break;
-    case kColour: {
+    case kMarkerColor: {
         const int rows = static_cast<int>(t_.Colours.size());
-        t_.ColourIndex = std::min(ThreeGroups(args, end), rows - 1);
+        t_.ColourIndex = std::min(ReadThreeGroups(args), rows - 1);
         break;
     }
-    case kFontSize:
-        t_.FontSize = ClampFontSize(TwoGroups(args, end));
+    case kMarkerFontSize:
+        t_.FontSize = ClampFontSize(ReadTwoGroups(args));
         lineMax_ = std::max(lineMax_, t_.FontSize);
         break;
-    case kLineHeight:
-        lineMax_ = TwoGroups(args, end);
+    case kMarkerLineHeight:
+        lineMax_ = ReadTwoGroups(args);
         break;
-    case kOutlineOn:
+    case kMarkerOutlineOn:
         t_.OutlineWidth = 1;
         break;
-    case kOutlineOff:
+    case kMarkerOutlineOff:
         t_.OutlineWidth = 0;
         break;
-    case kLetterSpacing:
-        letterSpacing_ = Arg(args, end, 0) - 120;
+    case kMarkerLetterSpacing:
+        letterSpacing_ = byteArg(120) - 120;
         break;
-    case kRuby:
+    case kMarkerRuby:
         Ruby();
         return;
-    case kInstantOff:
+    case kMarkerInstantOff:
         instant_ = false;
         break;
-    case kSpeed: {
-        int v = ThreeGroups(args, end);
+    case kMarkerSpeed: {
+        int v = ReadThreeGroups(args);
         if (v == 0 || v == kUnsetSpeed) v = CurrentSystemState.PictureTextSpeed;
         v = std::max(v, 1);
         if (draw_) {
-            const double typedBeyond = t_.HiddenBytes + t_.Progress - static_cast<double>(args);
+            const double typedBeyond = t_.HiddenBytes + t_.Progress - t_.ReadPos;
             t_.HiddenBytes = Trunc(t_.HiddenBytes -
                                    std::min(typedBeyond, (static_cast<double>(lastSpeed_) - v) * TicksPerFrame / 30.0));
             t_.Speed = v;
@@ -319,51 +272,51 @@ void RenderPass::ApplyMarker(uint8_t code, size_t args, size_t end) {
         ++items_;
         break;
     }
-    case kPause:
+    case kMarkerPause:
         if (draw_ && t_.ReadPos > t_.WaitPos) {
             t_.WaitTicks = kPauseTicks;
             t_.WaitPos = t_.ReadPos + 1;
         }
         break;
-    case kKeyWait:
+    case kMarkerWaitKey:
         if (draw_ && t_.ReadPos > t_.KeyWaitPos) {
             t_.KeyWaitPos = t_.ReadPos;
             t_.KeyWait = 1;
         }
         break;
-    case kAutoClose:
+    case kMarkerClose:
         if (draw_) t_.AutoClose = 1;
         break;
-    case kFontSlot:
-        t_.FontSlot = std::clamp(Arg(args, end, 0) - 14, 0, 3);
+    case kMarkerFontSlot:
+        t_.FontSlot = std::clamp(byteArg(14) - 14, 0, 3);
         break;
-    case kLineSpacing:
-        lineSpacing_ = TwoGroups(args, end) - 1000;
+    case kMarkerLineSpacing:
+        lineSpacing_ = ReadTwoGroups(args) - 1000;
         break;
-    case kAlignLeft:
-    case kAlignCentre:
-    case kAlignRight:
-        align_ = code - kAlignLeft;
+    case kMarkerAlignLeft:
+    case kMarkerAlignCenter:
+    case kMarkerAlignRight:
+        align_ = code - kMarkerAlignLeft;
         break;
-    case kIcon:
-    case kIconNearest:
+    case kMarkerIcon:
+    case kMarkerIconNearest:
         // The icon's argument bytes count as typed units.
         hideArgs = false;
-        Icon(ThreeGroups(args, end), code == kIconNearest);
+        Icon(ReadThreeGroups(args), code == kMarkerIconNearest);
         break;
-    case kImage:
-    case kImageNearest:
-        InlineImage(code == kImageNearest);
+    case kMarkerImage:
+    case kMarkerImageNearest:
+        InlineImage(code == kMarkerImageNearest);
         return;
-    case kMoveX:
-    case kMoveY:
-    case kPlaceX:
-    case kPlaceY: {
-        const int v = (TwoGroups(args, end) - 5000) * 100 / frs_;
-        if (code == kMoveX) t_.PenX += v;
-        if (code == kMoveY) t_.PenY += v;
-        if (code == kPlaceX) t_.PenX = v;
-        if (code == kPlaceY) {
+    case kMarkerMoveX:
+    case kMarkerMoveY:
+    case kMarkerPlaceX:
+    case kMarkerPlaceY: {
+        const int v = (ReadTwoGroups(args) - 5000) * 100 / frs_;
+        if (code == kMarkerMoveX) t_.PenX += v;
+        if (code == kMarkerMoveY) t_.PenY += v;
+        if (code == kMarkerPlaceX) t_.PenX = v;
+        if (code == kMarkerPlaceY) {
             t_.PenY = v;
             if (version_ >= 220) lineMax_ = 0;
         }
@@ -371,38 +324,38 @@ void RenderPass::ApplyMarker(uint8_t code, size_t args, size_t end) {
         if (!draw_) t_.RecordLineExtent(lineMax_);
         break;
     }
-    case kAntiAliasOn:
+    case kMarkerAntialiasOn:
         antiAlias_ = 1;
         break;
-    case kAntiAliasOff:
+    case kMarkerAntialiasOff:
         antiAlias_ = 0;
         break;
-    case kInstantOn:
+    case kMarkerInstantOn:
         instant_ = true;
         break;
-    case kOutlineColour:
-        t_.OutlineColour = ThreeGroups(args, end) - 1;
+    case kMarkerOutlineColor:
+        t_.OutlineColour = ReadThreeGroups(args) - 1;
         break;
-    case kShadowColour:
-        t_.ShadowColour = ThreeGroups(args, end) - 1;
+    case kMarkerShadowColor:
+        t_.ShadowColour = ReadThreeGroups(args) - 1;
         break;
-    case kOutlineWidth:
-        t_.OutlineWidth = std::clamp(TwoGroups(args, end), 0, 9);
+    case kMarkerOutlineWidth:
+        t_.OutlineWidth = std::clamp(ReadTwoGroups(args), 0, 9);
         break;
-    case kIconSize:
-        iconScale_ = ThreeGroups(args, end);
+    case kMarkerIconSize:
+        iconScale_ = ReadThreeGroups(args);
         break;
-    case kLineStartX:
-        lineStartX_ = (TwoGroups(args, end) - 5000) * 100 / frs_;
+    case kMarkerBreakX:
+        lineStartX_ = (ReadTwoGroups(args) - 5000) * 100 / frs_;
         break;
-    case kFontSizeBy:
-        t_.FontSize = ClampFontSize(t_.FontSize + TwoGroups(args, end) - 5000);
+    case kMarkerFontSizeStep:
+        t_.FontSize = ClampFontSize(t_.FontSize + ReadTwoGroups(args) - 5000);
         lineMax_ = std::max(lineMax_, t_.FontSize);
         break;
-    case kShadowOn:
+    case kMarkerShadowOn:
         shadow_ = std::max(1, CurrentSystemState.TextShadow);
         break;
-    case kShadowOff:
+    case kMarkerShadowOff:
         shadow_ = 0;
         break;
     default:

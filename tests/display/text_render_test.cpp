@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "display/font_cache.h"
 #include "display/image_cache.h"
+#include "display/text_codes.h"
 #include "display/text_object.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
@@ -25,26 +26,14 @@ namespace ruvo_test {
 namespace {
 
 // Internal markers as the text-code expander writes them.
-std::string Marker(uint8_t code) { return std::string{'\x01', '\x02', static_cast<char>(code)}; }
-std::string ThreeGroups(uint8_t code, int v, bool closing) {
-    std::string m{'\x01', static_cast<char>(closing ? 6 : 5), static_cast<char>(code), static_cast<char>((v >> 12) + 14),
-                  static_cast<char>(((v >> 6) & 63) + 14), static_cast<char>((v & 63) + 14)};
-    if (closing) m += '\x01';
-    return m;
-}
-std::string TwoGroups(uint8_t code, int v, bool closing) {
-    std::string m{'\x01', static_cast<char>(closing ? 5 : 4), static_cast<char>(code), static_cast<char>(v / 64 + 14),
-                  static_cast<char>(v % 64 + 14)};
-    if (closing) m += '\x01';
-    return m;
-}
-std::string Colour(int n) { return ThreeGroups(0x02, n, true); }
-std::string FontSize(int n) { return TwoGroups(0x03, n, true); }
-std::string LetterSpacing(int n) { return std::string{'\x01', '\x03', '\x07', static_cast<char>(n + 120)}; }
-std::string Speed(int n) { return ThreeGroups(0x0C, n, true); }
-std::string Icon(int n) { return ThreeGroups(0x16, n, false); }
-std::string MoveX(int n) { return TwoGroups(0x18, n + 5000, true); }
-std::string IconSize(int n) { return ThreeGroups(0x25, n, false); }
+std::string Marker(uint8_t code) { return MakeTextMarker(code); }
+std::string Colour(int n) { return MakeTextMarker(kMarkerColor, n); }
+std::string FontSize(int n) { return MakeTextMarker(kMarkerFontSize, n); }
+std::string LetterSpacing(int n) { return MakeTextMarker(kMarkerLetterSpacing, n + 120); }
+std::string Speed(int n) { return MakeTextMarker(kMarkerSpeed, n); }
+std::string Icon(int n) { return MakeTextMarker(kMarkerIcon, n); }
+std::string MoveX(int n) { return MakeTextMarker(kMarkerMoveX, n + 5000); }
+std::string IconSize(int n) { return MakeTextMarker(kMarkerIconSize, n); }
 const std::string kRuby = Marker(0x09);
 const std::string kImage = Marker(0x17);
 const std::string kPause = Marker(0x0E);
