@@ -415,6 +415,77 @@ TEST_F(TextRenderTest, RubyIsDrawnAboveItsBase) {
     kit::DeleteGraph(screen);
 }
 
+// The leftmost column with ink in rows top..bottom of a screen, or -1.
+int LeftmostInk(int screen, int top, int bottom) {
+    const kit::Image& image = GraphImage(screen);
+    for (int x = 0; x < image.width; ++x) {
+        for (int y = top; y < bottom && y < image.height; ++y) {
+            if ((PixelAt(screen, x, y) & 0xFFFFFF) != 0) return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(TextRenderTest, LinesAlignAgainstTheWidestLineOfTheLastMeasure) {
+    const int screen = kit::MakeScreen(300, 80);
+    const auto inkOfFirstLine = [&](const std::string& align) {
+        kit::SetDrawScreen(screen);
+        kit::ClearDrawScreen();
+        TextObject text;
+        text.Instant = 1;
+        text.SourceText = align + "A\nAAAA";
+        RenderText(text, false, 0, 1, 1);
+        RenderText(text, true, 0, 1, 1);
+        return std::make_pair(LeftmostInk(screen, 0, 20), text.MaxRawWidth - text.LineRawWidths[0]);
+    };
+    const auto [left, free] = inkOfFirstLine("");
+    ASSERT_GE(left, 0);
+    ASSERT_GT(free, 0);
+    EXPECT_EQ(inkOfFirstLine(Marker(kMarkerAlignRight)).first, left + free);
+    EXPECT_EQ(inkOfFirstLine(kCentre).first, left + free / 2);
+    EXPECT_EQ(inkOfFirstLine(Marker(kMarkerAlignLeft)).first, left);
+    kit::SetDrawScreen(kit::kScreenBack);
+    kit::DeleteGraph(screen);
+}
+
+TEST_F(TextRenderTest, TurnedAndZoomedText) {
+    const int screen = kit::MakeScreen(200, 120);
+    const auto render = [&](double angle, double zoom) {
+        kit::SetDrawScreen(screen);
+        kit::ClearDrawScreen();
+        TextObject text;
+        text.Instant = 1;
+        text.OriginX = 40;
+        text.OriginY = 30;
+        text.SourceText = "AB";
+        RenderText(text, true, angle, zoom, zoom);
+        return GraphImage(screen).pixels;
+    };
+    const std::vector<uint32_t> upright = render(0, 1);
+    EXPECT_NE(render(0.5, 1), upright);
+    // Data before version 230 draws pictures' texts upright.
+    CurrentGameInfo.GameDataVersion() = 229;
+    EXPECT_EQ(render(0.5, 1), upright);
+    CurrentGameInfo.GameDataVersion() = 10000;
+    // Twice the zoom: the ink runs twice as far right of the origin.
+    const auto inkRight = [&] {
+        const kit::Image& image = GraphImage(screen);
+        int right = -1;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if ((image.pixels[static_cast<size_t>(y) * image.width + x] & 0xFFFFFF) != 0) right = std::max(right, x);
+            }
+        }
+        return right - 40;
+    };
+    render(0, 1);
+    const int once = inkRight();
+    render(0, 2);
+    EXPECT_NEAR(inkRight(), 2 * once, 2);
+    kit::SetDrawScreen(kit::kScreenBack);
+    kit::DeleteGraph(screen);
+}
+
 TEST_F(TextRenderTest, GoldenTextWithColourOutlineShadowIconAndRuby) {
     PutIcon(3, 16, 16);
     kit::DeleteGraph(Fonts.IconHandles[3]);
