@@ -147,6 +147,11 @@ struct RunState {
     int32_t InactiveTotalMs = 0;  // milliseconds spent inactive in this run
     int32_t ClockMode = 0;           // system value 75: 1 the game clock runs in UTC, else local time
     int32_t ClockOffsetSeconds = 0;  // system value 83: added to the game clock
+    // The transition commands: the screen has been captured into `CaptureGraph` for the next
+    // transition; the running transition belongs to a map transfer (events and the hero wait
+    // for it as for one started with the wait flag).
+    uint8_t TransitionCaptured = 0;
+    uint8_t TransferTransitionFlag = 0;
 };
 
 extern RunState CurrentRun;  // per run
