@@ -76,9 +76,26 @@ int32_t FindPictureIndexIn(const PictureList& list, int32_t number) {
         if (list.Samples[static_cast<size_t>(j)] >= number) break;
         i = static_cast<size_t>(static_cast<int64_t>(list.Count) * (j + 1) / 32);
     }
-    const size_t n = list.Items.size();
+    const std::vector<PictureSlot>& items = list.Items;
+    const size_t n = items.size();
     if (i > n) i = n;  // the index is stale beyond what its rules allow: start within the list
-    while (i < n && list.Items[i].Number < number) ++i;
+    // From there the first record whose number is not smaller. Records are large, so instead of
+    // stepping through about a 32nd of the list one record at a time, the search halves a
+    // window of that size (moving on window by window past records inserted since the rebuild).
+    const size_t window = static_cast<size_t>(std::max(0, list.Count)) / 32 + 1;
+    size_t hi = std::min(n, i + window);
+    while (hi < n && items[hi - 1].Number < number) {
+        i = hi;
+        hi = std::min(n, hi + window);
+    }
+    while (i < hi) {
+        const size_t mid = i + (hi - i) / 2;
+        if (items[mid].Number < number) {
+            i = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
     return static_cast<int32_t>(i);
 }
 

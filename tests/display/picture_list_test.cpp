@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/picture_fixture.h"
 #include "gamedata/save_buffer.h"
 
@@ -74,6 +76,20 @@ TEST_F(PictureListTest, LookupFindsTheLowerBound) {
 
     FillNumbered(1);
     for (const int32_t sample : Pictures.Samples) EXPECT_EQ(sample, 10);
+
+    // Against the plain lower bound, over a large list with many inserts since the rebuild.
+    FillNumbered(3000);
+    uint32_t x = 99;
+    for (int k = 0; k < 500; ++k) {
+        x = x * 1103515245u + 12345u;
+        const int32_t number = static_cast<int32_t>((x >> 8) % 31000) * 10 + 5;
+        Pictures.Items.insert(Pictures.Items.begin() + FindPictureIndex(number, index), PictureSlot{number});
+    }
+    for (int32_t number = -3; number < 310100; number += 7) {
+        const auto expected = std::lower_bound(Pictures.Items.begin(), Pictures.Items.end(), number,
+                                               [](const PictureSlot& p, int32_t v) { return p.Number < v; });
+        ASSERT_EQ(FindPictureIndex(number, index), expected - Pictures.Items.begin()) << number;
+    }
 }
 
 TEST_F(PictureListTest, UpdateRemovesErasedRunsAndUpdatesEveryRecordOnce) {
