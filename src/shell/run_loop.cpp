@@ -107,7 +107,7 @@ bool StartRun(FrameScene& scene, bool firstRun) {
 
     CurrentRun.CreateScreenBuffers();
     Pictures.Clear(1);
-    PictureDrawOrderActive = 0;
+    PictureLayersInUse = 0;
     scene.ResetWindows();
 
     if (CurrentGameInfo.Load(DataFolderName + BasicDataFolderName + "Game.dat", false) == 0) {
