@@ -98,7 +98,15 @@ TEST_F(SaveCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryCommand) {
             EXPECT_EQ(e.line2, name);
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(outside));
+    // A link inside the game folder that leads out passes the name check; the save itself
+    // refuses it.
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, folder_ / "Linked");
+    errors_.Clear();
+    SetStringVariable(3000001, "Linked/s.sav");
+    Run({MakeCommand(220, {0, 3000001}), MakeCommand(222, {7, 3000001, 2000005})});
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::filesystem::remove(outside);
     EXPECT_FALSE(std::filesystem::exists("/abs/x"));
     EXPECT_TRUE(SaveSlots.dirty.empty());
 }

@@ -118,6 +118,25 @@ TEST_F(TransferCommandTest, ATransitionStartsWithTheTransferUnlessAWindowIsUp) {
     EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);
     EXPECT_EQ(CurrentRun.TransitionRunning, 0);
 
+    // A transition of the transfer holds the events until it ends, and only that one.
+    CurrentRun = RunState{};
+    CurrentRun.RunMode = 1;
+    CurrentRun.TransitionFrames = 2;
+    EventInterpreter held;
+    StartMapList(held, 1, List({MakeCommand(130, {-1, 1, 1, -1, 0x20}), AddTo(1, 1)}));
+    Frame(held);
+    EXPECT_EQ(CurrentRun.TransitionRunning, 1);
+    EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);
+    CurrentRun.TransferPending = 0;
+    Frame(held);
+    EXPECT_EQ(V(1), 0);
+    while (CurrentRun.TransitionLeft >= 0) CurrentRun.Tick();
+    CurrentRun.DrawTransition();
+    EXPECT_EQ(CurrentRun.TransitionRunning, 0);
+    EXPECT_EQ(CurrentRun.TransferTransitionFlag, 0);
+    Frames(held, 2);  // the transfer's tick wait, then the next command
+    EXPECT_EQ(V(1), 1);
+
     // Other kinds start nothing; a running transition holds a hero transfer back.
     CurrentRun = RunState{};
     CurrentRun.RunMode = 1;
