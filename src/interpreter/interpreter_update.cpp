@@ -13,6 +13,7 @@
 #include "platform/render/graph.h"
 #include "platform/system/clock.h"
 #include "shell/input_state.h"
+#include "state/download_job.h"
 #include "state/run_state.h"
 #include "state/variable_access.h"
 
@@ -166,6 +167,8 @@ void EventInterpreter::Update() {
             }
         }
 
+        // A download is waited for by its job's id until that job has ended.
+        if (waitDownload != 0 && !IsDownloadRunning(static_cast<uint32_t>(waitDownload))) waitDownload = 0;
         if (waitDownload != 0 || waitMessage != 0) return;
         if (CurrentRun.TransitionRunning != 0 &&
             (CurrentRun.TransitionOption != 0 || CurrentRun.TransferTransitionFlag != 0)) {

@@ -83,8 +83,8 @@ TEST_F(SaveCommandsTest, SaveNamesItsFileBySlotOrByAPathInsideTheGame) {
 }
 
 TEST_F(SaveCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryCommand) {
-    const std::filesystem::path outside =
-        std::filesystem::path(folder_.Path()).parent_path() / (std::filesystem::path(folder_.Path()).filename().string() + "-x");
+    const std::filesystem::path game(folder_.Path());
+    const std::filesystem::path outside = game.parent_path() / (game.filename().string() + "-x");
     const std::string up = "../" + outside.filename().string();
     for (const std::string& name : std::vector<std::string>{up, "/abs/x", outside.string(), "Save/../" + up, "C:/x"}) {
         SCOPED_TRACE(name);

@@ -75,7 +75,8 @@ TEST_F(TransferCommandTest, CharactersArePlacedAtOnceOnTheCurrentMap) {
 
 TEST_F(TransferCommandTest, ASecondTransferWaitsUntilTheFirstIsDone) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(130, {-1, 1, 1, -1}), MakeCommand(130, {-1, 2, 2, -1}), AddTo(1, 1)}));
+    StartMapList(interpreter, 1,
+                 List({MakeCommand(130, {-1, 1, 1, -1}), MakeCommand(130, {-1, 2, 2, -1}), AddTo(1, 1)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.TransferX, 2);
     Frames(interpreter, 3);
@@ -113,7 +114,7 @@ TEST_F(TransferCommandTest, ATransitionStartsWithTheTransferUnlessAWindowIsUp) {
 
     CurrentRun = RunState{};
     CurrentRun.RunMode = 1;
-    CurrentRun.WindowBusy = 1;
+    CurrentRun.WindowShown = 1;
     Run({-1, 1, 1, -1, 0x20});
     EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);
     EXPECT_EQ(CurrentRun.TransitionRunning, 0);
