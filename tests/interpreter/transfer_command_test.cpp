@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interpreter/interpreter_fixture.h"
+#include "map/game_player.h"
 
 namespace ruvo_test {
 namespace {
@@ -131,10 +132,12 @@ TEST_F(TransferCommandTest, ATransitionStartsWithTheTransferUnlessAWindowIsUp) {
     CurrentRun.TransferPending = 0;
     Frame(held);
     EXPECT_EQ(V(1), 0);
+    EXPECT_FALSE(HeroInputAllowed());
     while (CurrentRun.TransitionLeft >= 0) CurrentRun.Tick();
     CurrentRun.DrawTransition();
     EXPECT_EQ(CurrentRun.TransitionRunning, 0);
     EXPECT_EQ(CurrentRun.TransferTransitionFlag, 0);
+    EXPECT_TRUE(HeroInputAllowed());
     Frames(held, 2);  // the transfer's tick wait, then the next command
     EXPECT_EQ(V(1), 1);
 
