@@ -71,6 +71,9 @@ TEST_F(SaveCommandsTest, SaveNamesItsFileBySlotOrByAPathInsideTheGame) {
     EXPECT_EQ(CurrentSystemState.ButtonEnable[2], 0);
     EXPECT_EQ(CurrentSystemState.ButtonEnable[0], 1);
     EXPECT_EQ(CurrentSystemState.KeyEnable[30], 0);
+    SetV(6, 4);  // a slot in a numeric variable
+    Run({MakeCommand(220, {0, 2000006})});
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "Save/SaveData04.sav"));
 
     SetStringVariable(3000001, "Saves/one.sav");
     Run({MakeCommand(220, {0, 3000001})});
