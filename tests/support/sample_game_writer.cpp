@@ -13,6 +13,7 @@
 #include "support/database_writer.h"
 #include "support/game_dat_writer.h"
 #include "support/map_writer.h"
+#include "support/sound_file_writer.h"
 #include "support/tile_set_writer.h"
 
 namespace ruvo_test {
@@ -53,19 +54,33 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
 // start position (map, x, y in tiles); the types between are empty.
 DbFiles SystemDatabaseFiles() {
     std::vector<DbTypeWithDefinition> types;
-    // The map settings: file; music, sound (-2 keep what plays), wrap kind (none), background
-    // (-3: from the background text); music file, sound file, background text (the file, then
-    // horizontal speed, vertical speed and parallax).
+    // The map settings: file; music (-3: the music file), sound (-2 keep what plays), wrap kind
+    // (none), background (-3: from the background text); music file, sound file, background text
+    // (the file, then horizontal speed, vertical speed and parallax).
     DbTypeWithDefinition maps = MakeDbType("Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 0);
     maps.definition.ItemNames = {"Map file", "Music", "Sound", "Wrap", "Background", "Music file", "Sound file",
                                  "Background text"};
     DatabaseRow first;
-    first.Numbers = {-2, -2, 0, -3};
-    first.Strings = {"MapData/Sample.mps", "", "", "Picture/Sky.png\n2\n0\n2"};
+    first.Numbers = {-3, -2, 0, -3};
+    first.Strings = {"MapData/Sample.mps", kSampleMusicFile, "", "Picture/Sky.png\n2\n0\n2"};
     maps.type.rows.push_back(first);
     maps.definition.DataNames.push_back("Sample map");
     types.push_back(maps);
-    for (int t = 1; t < 7; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
+    // Types 1 to 3 list the BGM, BGS and sound effects (file, volume, tempo, loop start); the game
+    // names its music by file, so each holds only the ten rows that files played by name use.
+    for (const char* kind : {"BGM", "BGS", "SE"}) {
+        DbTypeWithDefinition sounds = MakeDbType(kind, {2, 1, 1, 1}, 0);
+        sounds.definition.ItemNames = {"File", "Volume", "Tempo", "Loop start"};
+        for (int r = 0; r < 10; ++r) {
+            DatabaseRow row;
+            row.Numbers = {100, 100, 0};
+            row.Strings = {""};
+            sounds.type.rows.push_back(std::move(row));
+            sounds.definition.DataNames.push_back("");
+        }
+        types.push_back(sounds);
+    }
+    for (int t = 4; t < 7; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
     types.push_back(NumberType("Start position", {"Map", "X", "Y"}, {{0, 10, 7}}));
     return MakeDbFiles(types);
 }
@@ -83,6 +98,25 @@ std::vector<std::byte> PaintedPng(int width, int height, Colour colour) {
     std::vector<std::byte> png;
     kit::EncodePng(image.View(), png);
     return png;
+}
+
+// The map's music: a quiet looping tune of eight notes, a quarter second each (22,050 Hz mono).
+std::vector<uint8_t> MusicWav() {
+    constexpr int kRate = 22050;
+    const double notes[] = {392.0, 493.9, 587.3, 784.0, 659.3, 587.3, 493.9, 440.0};
+    std::vector<int32_t> samples;
+    for (const double hz : notes) {
+        std::vector<int32_t> note = ToneSamples(kRate, 1, kRate / 4, hz, 0.2);
+        const size_t fade = note.size() / 8;  // a short fade at both ends keeps the joins quiet
+        for (size_t i = 0; i < fade; ++i) {
+            note[i] = note[i] * static_cast<int32_t>(i) / static_cast<int32_t>(fade);
+            note[note.size() - 1 - i] = note[note.size() - 1 - i] * static_cast<int32_t>(i) / static_cast<int32_t>(fade);
+        }
+        samples.insert(samples.end(), note.begin(), note.end());
+    }
+    WavSpec spec;
+    spec.rate = kRate;
+    return WriteWav(spec, samples);
 }
 
 // An image of 8 x 8 cells of 32 pixels: plain coloured tiles with a darker border.
@@ -167,6 +201,9 @@ bool WriteSampleGame(const std::string& folder) {
                                       std::pair{"Picture/Sky.png", BackgroundImage()}}) {
         ok &= !image.empty() && PutFile(data / name, image.data(), image.size());
     }
+
+    const std::vector<uint8_t> music = MusicWav();
+    ok &= PutFile(data / kSampleMusicFile, music.data(), music.size());
 
     MapData map = MakeMap(kMapWidth, kMapHeight);
     map.header.mapName = "Sample map";

@@ -5,9 +5,12 @@
 
 namespace ruvo_test {
 
+// The start map's music, below the data folder.
+inline constexpr const char* kSampleMusicFile = "BGM/SampleTune.wav";
+
 // Writes the sample game below `folder` (a host path; created when missing): Data/BasicData with
 // Game.dat, the three databases (the system database holding the map list and the start
-// position), CommonEvent.dat and TileSetData.dat, a tile-set image and one map. False when a file
+// position), CommonEvent.dat and TileSetData.dat, a tile-set image, one map and its music. False when a file
 // cannot be written.
 bool WriteSampleGame(const std::string& folder);
 
