@@ -114,6 +114,8 @@ std::vector<EventCommand> PassList() {
 
 void BM_SpeedUpPass(benchmark::State& state) {
     SetUpWorld();
+    double walkSeconds = 0.0;
+    int64_t walks = 0;
     const std::vector<EventCommand> list = PassList();
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,7 +123,25 @@ void BM_SpeedUpPass(benchmark::State& state) {
         for (CommonEvent& event : CommonEvents) event.commands = list;
         state.ResumeTiming();
         OptimizeCommonEvents();
+        state.PauseTiming();
+        // The floor in the same iteration: one walk that touches what the pass must read of
+        // every command (its code, indent and texts) on lists as freshly copied.
+        for (CommonEvent& event : CommonEvents) event.commands = list;
+        const auto start = std::chrono::steady_clock::now();
+        int64_t sum = 0;
+        for (const CommonEvent& event : CommonEvents) {
+            for (const EventCommand& command : event.commands) {
+                sum += (command.intArgs.empty() ? 0 : command.intArgs[0]) + command.indent +
+                       static_cast<int64_t>(command.stringArgs.size() + command.jumpBlock.size());
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        walkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++walks;
+        state.ResumeTiming();
     }
+    // The pass's time is the benchmark's; the walk is timed apart, outside it.
+    state.counters["walk_ms"] = walks > 0 ? 1000.0 * walkSeconds / static_cast<double>(walks) : 0.0;
     ResizeCommonEvents(16);
 }
 BENCHMARK(BM_SpeedUpPass)->Unit(benchmark::kMillisecond);

@@ -817,6 +817,8 @@ const CatalogRow kCatalogRows[] = {
      "Internet connection is not saved, cannot access URL"},
     {"変数操作エラーD：999999以下の場所に格納しようとしました > %d",
      "Variable operation error D: attempted to store into a location of 999999 or below > %d"},
+    {"DB操作：データのコピー　タイプ%d データ%d コピー元%d は範囲外です",
+     "DB operation: Copy data  Type %d Data %d Source %d is out of range"},
 };
 
 const size_t kCatalogRowCount = sizeof(kCatalogRows) / sizeof(kCatalogRows[0]);

@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "common/globals.h"
 #include "common/report_error.h"
+#include "display/text_codes.h"
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
@@ -14,6 +15,9 @@
 int DatabaseSaveMode = 0;
 
 namespace {
+
+// Bodies before this version hold their texts' markers in the old two-byte form.
+constexpr int16_t kCurrentMarkersVersion = 125;
 
 // The save buffer seen as a source of type records: a read that fails sets SaveReadError and
 // every later read gives 0 or "".
@@ -27,6 +31,7 @@ public:
     std::string String() {
         std::string text;
         if (!failed_ && !SaveBuffer::ReadString32(text)) failed_ = true;
+        if (SaveBodyVersion < kCurrentMarkersVersion) text = UpgradeTextMarkers(text);
         return text;
     }
     bool CheckCount(int64_t count, size_t minBytesEach) {

@@ -10,8 +10,10 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/input/key_input.h"
+#include "platform/render/graph.h"
 #include "platform/system/clock.h"
 #include "shell/input_state.h"
+#include "state/download_job.h"
 #include "state/run_state.h"
 #include "state/variable_access.h"
 
@@ -95,10 +97,15 @@ void EventInterpreter::Update() {
                 CloseWindowsOnAbort();
                 if (!IsLive(self)) return;
             }
-            if (CurrentRun.TransitionRunning != 0 && CurrentRun.TransitionOption != 0) {
+            if (CurrentRun.TransitionRunning != 0 &&
+                (CurrentRun.TransitionOption != 0 || CurrentRun.TransferTransitionFlag != 0)) {
+                CurrentRun.TransferTransitionFlag = 0;
                 CurrentRun.TransitionRunning = 0;
                 CurrentRun.TransitionMode = -1;
-                CurrentRun.TransitionImage = -1;
+                if (CurrentRun.TransitionImage != CurrentRun.DefaultTransitionImage) {
+                    kit::DeleteGraph(CurrentRun.TransitionImage);
+                    CurrentRun.TransitionImage = -1;
+                }
             }
             waitCharacter = -1000;
             if (waitAllMoves != 0) {
@@ -160,8 +167,13 @@ void EventInterpreter::Update() {
             }
         }
 
+        // A download is waited for by its job's id until that job has ended.
+        if (waitDownload != 0 && !IsDownloadRunning(static_cast<uint32_t>(waitDownload))) waitDownload = 0;
         if (waitDownload != 0 || waitMessage != 0) return;
-        if (CurrentRun.TransitionRunning != 0 && CurrentRun.TransitionOption != 0) return;
+        if (CurrentRun.TransitionRunning != 0 &&
+            (CurrentRun.TransitionOption != 0 || CurrentRun.TransferTransitionFlag != 0)) {
+            return;
+        }
         if (waitCharacter != -1000) {
             const Game_Character* character = ResolveCharacter(waitCharacter);
             if (character != nullptr && character->forcedRoute != 0) return;

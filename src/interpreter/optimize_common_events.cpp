@@ -248,10 +248,51 @@ void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
     }
 }
 
+// Names of a database command turned into numbers for good where the name index knows them:
+// the type in any database, data and item names once the type is a number (data names not in
+// the variable database, whose rows move). A name bit stays set where the command asks for that
+// name (-3 in the data or item argument).
+void ResolveDatabaseNames(EventCommand& command) {
+    if (command.stringArgs.size() < 2 || command.intArgs.size() < 5) return;
+    int32_t& option = command.intArgs[4];
+    const int32_t database = (option >> 8) & 0xF;
+    if (database > 2) return;
+    const DatabaseNames& index = DatabaseNameIndex[static_cast<size_t>(database)];
+    const auto text = [&command](size_t i) -> const std::string* {
+        return i < command.stringArgs.size() ? &command.stringArgs[i] : nullptr;
+    };
+    const bool dataQuery = command.intArgs[2] == -3;
+    const bool itemQuery = command.intArgs[3] == -3;
+    if ((option & 0x10000) != 0) {
+        const auto found = index.types.find(*text(1));
+        if (found != index.types.end()) {
+            command.intArgs[1] = found->second;
+            if (!dataQuery && !itemQuery) option &= ~0x10000;
+        }
+    }
+    const int32_t type = command.intArgs[1];
+    if ((option & 0x10000) != 0 || type < 0 || type >= 1000000) return;
+    const auto lookUp = [&](const std::vector<std::map<std::string, int32_t>>& maps, const std::string* name,
+                            int32_t& out) {
+        if (name == nullptr || static_cast<size_t>(type) >= maps.size()) return false;
+        const auto found = maps[static_cast<size_t>(type)].find(*name);
+        if (found == maps[static_cast<size_t>(type)].end()) return false;
+        out = found->second;
+        return true;
+    };
+    if ((option & 0x20000) != 0 && database != 0 && lookUp(index.dataNames, text(2), command.intArgs[2])) {
+        if (!itemQuery) option &= ~0x20000;
+    }
+    if ((option & 0x40000) != 0 && lookUp(index.itemNames, text(3), command.intArgs[3])) {
+        if (!dataQuery) option &= ~0x40000;
+    }
+}
+
 // A database cell by numbers: the fast write (250100) or read (250101) and the other modes,
-// which the dispatch skips as the plain command does nothing for them. Commands that name the
-// type, data or item by name stay plain.
+// which the dispatch skips as the plain command does nothing for them. Commands that still name
+// the type, data or item by name stay plain.
 void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
+    ResolveDatabaseNames(command);
     if (command.intArgs.size() < 6) return;
     const int32_t type = command.intArgs[1];
     const int32_t data = command.intArgs[2];

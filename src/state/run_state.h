@@ -19,6 +19,15 @@ class EventInterpreter;
 class MapBackground;
 class MapFog;
 
+// An interpreter that waits for the message or choice window: its address and the slot and
+// generation of its handle (interpreter/event_interpreter.h). The address is used only while
+// the handle is live, so an owner destroyed while it waits is never written.
+struct WindowOwner {
+    EventInterpreter* interpreter = nullptr;
+    int32_t slot = -1;
+    uint32_t generation = 0;
+};
+
 struct RunState {
     // The values of a fresh run (see the field comments).
     RunState();
@@ -51,11 +60,19 @@ struct RunState {
     std::string MessageTextExtra;    // further message text of the interpreter
     std::string TransitionImagePath;
     std::string PendingChoiceText;  // the choice lines waiting for the choice window
-    // The message-open flag, the choice count and cancel index and further values of the
-    // pending message and choice.
-    std::array<int32_t, 10> MessageChoiceValues{-1, 99, 0, 0, 0, -1, -1, 99, 0, 0};
+    // The pending choice: count, cancel index (-1 not allowed), option bits, the owner's
+    // branch-state slot (-1 none) and the owner.
+    int32_t PendingChoiceCount = 0;
+    int32_t PendingChoiceCancel = -1;
+    int32_t PendingChoiceOptions = 0;
+    int32_t PendingChoiceSlot = -1;
+    WindowOwner PendingChoiceOwner;
+    // The pending message's owner and its kind (1 the owner waits, -1 none).
+    WindowOwner PendingMessageOwner;
+    int32_t PendingMessageOwnerKind = -1;
+    int32_t MessageWaitSnapshot = 0;  // the text wait when the message command ran
     int32_t ReservedCommonEvent = -1;  // -1 none
-    uint8_t WindowBusy = 0;            // a message or choice is shown
+    uint8_t WindowShown = 0;           // a message or choice is shown
     // Eight flags; the fifth is `TransferPending`, the sixth `TransitionRunning`.
     uint8_t Flag0 = 0, Flag1 = 0, Flag2 = 0, Flag3 = 0;
     uint8_t TransferPending = 0;
@@ -63,9 +80,11 @@ struct RunState {
     uint8_t Flag6 = 0, Flag7 = 0;
     // Transfer target: map id, x and y in half tiles, and a fourth transfer value.
     int32_t TransferMapId = 0, TransferX = 0, TransferY = 0, TransferExtra = 0;
-    std::array<int32_t, 3> MessageValues{};  // the first: the interpreter owning the message
-    uint8_t MessageKeepOpen = 0;
-    uint8_t MessageFlag1 = 0;
+    // The message stays up for the choices of its command; the choices closed, so it closes;
+    // the shown text is typed out this frame.
+    uint8_t MessageHeldForChoices = 0;
+    uint8_t MessageCloseAfterChoices = 0;
+    uint8_t MessageFinished = 0;
     uint8_t HideScreen = 0;        // nothing is drawn while set
     uint8_t TransitionOption = 0;  // the option of SetTransitionImage
     uint8_t TransitionPlain = 1;   // 1: the next transition fades without an image
@@ -76,11 +95,11 @@ struct RunState {
     uint8_t CapturePending = 0;          // capture the screen at the next drawn frame
     uint8_t ReloadRequest = 0;           // reload windows, sounds and common events
     int32_t BackgroundGraph = 0;         // drawn when the map is hidden
-    int32_t MessageShownValue = 0;       // system value 12
-    std::array<uint8_t, 4> MessageFlags{};  // the second is `MessageCloseRequest`
+    int32_t ShowingText = 0;             // system value 12
+    uint8_t MessageCloseRequest = 0;     // the close-message command asked the window to close
     int32_t InfoDisplayMode = 0;
     int32_t ChoiceResult = -1;
-    std::array<uint8_t, 4> ChoiceFlags{};  // the second is `ChoiceCloseRequest`
+    uint8_t ChoiceCloseRequest = 0;  // the close-choices command asked the window to close
     int32_t TitleFrameCounter = 0;
     int32_t TileRefreshRequest = 0;
     std::array<int64_t, 5> UpdateTimes{};  // microseconds, newest first
@@ -88,9 +107,9 @@ struct RunState {
     // The platform id of the Windows version record that the text renderer reads: always the
     // NT family here.
     int32_t OsPlatformId = 2;
-    std::array<std::string, 3> Texts;  // the third: the last message text (system string 25)
+    std::string LastMessageText;  // system string 25
     int32_t ChipReloadRequest = 0;
-    std::array<std::string, 10> ChoiceLines;
+    std::array<std::string, 10> ChoiceLineTexts;  // the last choice lines (system strings 40-49)
     int32_t StringInputOpen = 0;
     int32_t StringInputResult = 0;  // -1 the last box was cancelled, 0 confirmed
     std::array<int32_t, 2> SoundValues{-1, 0};
@@ -128,6 +147,11 @@ struct RunState {
     int32_t InactiveTotalMs = 0;  // milliseconds spent inactive in this run
     int32_t ClockMode = 0;           // system value 75: 1 the game clock runs in UTC, else local time
     int32_t ClockOffsetSeconds = 0;  // system value 83: added to the game clock
+    // The transition commands: the screen has been captured into `CaptureGraph` for the next
+    // transition; the running transition belongs to a map transfer (events and the hero wait
+    // for it as for one started with the wait flag).
+    uint8_t TransitionCaptured = 0;
+    uint8_t TransferTransitionFlag = 0;
 };
 
 extern RunState CurrentRun;  // per run

@@ -184,7 +184,7 @@ struct SystemState {
     int32_t ChoiceMarginX = 14, ChoiceMarginY = 14;  // values 26 and 27
     std::string TitleBarText;                      // string 60
     std::vector<std::string> FontNames = std::vector<std::string>(5);  // strings 62-65, 67
-    std::string FontWork;                                               // not saved
+    std::string InputFontFace;  // not saved: the face of font slot 4 (the string-input box)
     std::vector<int32_t> FontSlotFlags = std::vector<int32_t>(5);       // not saved; -1 not found
     int32_t LanguageOverride = -1;  // value 141: -1 none, else the interface language
     // Input enable flags: seven pairs (enabled, usable) of confirm, cancel, sub, down, left,
@@ -197,6 +197,8 @@ struct SystemState {
     // do not drag the view along (the scroll command).
     uint8_t FollowersEnabled = 0;
     int32_t ScreenScrollLocked = 0;
+    // Not saved: the party's graphic names as the party command last kept them (6 once kept).
+    std::vector<std::string> SavedPartyGraphics;
 };
 
 extern SystemState CurrentSystemState;  // per run

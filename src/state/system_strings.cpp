@@ -96,7 +96,7 @@ std::string VariableStore::GetSystemString(int32_t i) {
         case 10: case 11: case 12: case 13: case 14: case 15: return PartyMember(i)->graphicName;
         case 20: return Proxy;
         case 21: return ProxyPort;
-        case 25: return CurrentRun.Texts[2];
+        case 25: return CurrentRun.LastMessageText;
         case 26: return s.MessageAddStart;
         case 27: return s.MessageAddEnd;
         case 30: return s.BackgroundGraphic;
@@ -104,7 +104,7 @@ std::string VariableStore::GetSystemString(int32_t i) {
         case 33: return s.CurrentBgmFile;
         case 34: return s.CurrentBgsFile;
         case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49:
-            return CurrentRun.ChoiceLines[i - 40];
+            return CurrentRun.ChoiceLineTexts[i - 40];
         case 51: return FreeSystemText;
         case 52: return DataFolderName;
         case 54: return CurrentRun.LastErrorText;

@@ -191,7 +191,7 @@ int32_t VariableStore::GetSystemValue(int32_t i) {
         case 9: return s.TextSpeed;
         case 10: return s.TextWait;
         case 11: return s.PictureTextSpeed;
-        case 12: return CurrentRun.MessageShownValue;
+        case 12: return CurrentRun.ShowingText;
         case 13: return MainInterpreter.IsIdle() ? 0 : 1;
         case 14: return static_cast<int8_t>(s.ShowChoiceWindow);
         case 15: return s.KeyRepeatFirstWait;

@@ -12,6 +12,7 @@
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
+#include "display/text_codes.h"
 #include "platform/files/game_folder.h"
 #include "gamedata/save_buffer.h"
 #include "support/data_file_writer.h"
@@ -219,6 +220,24 @@ TEST_F(DatabaseSaveTest, DamagedSectionsStopWithTheReadError) {
         loaded.ReadSave(false);
         EXPECT_EQ(SaveReadError, 1);
     }
+}
+
+TEST_F(DatabaseSaveTest, OlderBodiesHaveTheirTextMarkersUpgraded) {
+    MakeGameData({ruvo_test::MakeDbType("v0", {2}, 1)});
+    const std::string oldMarker = "a\x01\x1F" "b";  // a literal backslash of older bodies
+    VariableDatabase.SetString(0, 0, 0, oldMarker);
+    const std::vector<uint8_t> section = WriteSection(VariableDatabase);
+    for (int16_t version : {124, 125}) {
+        SCOPED_TRACE(version);
+        SaveBodyVersion = version;
+        SaveBuffer::AssignForReading(section);
+        Database loaded;
+        loaded.ReadSave(true);
+        std::string text;
+        loaded.GetString(text, 0, 0, 0);
+        EXPECT_EQ(text, version < 125 ? UpgradeTextMarkers(oldMarker) : oldMarker);
+    }
+    EXPECT_EQ(UpgradeTextMarkers(oldMarker), "a\x01\x02\x01" "b");
 }
 
 }  // namespace

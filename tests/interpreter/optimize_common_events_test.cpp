@@ -161,9 +161,11 @@ TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
     EXPECT_EQ(UserDatabase.GetNumber(0, 3, 0), 99);
     EXPECT_EQ(VariableDatabase.GetNumber(0, 3, 0), 0);
     EXPECT_EQ(VariableDatabase.GetNumber(0, 4, 0), 1);
-    ASSERT_EQ(errors.errors().size(), 1u);
+    // The plain command that stays refuses a number for a string item.
+    ASSERT_EQ(errors.errors().size(), 2u);
     EXPECT_EQ(errors.errors()[0].line1,
               FormatText(TranslateText(u"DB操作：データ番号がマイナスです！ => データ %d"), -3));
+    EXPECT_EQ(errors.errors()[1].line1, TranslateText(u"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"));
 }
 
 // ---- Generated lists ----

@@ -187,7 +187,7 @@ TEST_F(GamePlayerTest, ABlockedDiagonalSlidesAndTheNextOneTriesTheOtherAxisFirst
     const struct { const char* what; void (*set)(); } kHolds[] = {
         {"moving", [] { Player.fineX += 4; }},
         {"event", [] { MainInterpreter.commands = CommandListRef::Copy({EventCommand{}}); }},
-        {"window", [] { CurrentRun.WindowBusy = 1; }},
+        {"window", [] { CurrentRun.WindowShown = 1; }},
         {"forced", [] { Player.forcedRoute = 1; }},
         {"transition", [] { CurrentRun.TransitionRunning = 1; CurrentRun.TransitionOption = 1; }},
     };

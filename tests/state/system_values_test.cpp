@@ -37,7 +37,7 @@ TEST_F(SystemValuesTest, IndicesWithoutReadOrWrite) {
     EXPECT_EQ(Get(147), -1);
     EXPECT_EQ(Get(113), 0);
     EXPECT_EQ(Get(143), 1);
-    CurrentRun.MessageShownValue = 1;
+    CurrentRun.ShowingText = 1;
     Set(12, 5);
     EXPECT_EQ(Get(12), 1);
     VariableStore ownerless;

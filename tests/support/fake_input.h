@@ -46,6 +46,13 @@ public:
         mouseY = gameY;
     }
 
+    int TouchCount() override { return static_cast<int>(touches.size()); }
+    bool ReadTouch(int index, kit::TouchPoint& point) override {
+        if (index < 0 || index >= TouchCount()) return false;
+        point = touches[static_cast<size_t>(index)];
+        return true;
+    }
+
     // Holds or releases one key by DirectInput key code.
     void Hold(int keyCode, bool held = true) { keys[keyCode] = held ? 1 : 0; }
     void ReleaseAll() { keys.fill(0); }
@@ -57,4 +64,5 @@ public:
     int mouseY = 0;
     int mouseButtons = 0;  // kit::kMouseInput bits
     int wheel = 0;         // notches waiting to be taken
+    std::vector<kit::TouchPoint> touches;  // the fingers on the screen, game-screen pixels
 };

@@ -13,7 +13,8 @@ struct StandIn {
     std::string_view family;
 };
 
-// Windows faces by the names games use, in Japanese and in English. Fixed-pitch faces map to
+// Windows faces by the names games use, in Japanese and in English (and the Korean and Chinese
+// faces by their own names). Fixed-pitch faces map to
 // the fixed-pitch IPA faces, proportional and UI faces (Meiryo, Yu Gothic and their UI forms
 // among them) to the proportional ones, so that layouts made on Windows keep their widths.
 constexpr StandIn kStandIns[] = {
@@ -44,10 +45,41 @@ constexpr StandIn kStandIns[] = {
     {"BIZ UDMincho", kIpaMincho},
     {"BIZ UDP明朝", kIpaPMincho},
     {"BIZ UDPMincho", kIpaPMincho},
+    // Korean faces, by their English and Korean names.
+    {"Malgun Gothic", kNotoSansCjkKr},
+    {"맑은 고딕", kNotoSansCjkKr},
+    {"Batang", kNotoSansCjkKr},
+    {"바탕", kNotoSansCjkKr},
+    {"Gulim", kNotoSansCjkKr},
+    {"굴림", kNotoSansCjkKr},
+    // Traditional Chinese faces.
+    {"Microsoft JhengHei", kNotoSansCjkTc},
+    {"微軟正黑體", kNotoSansCjkTc},
+    {"PMingLiU", kNotoSansCjkTc},
+    {"新細明體", kNotoSansCjkTc},
+    // Simplified Chinese faces.
+    {"Microsoft YaHei", kNotoSansCjkSc},
+    {"微软雅黑", kNotoSansCjkSc},
+    {"SimHei", kNotoSansCjkSc},
+    {"黑体", kNotoSansCjkSc},
+    {"KaiTi", kNotoSansCjkSc},
+    {"楷体", kNotoSansCjkSc},
+    {"SimSun", kNotoSansCjkSc},
+    {"宋体", kNotoSansCjkSc},
+    {"SimSun-ExtB", kNotoSansCjkSc},
+    {"中易宋体", kNotoSansCjkSc},
+    // Western faces: the Liberation faces have the same metrics, so layouts keep their widths.
+    {"Arial", kLiberationSans},
+    {"Tahoma", kLiberationSans},
+    {"Segoe UI", kLiberationSans},
+    {"System", kLiberationSans},
+    {"Times New Roman", kLiberationSerif},
+    {"MS Serif", kLiberationSerif},
 };
 
-constexpr std::array<std::string_view, 4> kFallbacks = {kIpaGothic, kIpaPGothic, kIpaMincho,
-                                                       kIpaPMincho};
+constexpr std::array<std::string_view, 8> kFallbacks = {kIpaGothic,     kIpaPGothic,    kIpaMincho,
+                                                       kIpaPMincho,    kNotoSansCjkJp, kNotoSansCjkKr,
+                                                       kNotoSansCjkSc, kNotoSansCjkTc};
 
 // The form in which face names are compared. Windows users write the same face with a
 // half-width or a full-width "MS" and with an ASCII or an ideographic space ("MS ゴシック",

@@ -27,4 +27,8 @@ int DeviceMouseButtons();
 int TakeDeviceMouseWheel();
 void MoveDeviceMouse(int gameX, int gameY);
 
+// touch_sdl.cpp
+int DeviceTouchCount();
+bool ReadDeviceTouch(int index, TouchPoint& point);
+
 }  // namespace kit

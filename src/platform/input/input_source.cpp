@@ -19,6 +19,8 @@ public:
     int MouseButtons() override { return DeviceMouseButtons(); }
     int TakeMouseWheel() override { return TakeDeviceMouseWheel(); }
     void MoveMouse(int gameX, int gameY) override { MoveDeviceMouse(gameX, gameY); }
+    int TouchCount() override { return DeviceTouchCount(); }
+    bool ReadTouch(int index, TouchPoint& point) override { return ReadDeviceTouch(index, point); }
 };
 
 InputSource* installedSource = nullptr;

@@ -26,6 +26,14 @@ struct JoypadReading {
     JoypadXInputState xi;  // all zero unless xinput
 };
 
+// One finger on a touch screen: where it is, in game-screen pixels (as the mouse, touch.h), and
+// the device's id of the finger.
+struct TouchPoint {
+    int x = 0;
+    int y = 0;
+    int64_t id = 0;
+};
+
 class InputSource {
 public:
     virtual ~InputSource() = default;
@@ -46,6 +54,11 @@ public:
     // Moves the cursor to a game-screen point (SetMousePoint). A source without a pointer to
     // move ignores it.
     virtual void MoveMouse(int gameX, int gameY) { (void)gameX, (void)gameY; }
+    // The fingers on a touch screen, in the order they touched. A source without a touch
+    // device has none.
+    virtual int TouchCount() { return 0; }
+    // Finger index 0 .. TouchCount() - 1; false (point untouched) for any other index.
+    virtual bool ReadTouch(int index, TouchPoint& point) { (void)index, (void)point; return false; }
 };
 
 // The real devices.
