@@ -9,7 +9,7 @@
 #include "common/globals.h"
 #include "common/paths.h"
 #include "display/mask_state.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/picture_watch.h"

@@ -10,6 +10,7 @@
 #include "common/report_error.h"
 #include "display/picture_list.h"
 #include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/picture_watch.h"
 
@@ -76,8 +77,6 @@ void ErasePicture(PictureSlot& slot, int32_t frames, int32_t delay) {
                    Decimal(delay) + " colour " + Decimal(kKeepColour));
 }
 void ClearDelayedCommands(PictureSlot& slot) { LogPictureCall("ClearDelayed " + Decimal(slot.Number)); }
-// The text of a string variable as a file name (its markers as the texts that made them).
-std::string MarkersToLogText(const std::string& text) { return text; }
 
 // The position of the first picture whose number is at least `number`.
 size_t FindPictureIndex(int32_t number) {

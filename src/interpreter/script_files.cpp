@@ -8,7 +8,7 @@
 #include "common/paths.h"
 #include "common/process_exit.h"
 #include "common/text.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/audio/sound.h"
@@ -46,7 +46,7 @@ void MakeBaseFolder(const std::string& base) {
 }  // namespace
 
 std::string ExpandFileText(const EventInterpreter& interpreter, const std::string& text) {
-    return ExpandTextCodes(text, interpreter.eventId, interpreter.commonId, interpreter.mapId);
+    return ExpandValueCodes(text, interpreter.eventId, interpreter.commonId, interpreter.mapId);
 }
 
 std::optional<ScriptPath> ResolveScriptFile(const std::string& path, bool makeFolders) {
