@@ -569,6 +569,8 @@ const CatalogRow kCatalogRows[] = {
      "*If a delay is set, then it will differ from the position below"},
     {"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！",
      "PictureControl error: Picture range is exceeded 10,000."},
+    {"ピクチャが32767枚を超えているため、%d枚のピクチャはセーブされませんでした",
+     "More than 32767 pictures are shown: %d pictures were not saved"},
     {"音声ファイル読み込みエラー",
      "Sound File Rear Error"},
     {"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません",
