@@ -94,7 +94,7 @@ void ReportOutsideGameFolder() {
 // The name that the picture with number n was shown with (for a text picture its text);
 // "<<NotFound>>" when no picture has that number.
 std::string PictureNameForQuery(int32_t n) {
-    for (const PictureSlot& slot : Pictures.Slots) {
+    for (const PictureSlot& slot : Pictures.Items) {
         if (slot.Number != n) continue;
         LogFrameCall("PictureFileName");
         return std::string();
@@ -475,6 +475,7 @@ void EventInterpreter::OpenStringInput(int32_t target, const std::string& startT
 }
 
 void EventInterpreter::DrawStringInput() {
+    LogFrameCall("EventInterpreter::DrawStringInput");
     const EventInterpreter* deepest = this;
     while (!deepest->children.empty()) deepest = deepest->children.front().get();
     if (deepest->inputHandle == 0) return;
