@@ -14,6 +14,9 @@
 #include "platform/render/window.h"
 #include "shell/debug_window.h"
 #include "support/error_recorder.h"
+#include "support/image_fixtures.h"
+#include "support/scoped_game_folder.h"
+#include "support/scratch_folder.h"
 
 namespace ruvo_test {
 namespace {
@@ -132,6 +135,28 @@ TEST_F(PictureCommandTest, ZoomModesColourWordsAndFlags) {
     // Kinds above 4 show nothing.
     Run(Picture(5 << 4, {{2, 6}}));
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(PictureCommandTest, TextShowsAndFourCornerShowsAndMoves) {
+    Run(Picture(2 << 4, {{2, 8}, {8, 11}, {10, 100}}, 26, {"hello"}));
+    EXPECT_EQ(At(8).IsText, 1);
+    EXPECT_EQ(At(8).X, 11.0);
+
+    ScopedGameFolder restore;
+    ScratchFolder folder;
+    folder.Put("Data/Picture/a.png", PngBytes(4, 4, std::vector<uint32_t>(16, 0xFF808080u)));
+    kit::SetGameFolder(folder.Path());
+    GameFolder = kit::GameFolder();
+    DataFolderPath = GameFolder + DataFolderName;
+    const int32_t quad = 0x4000000;
+    Run(Picture(quad, {{2, 9}, {4, 1}, {5, 1}, {8, 1}, {9, 2}, {20, 30}, {21, 4}, {22, 5}, {23, 60}, {24, 70}, {25, 80}},
+                26, {"Picture/a.png"}));
+    EXPECT_EQ(At(9).FourCorner, 1);
+    EXPECT_EQ(At(9).CornerX, (std::array<double, 4>{1, 30, 5, 70}));
+    EXPECT_EQ(At(9).CornerY, (std::array<double, 4>{2, 4, 60, 80}));
+    Run(Picture(quad | 1, {{2, 9}, {8, 10}, {9, 20}, {20, 30}, {21, 40}, {22, 50}, {23, 60}, {24, 70}, {25, 80}}));
+    EXPECT_EQ(At(9).CornerX, (std::array<double, 4>{10, 30, 50, 70}));
+    for (const RecordedError& e : errors_.errors()) ADD_FAILURE() << e.line1 << " | " << e.line2;
 }
 
 TEST_F(PictureCommandTest, AShowOverTooManyNumbersIsRefusedButAMoveOverThemFinishes) {
