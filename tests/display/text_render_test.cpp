@@ -147,6 +147,15 @@ TEST_F(TextRenderTest, LinesAreMeasuredWithTheirSpacing) {
     EXPECT_EQ(text.LineTops, (std::vector<int32_t>{0, 21, 0, 75}));
     // A carriage return is skipped.
     EXPECT_EQ(Measured("A\r\nB").LineTops[1], 27);
+
+    // At a screen scale of 2 the layout runs in drawing pixels and the tables in logical ones:
+    // size 22 stays 22, the line is 44 + 12 drawing pixels high.
+    ScreenScale = 2;
+    text = Measured("A\nB", &w, &h);
+    EXPECT_EQ(text.Scale, 4);
+    EXPECT_EQ(text.LineTops[1], 28);
+    EXPECT_EQ(h, 50);
+    ScreenScale = 1;
 }
 
 TEST_F(TextRenderTest, PenMovesSpacingAndTrim) {
@@ -391,6 +400,16 @@ TEST_F(TextRenderTest, RubyIsDrawnAboveItsBase) {
     // Ruby counts its base's width; a wider ruby does not widen the line.
     EXPECT_EQ(Width(kRuby + "AB,x]"), Width("AB"));
     EXPECT_EQ(Width(kRuby + "A,xxxxxxxx]"), Width("A"));
+    // A ruby size that no font can have draws nothing but breaks nothing.
+    CurrentSystemState.RubyFontSize = 2000000000;
+    {
+        ScopedErrorRecorder errors;
+        TextObject big;
+        big.Instant = 1;
+        big.SourceText = kRuby + "AB,x]C";
+        RenderText(big, true, 0, 1, 1);
+        EXPECT_EQ(big.ReadPos, static_cast<int>(big.SourceText.size()));
+    }
     const int screen = kit::MakeScreen(200, 80);
     kit::SetDrawScreen(screen);
     CurrentSystemState.RubyFontSize = 10;
