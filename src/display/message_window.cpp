@@ -33,6 +33,13 @@ EventInterpreter* LiveOwner(const WindowOwner& owner) {
 
 namespace {
 
+// An aborted event that waits for a window closes both windows.
+void CloseActiveWindows() {
+    if (ActiveMessageWindow != nullptr) ActiveMessageWindow->Close();
+    if (ActiveChoiceWindow != nullptr) ActiveChoiceWindow->Close();
+}
+[[maybe_unused]] const bool kAbortHookSet = (CloseWindowsOnAbort = &CloseActiveWindows, true);
+
 // The window images of system database type 10: row `data`'s file (item 0) and count (item 1).
 std::string WindowImageFile(int32_t data) {
     std::string file;

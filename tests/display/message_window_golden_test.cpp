@@ -193,6 +193,25 @@ TEST_F(WindowGoldenTest, TheStyledMessageAtScreenScaleTwoAndAtDoubleFontMagnific
     }
 }
 
+TEST_F(WindowGoldenTest, TwoIconLinesMakeABoxOfTheIconsAndTheLineSpacing) {
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    Fonts.IconHandles.resize(2, 0);
+    Fonts.IconWidths.resize(2, 0);
+    Fonts.IconHeights.resize(2, 0);
+    Fonts.IconHandles[1] = kit::MakeGraph(24, 24);
+    Fonts.IconWidths[1] = Fonts.IconHeights[1] = 24;
+    ChoiceWindow choice;
+    CurrentRun.PendingChoiceText = ExpandTextCodes("\\i[1]\n\\i[1]\n", -1, -1, 0);
+    CurrentRun.PendingChoiceCount = 2;
+    choice.Update();
+    ASSERT_EQ(choice.Open, 1);
+    EXPECT_EQ(choice.BoxW, 24);
+    EXPECT_EQ(choice.BoxH, 54);
+    EXPECT_EQ(choice.BoxX, 308);
+    EXPECT_EQ(choice.BoxY, 143);
+}
+
 TEST_F(WindowGoldenTest, AChoiceWindowFadedInWithTheCursorOnItsSecondLine) {
     MakeScreen();
     MessageWindow message;

@@ -113,6 +113,21 @@ TEST_F(MessageWindowTest, AnOwnerDestroyedWhileItsMessageIsPendingIsNotWritten) 
     EXPECT_EQ(CurrentRun.PendingChoiceSlot, -1);
 }
 
+TEST_F(MessageWindowTest, AnAbortedEventClosesBothWindows) {
+    Run(List({Message("Q"), Choices({"a", "b"})}));
+    Frames(4);
+    ASSERT_EQ(message.Open, 1);
+    ASSERT_EQ(choice.Open, 1);
+    interpreter->isMain = 1;
+    MainInterpreter.abortRequest = 1;
+    Frame();
+    EXPECT_EQ(message.Open, 0);
+    EXPECT_EQ(choice.Open, 0);
+    EXPECT_TRUE(interpreter->IsIdle());
+    EXPECT_TRUE(CurrentRun.PendingMessageText.empty());
+    EXPECT_TRUE(CurrentRun.PendingChoiceText.empty());
+}
+
 TEST_F(ChoiceWindowTest, AMessageWithChoicesOpensBothAndTheSecondLineEntersCaseThree) {
     Run(List({Message("Q"), Choices({"one", "two", "three"}), AddTo(1, 1)}));
     Frame();
