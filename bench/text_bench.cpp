@@ -8,14 +8,20 @@
 #include "common/globals.h"
 #include "common/text.h"
 #include "display/font_cache.h"
+#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "display/text_object.h"
+#include "gamedata/database.h"
 #include "gamedata/game_info.h"
+#include "map/game_map.h"
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
 #include "platform/render/window.h"
 #include "platform/text/unicode.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
+#include "state/variable_access.h"
+#include "state/variable_store.h"
 
 namespace {
 
@@ -43,6 +49,85 @@ void BM_LocaleToUtf8Cp932(benchmark::State& state) {
 }
 BENCHMARK(BM_LocaleToUtf8Cp932);
 
+// A message of 2,000 characters (mostly full-width) with 200 codes: values, strings, system
+// values, colours, sizes, icons, ruby, outlines, and one database string item that makes the
+// expander scan the text a second time.
+std::string MakeCodedMessage() {
+    const char* const codes[] = {"\\v[1]", "\\c[3]", "\\f[20]", "\\i[12]", "\\r[漢字,かんじ]",
+                                 "\\s[1]", "\\sys[3]", "\\c[0]", "\\f[24]", "\\E"};
+    const std::string plain = "勇者ソフィアは城へ向";  // ten characters
+    std::string text;
+    for (int unit = 0; unit < 20; ++unit) {
+        for (int k = 0; k < 10; ++k) {
+            text += unit == 0 && k == 5 ? std::string("\\udb[0:1:2]") : std::string(codes[k]);
+            text += plain;
+        }
+    }
+    return text;
+}
+
+void SetUpExpansionWorld() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ScreenWidth = 640;
+    TestPlay = 0;
+    UserDatabase = Database{};
+    UserDatabase.SetTypeCount(1);
+    UserDatabase.SetItemLayout(0, {1, 1, 2}, 3, {0, 0, 0});
+    UserDatabase.SetDataCount(0, 4);
+    CurrentMap = Game_Map{};
+    CurrentMap.MapId = 3;
+    CurrentSystemState = SystemState{};
+    GameVariables = VariableStore{};
+    SetVariable(2000001, 1234);
+    SetStringVariable(3000001, "ソフィア");
+    SetStringVariable(1000000102, "エクスカリバー");
+}
+
+// The expansion beside its floor: the same text copied and the 200 code spans replaced in place
+// by three bytes each, from the last to the first, with no scanning, reading or encoding.
+void BM_ExpandTextCodesMessage(benchmark::State& state) {
+    SetUpExpansionWorld();
+    const std::string message = MakeCodedMessage();
+    std::vector<int> ids;
+    std::vector<size_t> positions;
+    ScanTextCodes(message, false, ids, positions);
+    std::vector<size_t> spans;
+    for (size_t pos : positions) {
+        const size_t close = message.find(']', pos);
+        spans.push_back(message[pos + 1] == 'E' || close == std::string::npos ? 2 : close - pos + 1);
+    }
+    const std::string marker = MakeTextMarker(kMarkerOutlineOn);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration expandTime{};
+    Clock::duration floorTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        std::string expanded = ExpandTextCodes(message, 1, -1, 3);
+        benchmark::DoNotOptimize(expanded.data());
+        const Clock::time_point middle = Clock::now();
+        std::string floor = message;
+        for (size_t k = positions.size(); k-- > 0;) floor.replace(positions[k], spans[k], marker);
+        benchmark::DoNotOptimize(floor.data());
+        benchmark::ClobberMemory();
+        expandTime += middle - start;
+        floorTime += Clock::now() - middle;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double expandUs = std::chrono::duration<double, std::micro>(expandTime).count() / iterations;
+    const double floorUs = std::chrono::duration<double, std::micro>(floorTime).count() / iterations;
+    state.counters["expand_us"] = expandUs;
+    state.counters["floor_us"] = floorUs;
+    state.counters["x_floor"] = floorUs > 0 ? expandUs / floorUs : 0;
+    state.counters["goal_us"] = 100;
+    state.counters["codes"] = static_cast<double>(ids.size());
+    size_t characters = 0;
+    for (char c : message) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    state.counters["chars"] = static_cast<double>(characters);
+}
+BENCHMARK(BM_ExpandTextCodesMessage);
 // ---- The text renderer -----------------------------------------------------------------------
 // A 2,000-character message (Japanese and ASCII, lines of 30 characters) with 200 markers:
 // colours, sizes, outline on and off, icons and ruby, as the text-code expander writes them.
