@@ -567,10 +567,6 @@ int MouseOver(PictureSlot& s) {
 
 }  // namespace
 
-// ---- The text stand-in ------------------------------------------------------------------
-
-void PictureTextStandIn::Advance() { Progress = std::min(50000000.0, Progress + TicksPerFrame * Speed / 30); }
-
 // ---- Record -----------------------------------------------------------------------------
 
 PictureSlot::PictureSlot() {
@@ -581,7 +577,7 @@ PictureSlot::PictureSlot() {
 void PictureSlot::Reset() {
     // Kept across a reset: the text, the image names, the cells, the filter lists, the movie
     // volume and speed, and the reload mark.
-    PictureText text = std::move(Text);
+    TextObject text = std::move(Text);
     std::string registered = std::move(RegisteredImageName);
     std::string name = std::move(ImageName);
     std::vector<int32_t> cells = std::move(DivisionHandles);
@@ -860,8 +856,8 @@ void ShowTextPicture(PictureSlot& s, int x, int y, int pattern, int opacity, int
     s.StartY = static_cast<double>(py);
     StartFresh(s, pattern, blend, anchor, colour);
     s.RemainingFrames = s.TotalFrames = frames;
-    s.Text.WindowX = static_cast<float>(s.StartX);
-    s.Text.WindowY = static_cast<float>(s.StartY);
+    s.Text.OriginX = static_cast<float>(s.StartX);
+    s.Text.OriginY = static_cast<float>(s.StartY);
     s.Text.Speed = CurrentSystemState.PictureTextSpeed;
     int width = 0;
     int height = 0;

@@ -20,24 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "display/text_object.h"
 
-// The text of a text picture until the text object lands: the fields the picture code uses.
-struct PictureTextStandIn {
-    std::string SourceText, ShownText, LastSource;
-    uint8_t Instant = 0;
-    double Speed = 240.0, Progress = 0.0;
-    int32_t HiddenBytes = 0;
-    int32_t NearestNeighbour = 0;
-    int32_t SourceEventId = -1, SourceCommonId = -1, SourceLine = -1;
-    float WindowX = 0.0f, WindowY = 0.0f;
-    // Width and height of the laid-out text in game pixels (none yet: 0 x 0).
-    void Measure(int* width, int* height) const {
-        if (width != nullptr) *width = 0;
-        if (height != nullptr) *height = 0;
-    }
-    void Advance();
-};
-using PictureText = PictureTextStandIn;
 
 struct PictureSlot {
     PictureSlot();
@@ -87,7 +71,7 @@ struct PictureSlot {
     // ---- Fields, in the record's order ----------------------------------------------------
     int32_t ImageHandle = 0;          // whole image, capture or movie graph; 0 none
     int32_t PreviousImageHandle = 0;  // ImageHandle when the show began; non-zero continues
-    PictureText Text;                 // a text picture's text (SourceText) and layout
+    TextObject Text;                  // a text picture's text (SourceText) and layout
     std::vector<int32_t> DivisionHandles;          // the cells, row by row (the table row's)
     std::vector<int32_t> PreviousDivisionHandles;  // kept by the loader; never read
     std::string RegisteredImageName;  // name last registered with the image table
