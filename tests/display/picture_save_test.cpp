@@ -154,10 +154,15 @@ TEST_F(PictureSaveTest, OlderVersionsReadOnlyTheirBlocks) {
     }
     // Below 125 a text picture's old markers are upgraded.
     {
-        const std::string old = std::string("a\x01\x03") + "b";
+        const std::string old = std::string("a\x01\x01") + "b";  // a literal backslash, old form
+        const std::vector<uint8_t> record =
+            Bytes{}.Head(4, old).I32s(18, 0).U8(0).U8(0).U8(0).I32s(8 + 4 + 5 + 6 + 6 + 3, 0).b;
         PictureSlot s(1);
-        ASSERT_TRUE(ReadRecord(s, Bytes{}.Head(4, old).I32s(18, 0).U8(0).U8(0).U8(0).I32s(8 + 4 + 5 + 6 + 6 + 3, 0).b, 124, false));
-        EXPECT_EQ(s.Text.SourceText, UpgradeTextMarkers(old));
+        ASSERT_TRUE(ReadRecord(s, record, 124, false));
+        EXPECT_EQ(s.Text.SourceText, std::string("a\x01\x02\x01") + "b");
+        PictureSlot newer(1);
+        ASSERT_TRUE(ReadRecord(newer, record, 125, false));
+        EXPECT_EQ(newer.Text.SourceText, old);
     }
 }
 

@@ -223,6 +223,30 @@ TEST_F(PictureSlotTest, ColourArgumentsReachTheWholeOffsetRange) {
     EXPECT_EQ(s.ColourBlue, -255);
 }
 
+TEST_F(PictureSlotTest, TextPicturesAreMeasuredAndTypeOn) {
+    PictureSlot t(1);
+    CurrentSystemState.PictureTextSpeed = 30;  // one half-width unit a frame
+    ShowTextPicture(t, 10, 20, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColour, 0, 0, "ABCD");
+    int width = -1;
+    int height = -1;
+    t.Text.Measure(&width, &height);
+    EXPECT_EQ(t.CellWidth, width);
+    EXPECT_EQ(t.CellHeight, height);
+    EXPECT_EQ(t.StartCellWidth, width);
+    EXPECT_EQ(t.Text.OriginX, 10.0f);
+    EXPECT_EQ(t.Text.OriginY, 20.0f);
+    EXPECT_EQ(t.Text.Speed, 30.0);
+    EXPECT_TRUE(t.Text.LastSource.empty());  // the renderer starts it afresh
+    t.Text.SetText();                         // as the first drawing does
+    std::vector<int> typedOut;
+    for (int frame = 0; frame < 5; ++frame) {
+        t.Update();
+        typedOut.push_back(GetPictureProperty(t, 10));
+    }
+    // Out once the four units are typed (one frame of typing is allowed for, plus one).
+    EXPECT_EQ(typedOut, (std::vector<int>{0, 0, 0, 1, 1}));
+}
+
 // ---- Move, erase, properties --------------------------------------------------------------
 
 TEST_F(PictureSlotTest, MovesCarryTheRunningChangeOver) {
