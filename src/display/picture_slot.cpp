@@ -372,8 +372,8 @@ void ClampCut(PictureSlot& s) {
     if (s.Cut == 0) return;
     s.CutX = std::min(s.CutX, s.CellWidth - 1);
     s.CutY = std::min(s.CutY, s.CellHeight - 1);
-    s.CutWidth = std::min(s.CutWidth, std::max(1, s.CellWidth - s.CutX));
-    s.CutHeight = std::min(s.CutHeight, std::max(1, s.CellHeight - s.CutY));
+    s.CutWidth = Clamp32(std::min<int64_t>(s.CutWidth, std::max<int64_t>(1, static_cast<int64_t>(s.CellWidth) - s.CutX)));
+    s.CutHeight = Clamp32(std::min<int64_t>(s.CutHeight, std::max<int64_t>(1, static_cast<int64_t>(s.CellHeight) - s.CutY)));
     s.CellWidth = std::min(s.CellWidth, s.CutWidth);
     s.CellHeight = std::min(s.CellHeight, s.CutHeight);
 }
@@ -437,9 +437,10 @@ bool TakeShape(PictureSlot& s, const std::string& name) {
     return true;
 }
 
-// Movie volume 0 to 10000 for a percentage.
+// Movie volume 0 to 10000 for a percentage (far values only need to stay far: the cube is
+// taken of a bounded difference).
 int MovieVolumeFor(int64_t percent) {
-    const int64_t d = 100 - percent;
+    const int64_t d = std::clamp<int64_t>(100 - percent, -2000000, 2000000);
     return Clamp32(10000 - (d * d * d) / 100);
 }
 
@@ -1058,7 +1059,7 @@ void PictureSlot::Update() {
     if (ShakeCount > 0) {
         if (--ShakeCounter <= 0) {
             // A count of 100000 or more swings between two values for ever.
-            if (ShakeCount >= 100000 && ShakeCount % 2 == 0) ShakeCount += 2;
+            if (ShakeCount >= 100000 && ShakeCount % 2 == 0) ShakeCount = Clamp32(ShakeCount + int64_t{2});
             --ShakeCount;
             ShakeCounter = Clamp32(2 * static_cast<int64_t>(ShakeHalfPeriod));
         }
@@ -1090,30 +1091,30 @@ void PictureSlot::Update() {
                         AnimStepFrames = 0;
                     } else {
                         AnimCountdown = AnimStepFrames;
-                        AnimPattern += step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) + step);
                         Pattern = AnimPattern;
                     }
                     break;
                 case 1:
                     AnimCountdown = AnimStepFrames;
-                    AnimPattern = AnimPattern == AnimLast ? AnimFirst : AnimPattern + step;
+                    AnimPattern = AnimPattern == AnimLast ? AnimFirst : Clamp32(static_cast<int64_t>(AnimPattern) + step);
                     break;
                 case 2:
                     AnimCountdown = AnimStepFrames;
                     if (AnimPattern == AnimLast) {
                         AnimMode = -2;
-                        AnimPattern -= step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) - step);
                     } else {
-                        AnimPattern += step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) + step);
                     }
                     break;
                 case -2:
                     AnimCountdown = AnimStepFrames;
                     if (AnimPattern == AnimFirst) {
                         AnimMode = 2;
-                        AnimPattern += step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) + step);
                     } else {
-                        AnimPattern -= step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) - step);
                     }
                     break;
                 default:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "display/picture_fixture.h"
 #include "display/text_codes.h"
 #include "gamedata/save_buffer.h"
@@ -217,6 +219,48 @@ TEST_F(PictureSaveTest, CapturesAndNamelessImagesDoNotSurviveASave) {
         ASSERT_TRUE(ReadRecord(back, WriteRecord(*s), 145, true));
         EXPECT_EQ(back.Erased, s->Number <= 2 ? 1 : 0) << s->Number;
         if (s->Number > 2) EXPECT_EQ(back.Hidden, 0) << s->Number;
+    }
+}
+
+// Values of a damaged or hostile save stay harmless in the frame update and the getters.
+TEST_F(PictureSaveTest, ExtremeSavedValuesRunWithoutFault) {
+    for (const int32_t v : {INT32_MIN, -1, 0, INT32_MAX}) {
+        SCOPED_TRACE(v);
+        PictureSlot s(1);
+        s.IsText = 1;
+        s.Text.SourceText = "t";
+        s.X = s.Y = v;
+        s.Pattern = s.Opacity = s.Angle = s.RemainingFrames = s.TotalFrames = v;
+        s.ZoomX = s.ZoomY = v;
+        s.AnimFirst = v;
+        s.AnimLast = -v - 1;
+        s.AnimPattern = v;
+        s.AnimStepFrames = 1;
+        s.AnimCountdown = 1;
+        s.AnimMode = 1;
+        s.BlinkPeriod = v;
+        s.BlinkPhase = v;
+        s.SwingHalfPeriod = v;
+        s.SwingCounter = v;
+        s.SwingPause = v;
+        s.MovieVolume = s.MovieSpeed = v;
+        s.ExtraZoomRemainingFrames = s.PivotRemainingFrames = s.AngleOffsetRemainingFrames = v;
+        s.AngleOffsetTarget = v;
+        s.CornerX = {double(v), double(v), 0, 0};
+        s.FourCorner = 1;
+        s.Cut = 1;
+        s.CutX = s.CutWidth = v;
+        PictureSlot back;
+        ASSERT_TRUE(ReadRecord(back, WriteRecord(s), 145, true));
+        for (int frame = 0; frame < 3; ++frame) back.Update();
+        for (int index = 0; index <= 24; ++index) (void)GetPictureProperty(back, index);
+        back.Move(v, v, v, v, v, v, v, v, v, v, 0, 1);
+        back.MoveEx(v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 1);
+        ShowPicture(back, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 1, 4, "<SQUARE>");
+        ShowTextPicture(back, v, v, v, v, v, v, v, v, v, v, v, 0, 1, "t");
+        for (int index = 0; index <= 24; ++index) (void)GetPictureProperty(back, index);
+        back.Erase(v, 0, v);
+        back.Update();
     }
 }
 
