@@ -183,9 +183,11 @@ TEST_F(PictureSaveTest, DamagedRecordsFailWithTheReadError) {
     negativeLength[11] = 0x80;
     std::vector<uint8_t> filters = Bytes{}.Head(1, "t").I32s(18, 0).U8(0).U8(0).U8(0).I32s(8 + 4 + 5 + 6 + 6 + 3 + 21 + 5, 0).b;
     std::vector<uint8_t> hugeFilters = filters;
-    for (uint8_t v : Bytes{}.I32(0x7FFFFFFF).b) hugeFilters.push_back(v);
+    const std::vector<uint8_t> hugeCount = Bytes{}.I32(0x7FFFFFFF).b;
+    hugeFilters.insert(hugeFilters.end(), hugeCount.begin(), hugeCount.end());
     std::vector<uint8_t> hugeEntry = filters;
-    for (uint8_t v : Bytes{}.I32(1).I32(0x7FFFFFFF).b) hugeEntry.push_back(v);
+    const std::vector<uint8_t> hugeLength = Bytes{}.I32(1).I32(0x7FFFFFFF).b;
+    hugeEntry.insert(hugeEntry.end(), hugeLength.begin(), hugeLength.end());
     const Case kCases[] = {{"cut in the head", std::vector<uint8_t>(good.begin(), good.begin() + 7), 145},
                            {"string past the end", longString, 145},
                            {"string length 0", zeroLength, 145},
