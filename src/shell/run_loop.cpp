@@ -30,7 +30,7 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/loading_screen.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "shell/replay_record.h"
 #include "state/run_state.h"
 #include "shell/start_up.h"
