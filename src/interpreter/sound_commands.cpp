@@ -150,7 +150,7 @@ bool EventInterpreter::CmdSetTransition() {
 }
 
 bool EventInterpreter::CmdPrepareTransition() {
-    if (CurrentRun.WindowBusy != 0 || CurrentRun.TransitionRunning != 0) return false;
+    if (CurrentRun.WindowShown != 0 || CurrentRun.TransitionRunning != 0) return false;
     CaptureTransitionScreen();
     return true;
 }

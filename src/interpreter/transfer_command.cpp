@@ -89,7 +89,7 @@ bool EventInterpreter::CmdTransfer() {
 
     const int32_t transition = (options >> 4) & 0xF;
     if (transition == kTransitionOfTransfer) CurrentRun.TransferTransitionFlag = 1;
-    if ((transition == kTransitionWithTransfer || transition == kTransitionOfTransfer) && CurrentRun.WindowBusy == 0 &&
+    if ((transition == kTransitionWithTransfer || transition == kTransitionOfTransfer) && CurrentRun.WindowShown == 0 &&
         CurrentRun.TransitionRunning == 0) {
         CurrentRun.TransitionCaptured = 0;  // the screen as it is now
         CmdExecuteTransition();

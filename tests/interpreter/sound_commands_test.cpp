@@ -172,13 +172,13 @@ TEST_F(TransitionCommandsTest, TheFlashIsDrawnInItsColourAndFades) {
 
 TEST_F(TransitionCommandsTest, CaptureWaitsForTheWindowsAndTheStartFadesTheCapture) {
     // 161 waits while a message shows.
-    CurrentRun.WindowBusy = 1;
+    CurrentRun.WindowShown = 1;
     EventInterpreter interpreter;
     StartMapList(interpreter, 1, List({MakeCommand(161), AddTo(1, 1)}));
     Frames(interpreter, 2);
     EXPECT_EQ(V(1), 0);
     EXPECT_EQ(CurrentRun.TransitionCaptured, 0);
-    CurrentRun.WindowBusy = 0;
+    CurrentRun.WindowShown = 0;
     Fill(200, 0, 0);
     Frame(interpreter);
     EXPECT_EQ(V(1), 1);

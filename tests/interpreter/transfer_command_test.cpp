@@ -113,7 +113,7 @@ TEST_F(TransferCommandTest, ATransitionStartsWithTheTransferUnlessAWindowIsUp) {
 
     CurrentRun = RunState{};
     CurrentRun.RunMode = 1;
-    CurrentRun.WindowBusy = 1;
+    CurrentRun.WindowShown = 1;
     Run({-1, 1, 1, -1, 0x20});
     EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);
     EXPECT_EQ(CurrentRun.TransitionRunning, 0);
