@@ -13,7 +13,11 @@
 #include "common/text.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/input/key_input.h"
+#include "platform/font/font.h"
+#include "platform/render/graph.h"
+#include "platform/render/graph_state.h"
 #include "support/archive_writer.h"
+#include "support/image_fixtures.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 
@@ -336,6 +340,42 @@ TEST_F(StringCommandTest, TheStringInputBox) {
     EXPECT_EQ(kit::CheckKeyInput(second.inputHandle), 0);
     kit::DeleteKeyInput(second.inputHandle);
     second.inputHandle = 0;
+}
+
+TEST_F(StringCommandTest, TheOpenBoxIsDrawnWhereSystemValues40And41Say) {
+    SystemDatabase.SetItemLayout(12, {1, 1, 1}, 3, {0, 0, 0});
+    SystemDatabase.SetDataCount(12, 13);
+    const int32_t colours[3][3] = {{255, 255, 255}, {0, 0, 160}, {255, 200, 0}};  // text, composition, underline
+    for (int32_t data = 0; data < 3; ++data) {
+        for (int32_t item = 0; item < 3; ++item) SystemDatabase.SetNumber(12, 10 + data, item, colours[data][item]);
+    }
+    GameVariables.SetSystemValue(8, 16);
+    GameVariables.SetSystemValue(40, 8);
+    GameVariables.SetSystemValue(41, 6);
+    GameVariables.SetSystemValue(42, 0);
+    kit::InitGraph();
+    const int screen = kit::MakeScreen(120, 32);
+    kit::SetDrawScreen(screen);
+    kit::ClearDrawScreen();
+
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({MakeCommand(122, {S1, 0x3, 20})}));
+    Frame(interpreter);
+    ASSERT_NE(interpreter.inputHandle, 0);
+    kit::FeedKeyInputText("ab");
+    kit::FeedKeyInputComposition("\xE3\x81\x8B\xE3\x81\x8D", 1, 0);
+    interpreter.DrawStringInput();
+    EXPECT_TRUE(CompareGolden(screen, "string_input_box", 16));
+    // Nothing of the box lies left of or above its place.
+    for (int y = 0; y < 32; ++y) EXPECT_EQ(PixelAt(screen, 7, y) & 0xFFFFFF, 0u) << y;
+    for (int x = 0; x < 120; ++x) EXPECT_EQ(PixelAt(screen, x, 5) & 0xFFFFFF, 0u) << x;
+
+    kit::DeleteKeyInput(interpreter.inputHandle);
+    interpreter.inputHandle = 0;
+    CurrentRun.StringInputOpen = 0;
+    kit::SetDrawScreen(kit::kScreenBack);
+    kit::InitGraph();
+    kit::InitFontToHandle();
 }
 
 }  // namespace
