@@ -142,7 +142,9 @@ bool EventInterpreter::CmdSwitchTileSet() {
     // The cells keep their numbers and are read through the new tile set.
     map.tileSet = sets[static_cast<size_t>(number)];
     map.baseImageName = map.tileSet.ImageFiles[0];
-    for (size_t i = 0; i < map.autotileImageNames.size(); ++i) map.autotileImageNames[i] = map.tileSet.ImageFiles[i + 1];
+    for (size_t i = 0; i < map.autotileImageNames.size(); ++i) {
+        map.autotileImageNames[i] = map.tileSet.ImageFiles[i + 1];
+    }
     map.ChipFlags = map.tileSet.TileFlags;
     map.originalChipFlags = map.ChipFlags;
     map.chipTags = map.tileSet.TileTags;

@@ -80,7 +80,8 @@ int64_t BytesLeft() { return static_cast<int64_t>(SaveBuffer::size) - SaveBuffer
 
 bool HeroInputAllowed() {
     if (EventRuns() || CurrentRun.WindowShown != 0) return false;
-    return CurrentRun.TransitionRunning == 0 || (CurrentRun.TransitionOption == 0 && CurrentRun.TransferTransitionFlag == 0);
+    return CurrentRun.TransitionRunning == 0 ||
+           (CurrentRun.TransitionOption == 0 && CurrentRun.TransferTransitionFlag == 0);
 }
 
 // The system state is not read here: the global hero is built before it. The follow phase takes

@@ -52,6 +52,8 @@ void RunState::DrawTransition() {
     }
     TransitionRunning = 0;
     TransitionMode = -1;
+    // A transfer's transition is over: later transitions hold events only by their own flag.
+    TransferTransitionFlag = 0;
     if (TransitionImage != DefaultTransitionImage) {
         kit::DeleteGraph(TransitionImage);
         TransitionImage = -1;

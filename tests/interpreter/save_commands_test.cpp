@@ -71,6 +71,9 @@ TEST_F(SaveCommandsTest, SaveNamesItsFileBySlotOrByAPathInsideTheGame) {
     EXPECT_EQ(CurrentSystemState.ButtonEnable[2], 0);
     EXPECT_EQ(CurrentSystemState.ButtonEnable[0], 1);
     EXPECT_EQ(CurrentSystemState.KeyEnable[30], 0);
+    SetV(6, 4);  // a slot in a numeric variable
+    Run({MakeCommand(220, {0, 2000006})});
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "Save/SaveData04.sav"));
 
     SetStringVariable(3000001, "Saves/one.sav");
     Run({MakeCommand(220, {0, 3000001})});
@@ -83,8 +86,8 @@ TEST_F(SaveCommandsTest, SaveNamesItsFileBySlotOrByAPathInsideTheGame) {
 }
 
 TEST_F(SaveCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryCommand) {
-    const std::filesystem::path outside =
-        std::filesystem::path(folder_.Path()).parent_path() / (std::filesystem::path(folder_.Path()).filename().string() + "-x");
+    const std::filesystem::path game(folder_.Path());
+    const std::filesystem::path outside = game.parent_path() / (game.filename().string() + "-x");
     const std::string up = "../" + outside.filename().string();
     for (const std::string& name : std::vector<std::string>{up, "/abs/x", outside.string(), "Save/../" + up, "C:/x"}) {
         SCOPED_TRACE(name);
@@ -98,7 +101,15 @@ TEST_F(SaveCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryCommand) {
             EXPECT_EQ(e.line2, name);
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(outside));
+    // A link inside the game folder that leads out passes the name check; the save itself
+    // refuses it.
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, folder_ / "Linked");
+    errors_.Clear();
+    SetStringVariable(3000001, "Linked/s.sav");
+    Run({MakeCommand(220, {0, 3000001}), MakeCommand(222, {7, 3000001, 2000005})});
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::filesystem::remove(outside);
     EXPECT_FALSE(std::filesystem::exists("/abs/x"));
     EXPECT_TRUE(SaveSlots.dirty.empty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interpreter/interpreter_fixture.h"
+#include "map/game_player.h"
 
 namespace ruvo_test {
 namespace {
@@ -75,7 +76,8 @@ TEST_F(TransferCommandTest, CharactersArePlacedAtOnceOnTheCurrentMap) {
 
 TEST_F(TransferCommandTest, ASecondTransferWaitsUntilTheFirstIsDone) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(130, {-1, 1, 1, -1}), MakeCommand(130, {-1, 2, 2, -1}), AddTo(1, 1)}));
+    StartMapList(interpreter, 1,
+                 List({MakeCommand(130, {-1, 1, 1, -1}), MakeCommand(130, {-1, 2, 2, -1}), AddTo(1, 1)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.TransferX, 2);
     Frames(interpreter, 3);
@@ -117,6 +119,27 @@ TEST_F(TransferCommandTest, ATransitionStartsWithTheTransferUnlessAWindowIsUp) {
     Run({-1, 1, 1, -1, 0x20});
     EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);
     EXPECT_EQ(CurrentRun.TransitionRunning, 0);
+
+    // A transition of the transfer holds the events until it ends, and only that one.
+    CurrentRun = RunState{};
+    CurrentRun.RunMode = 1;
+    CurrentRun.TransitionFrames = 2;
+    EventInterpreter held;
+    StartMapList(held, 1, List({MakeCommand(130, {-1, 1, 1, -1, 0x20}), AddTo(1, 1)}));
+    Frame(held);
+    EXPECT_EQ(CurrentRun.TransitionRunning, 1);
+    EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);
+    CurrentRun.TransferPending = 0;
+    Frame(held);
+    EXPECT_EQ(V(1), 0);
+    EXPECT_FALSE(HeroInputAllowed());
+    while (CurrentRun.TransitionLeft >= 0) CurrentRun.Tick();
+    CurrentRun.DrawTransition();
+    EXPECT_EQ(CurrentRun.TransitionRunning, 0);
+    EXPECT_EQ(CurrentRun.TransferTransitionFlag, 0);
+    EXPECT_TRUE(HeroInputAllowed());
+    Frames(held, 2);  // the transfer's tick wait, then the next command
+    EXPECT_EQ(V(1), 1);
 
     // Other kinds start nothing; a running transition holds a hero transfer back.
     CurrentRun = RunState{};
