@@ -76,21 +76,19 @@ void ErasePicture(PictureSlot& slot, int32_t frames, int32_t delay) {
                    Decimal(delay) + " colour " + Decimal(kKeepColour));
 }
 void ClearDelayedCommands(PictureSlot& slot) { LogPictureCall("ClearDelayed " + Decimal(slot.Number)); }
-// The text of a string variable as a file name (its markers as the texts that made them).
-std::string MarkersToLogText(const std::string& text) { return text; }
 
 // The position of the first picture whose number is at least `number`.
 size_t FindPictureIndex(int32_t number) {
-    const auto at = std::lower_bound(Pictures.Slots.begin(), Pictures.Slots.end(), number,
+    const auto at = std::lower_bound(Pictures.Items.begin(), Pictures.Items.end(), number,
                                      [](const PictureSlot& slot, int32_t n) { return slot.Number < n; });
-    return static_cast<size_t>(at - Pictures.Slots.begin());
+    return static_cast<size_t>(at - Pictures.Items.begin());
 }
 
 // Every existing picture from first to last, in number order; none is made.
 template <class Action>
 void ForEachPicture(int32_t first, int32_t last, Action action) {
-    for (size_t i = FindPictureIndex(first); i < Pictures.Slots.size() && Pictures.Slots[i].Number <= last; ++i) {
-        action(Pictures.Slots[i]);
+    for (size_t i = FindPictureIndex(first); i < Pictures.Items.size() && Pictures.Items[i].Number <= last; ++i) {
+        action(Pictures.Items[i]);
     }
 }
 

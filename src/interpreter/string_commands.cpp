@@ -19,7 +19,8 @@
 #include "common/paths.h"
 #include "common/report_error.h"
 #include "common/text.h"
-#include "display/text_seams.h"
+#include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "display/text_codes.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
@@ -89,6 +90,17 @@ void ReportOutsideGameFolder() {
     ReportError(true, TranslateText(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                 TranslateText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                 EventLocationText());
+}
+
+// The name the picture with number n was shown with (for a text picture its text);
+// "<<NotFound>>" when no picture has that number.
+std::string PictureNameForQuery(int32_t n) {
+    int32_t index = 0;
+    FindPictureIndex(n, index);
+    if (index < 0 || static_cast<size_t>(index) >= Pictures.Items.size()) return "<<NotFound>>";
+    const PictureSlot& slot = Pictures.Items[static_cast<size_t>(index)];
+    if (slot.Number != n) return "<<NotFound>>";
+    return slot.IsText != 0 ? slot.Text.SourceText : slot.ImageName;
 }
 
 // The character of a "<<GET_MAPEV_FILENAME>>" id: -2 the hero, -3 .. -7 the followers, 0 or
@@ -180,7 +192,7 @@ std::optional<std::string> RunQuery(const std::string& s, const EventInterpreter
         const auto it = CommonEventNameIndex.find(rest("<<GET_COMMONEVENT_ID_FROM_NAME>>"));
         return std::string(IntToText(it == CommonEventNameIndex.end() ? -1 : it->second));
     }
-    if (StartsWith(s, "<<GET_FILENAME_FROM_PICTURE>>")) return PictureFileName(number("<<GET_FILENAME_FROM_PICTURE>>"));
+    if (StartsWith(s, "<<GET_FILENAME_FROM_PICTURE>>")) return PictureNameForQuery(number("<<GET_FILENAME_FROM_PICTURE>>"));
     if (StartsWith(s, "<<GET_TILE_FILENAME>>")) {
         const int32_t n = number("<<GET_TILE_FILENAME>>");
         if (n < 0 || n > 31 || static_cast<size_t>(n) >= CurrentMap.tileSet.ImageFiles.size()) return "<<NotFound>>";

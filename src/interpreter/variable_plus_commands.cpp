@@ -22,6 +22,7 @@
 #include "platform/input/joypad.h"
 #include "platform/system/system_info.h"
 #include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "shell/input_state.h"
 #include "shell/start_up.h"
 #include "sound/midi_player.h"
@@ -263,16 +264,13 @@ int32_t EventUnderMouse() {
 // Property `property` of the picture with that number; without one, 0 for property 9 and -1
 // for every other property.
 int32_t PictureFact(int32_t number, int32_t property) {
-    for (const PictureSlot& slot : Pictures.Slots) {
-        if (slot.Number != number) continue;
-        // Until the picture slots can be read, the reading is only logged.
-        if (FrameCallLog != nullptr) {
-            const std::string entry = "GetPictureProperty " + std::to_string(number) + " " + std::to_string(property);
-            LogFrameCall(entry.c_str());
-        }
-        return 0;
+    int32_t index = 0;
+    FindPictureIndex(number, index);
+    if (index < 0 || static_cast<size_t>(index) >= Pictures.Items.size() ||
+        Pictures.Items[static_cast<size_t>(index)].Number != number) {
+        return property == 9 ? 0 : -1;
     }
-    return property == 9 ? 0 : -1;
+    return GetPictureProperty(Pictures.Items[static_cast<size_t>(index)], property);
 }
 
 int32_t MouseButton(uint8_t held, uint8_t pressed) { return pressed != 0 ? 2 : held != 0 ? 1 : 0; }

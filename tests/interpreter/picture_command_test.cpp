@@ -71,12 +71,12 @@ TEST_F(PictureCommandTest, RangesRunFromTheSmallerNumberAndNeedTheirRangeEnd) {
 }
 
 TEST_F(PictureCommandTest, MovesEraseAndClearingWalkOnlyTheExistingPictures) {
-    Pictures.Slots = {PictureSlot{5}, PictureSlot{50}, PictureSlot{101}};
+    Pictures.Items = {PictureSlot{5}, PictureSlot{50}, PictureSlot{101}};
     const std::vector<std::string> moved = Run(Picture(kRange | 1, {{2, 100}, {15, 1}, {8, 30}, {9, 40}}));
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].rfind("PictureSlot::Move 5 to 30,40", 0), 0u);
     EXPECT_EQ(moved[1].rfind("PictureSlot::Move 50 ", 0), 0u);
-    EXPECT_EQ(Pictures.Slots.size(), 3u);
+    EXPECT_EQ(Pictures.Items.size(), 3u);
 
     // Erase: range end in element 6, delay in element 4, the present colour kept.
     const std::vector<std::string> erased = Run(Picture(kRange | 2, {{2, 3}, {3, 20}, {4, 5}, {6, 60}}, 7));
@@ -126,7 +126,7 @@ TEST_F(PictureCommandTest, AShowOverTooManyNumbersIsRefusedButAMoveOverThemFinis
     // 100,000 numbers are still shown.
     EXPECT_TRUE(Has(Run(Picture(kRange, {{2, 1}, {15, 100000}})), "ShowPictureRange 1-100000"));
 
-    Pictures.Slots = {PictureSlot{-5}, PictureSlot{7}};
+    Pictures.Items = {PictureSlot{-5}, PictureSlot{7}};
     EXPECT_EQ(Run(Picture(kRange | 1, {{2, 2000002}, {15, 2000001}})).size(), 2u);
     EXPECT_EQ(errors.errors().size(), 1u);
 }
@@ -135,7 +135,7 @@ TEST_F(PictureCommandTest, TheWatchTraceComesBeforeTheOperation) {
     DebugWindowOpen = 1;
     PictureWatchList = {4, 9};
     DebugLogText.clear();
-    Pictures.Slots = {PictureSlot{9}};
+    Pictures.Items = {PictureSlot{9}};
     Run(Picture(kRange | 1, {{2, 1}, {15, 10}, {14, 3}}));
     EXPECT_EQ(DebugLogText.find(u"# PictureWatch=> 4 <Move(D3)>"), 0u);  // no picture 4: traced still
     EXPECT_NE(DebugLogText.find(u"# PictureWatch=> 9 <Move(D3)>"), std::u16string::npos);

@@ -11,6 +11,8 @@
 #include "catalog/catalog.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/input/key_input.h"
 #include "platform/font/font.h"
@@ -175,6 +177,8 @@ TEST_F(StringCommandTest, Queries) {
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>shop", "3"},
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>inn", "-1"},
         {"<<GET_FILENAME_FROM_PICTURE>>5", "<<NotFound>>"},
+        {"<<GET_FILENAME_FROM_PICTURE>>7", "Picture/a.png"},
+        {"<<GET_FILENAME_FROM_PICTURE>>8", "hello"},
         {"<<GET_FILE_EXIST>>none.txt", "0"},
         {"<<GET_FILE_EXIST>>../x", "0"},
         {"<<GET_DIRECTORY_EXIST>>Sub/", "1"},
@@ -183,12 +187,19 @@ TEST_F(StringCommandTest, Queries) {
         {"<<GET_SOUNDTIME>>none.ogg", "-1"},
     };
     folder_.Put("Sub/a.txt", "x");
+    Pictures.Items.resize(2);
+    Pictures.Items[0].Number = 7;
+    Pictures.Items[0].ImageName = "Picture/a.png";
+    Pictures.Items[1].Number = 8;
+    Pictures.Items[1].IsText = 1;
+    Pictures.Items[1].Text.SourceText = "hello";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query);
         CurrentRun.CommandsThisFrame = 0;
         EXPECT_EQ(Apply(0x500, "", c.query), c.answer);
     }
     CommonEventNameIndex.erase("shop");
+    Pictures.Items.clear();
 }
 
 TEST_F(StringCommandTest, WritingATextFile) {

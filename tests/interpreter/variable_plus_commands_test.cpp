@@ -3,6 +3,8 @@
 
 #include "catalog/catalog.h"
 #include "interpreter/interpreter_fixture.h"
+#include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "map/game_event.h"
 #include "shell/input_state.h"
 
@@ -124,6 +126,11 @@ TEST_F(VariablePlusTest, MachineFactsAndMissingPictures) {
     CurrentGameInfo.SettingByte(17) = 1;
     EXPECT_EQ(Run(kPicture, 50, 9), 0);
     EXPECT_EQ(Run(kPicture, 50, 1), -1);
+    Pictures.Items.resize(1);
+    Pictures.Items[0].Number = 50;
+    Pictures.Items[0].X = 123;
+    for (int32_t property : {0, 1, 9}) EXPECT_EQ(Run(kPicture, 50, property), GetPictureProperty(Pictures.Items[0], property));
+    Pictures.Items.clear();
 }
 
 TEST_F(VariablePlusTest, APositionOutsideTheMapIsReportedOncePerProgramRun) {
