@@ -22,6 +22,7 @@
 #include "support/image_fixtures.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/sound_file_writer.h"
 
 namespace ruvo_test {
 namespace {
@@ -185,8 +186,12 @@ TEST_F(StringCommandTest, Queries) {
         {"<<GET_DIRECTORY_EXIST>>Sub/a.txt", "0"},
         {"<<GET_FILE_EXIST>>sub/A.TXT", "1"},
         {"<<GET_SOUNDTIME>>none.ogg", "-1"},
+        {"<<GET_SOUNDTIME>>SE/half.wav", "500"},
+        {"<<GET_SOUNDTIME>>../SE/half.wav", "-1"},
     };
     folder_.Put("Sub/a.txt", "x");
+    const std::vector<uint8_t> wav = WriteWav({}, std::vector<int32_t>(22050, 0));  // half a second
+    folder_.Put("SE/half.wav", std::string(wav.begin(), wav.end()));
     Pictures.Items.resize(2);
     Pictures.Items[0].Number = 7;
     Pictures.Items[0].ImageName = "Picture/a.png";
