@@ -124,7 +124,9 @@ public:
     bool Handle(int id, size_t pos) {
         inserted_ = false;
         if (id == kCodeCarriageReturn) {
-            text_.erase(pos, 1);
+            // Dropped after the pass in one sweep: erasing each one here would move the rest of
+            // the text once per line of a long text. No text holds a NUL byte otherwise.
+            text_[pos] = '\0';
             return false;
         }
         FixedCode fixed{};
@@ -302,6 +304,7 @@ std::string ExpandTextCodes(int eventId, int commonId, int mapId, const TextExpa
         ScanTextCodes(text, options.valueOnly, ids, positions);
         bool inserted = false;
         for (size_t k = ids.size(); k-- > 0;) inserted = expander.Handle(ids[k], positions[k]) || inserted;
+        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
         if (inserted) passLimit = 2;
     }
     return text;

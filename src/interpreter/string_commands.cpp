@@ -20,6 +20,7 @@
 #include "common/report_error.h"
 #include "common/text.h"
 #include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "display/text_codes.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
@@ -91,15 +92,15 @@ void ReportOutsideGameFolder() {
                 EventLocationText());
 }
 
-// The name that the picture with number n was shown with (for a text picture its text);
+// The name the picture with number n was shown with (for a text picture its text);
 // "<<NotFound>>" when no picture has that number.
 std::string PictureNameForQuery(int32_t n) {
-    for (const PictureSlot& slot : Pictures.Items) {
-        if (slot.Number != n) continue;
-        LogFrameCall("PictureFileName");
-        return std::string();
-    }
-    return "<<NotFound>>";
+    int32_t index = 0;
+    FindPictureIndex(n, index);
+    if (index < 0 || static_cast<size_t>(index) >= Pictures.Items.size()) return "<<NotFound>>";
+    const PictureSlot& slot = Pictures.Items[static_cast<size_t>(index)];
+    if (slot.Number != n) return "<<NotFound>>";
+    return slot.IsText != 0 ? slot.Text.SourceText : slot.ImageName;
 }
 
 // The character of a "<<GET_MAPEV_FILENAME>>" id: -2 the hero, -3 .. -7 the followers, 0 or
