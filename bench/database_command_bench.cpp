@@ -64,6 +64,7 @@ void SetUpWorld(int32_t rows) {
     def.Name = "Rows";
     def.ItemNames.clear();
     for (int i = 0; i < 20; ++i) def.ItemNames.push_back("item" + std::to_string(i));
+    def.DataNames.resize(static_cast<size_t>(rows));
     for (int32_t row = 0; row < rows; ++row) {
         def.DataNames[static_cast<size_t>(row)] = "row" + std::to_string(row);
         for (int32_t item = 0; item < 10; ++item) VariableDatabase.SetNumber(0, row, item, row * 31 + item);
@@ -105,7 +106,7 @@ void BM_DatabaseCellCommandBesideVariableOperation(benchmark::State& state) {
                                                     MakeCommand(498)});
     const std::vector<EventCommand> anchor = Closed({MakeCommand(179, {kPasses}),
                                                      MakeCommand(121, {2000003, 2000001, 0, 0x1000}, {}, 1),
-                                                     MakeCommand(121, {2000002, 2000003, 0, 0x0000}, {}, 1),
+                                                     MakeCommand(121, {2000004, 2000003, 0, 0x0000}, {}, 1),
                                                      MakeCommand(498)});
     SetVariable(2000001, 1);
     double cellNs = 0.0, anchorNs = 0.0;

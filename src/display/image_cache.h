@@ -11,6 +11,7 @@
 // Main thread only.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct ImageCache {
     std::vector<std::vector<int32_t>> ImageHandles;    // [0] the whole image, then the cells row by row
     std::vector<int32_t> ImageCellsX;
     std::vector<int32_t> ImageCellsY;
+    // Inline-image names of texts whose load failed: left out, and reported once, until the
+    // cache is cleared.
+    std::set<std::string> FailedInlineNames;
 };
 
 extern ImageCache Images;

@@ -1,69 +1,71 @@
 #pragma once
-// Placeholder: `PictureList` is filled in by its own module later. The calls that the run loop
-// and the frame make log their name (common/frame_call_log.h).
+// `PictureList`: every picture the game's scripts show, in one vector sorted by picture
+// number (at most one record per number), with a coarse index of 31 sampled numbers so that a
+// number is found without scanning the whole list. `Pictures` is the live list; every save
+// snapshot holds another, on which nothing loads or releases images.
+//
+// The draw order: `PictureDrawOrder` holds indices into `Pictures.Items`, ascending layer then
+// number. It is used only while `PictureLayersInUse` is set, and it is rebuilt by
+// UpdatePictures, before anything is drawn, whenever `PictureOrderDirty` is set while layers
+// are in use; every insert or removal sets `PictureOrderDirty`.
+//
+// Main thread only.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/frame_call_log.h"
-#include "gamedata/save_buffer.h"
-#include "state/save_section_seam.h"
-
-// One shown picture; only its number so far.
-struct PictureSlot {
-    int32_t Number = 0;
-
-    // One picture's record in the save body. Stand-in until the picture module lands: the
-    // record goes through SaveSeam (empty without one).
-    void WriteSave() const { SaveSeam.Write(*this); }
-    bool ReadSave() { return SaveSeam.Read(*this); }
-    static inline SaveSectionSeam<PictureSlot> SaveSeam;
-};
+#include "display/picture_slot.h"
 
 struct PictureList {
-    std::vector<PictureSlot> Slots;     // in number order
-    std::vector<int32_t> DrawOrder;     // indexes into Slots, used while PictureDrawOrderActive
+    std::vector<PictureSlot> Items;      // ascending Number, unique
+    int32_t Count = 0;                   // records at the last sample rebuild
+    std::array<int32_t, 31> Samples{};   // sample i: number of record Count x (i + 1) / 32
 
-    // Destroys every picture; live 1 for the live list, 0 for a snapshot's.
-    void Clear(int live) {
-        (void)live;
-        Slots.clear();
-        DrawOrder.clear();
-        LogFrameCall("PictureList::Clear");
-    }
-
-    // Reads the body's picture field: the i16 count, then that many records. A negative count
-    // or a cut-off record sets SaveReadError. live 1 for the live list, 0 for a snapshot's.
-    bool RestoreFromSave(int live) {
-        (void)live;
-        int16_t count = 0;
-        if (!SaveBuffer::ReadI16(count)) return false;
-        if (count < 0) {
-            SaveReadError = 1;
-            return false;
-        }
-        Slots.assign(static_cast<size_t>(count), PictureSlot{});
-        DrawOrder.clear();
-        for (PictureSlot& slot : Slots) {
-            if (!slot.ReadSave()) return false;
-        }
-        return true;
-    }
+    // Count := the number of records; when above 0 the samples are refilled.
+    void RebuildPictureSampleIndex();
+    // Drops every record; count and samples 0; the draw order stale. releaseImages: the image
+    // table is emptied too (its graphs deleted).
+    void Clear(int releaseImages);
+    // The picture section of the save body at the save buffer's position: an i16 count and
+    // the records. A count above the bytes left fails with SaveReadError; a negative count
+    // fails quietly; both leave the list unchanged. live: records bring their images back.
+    bool RestoreFromSave(int live);
+    // The picture section: the count and the records. At most 32767 records fit the count;
+    // the rest are reported and left out.
+    void WriteSave() const;
 };
 
 extern PictureList Pictures;
 
-// The pictures' sorted draw-order list is in use.
-inline uint8_t PictureDrawOrderActive = 0;
+// Indices into Pictures.Items in drawing order (valid while PictureLayersInUse is set).
+inline std::vector<int32_t> PictureDrawOrder;
+// Some picture had a non-zero layer at the last build of the draw order.
+inline uint8_t PictureLayersInUse = 0;
+// Records or a layer changed since the draw order was built.
+inline uint8_t PictureOrderDirty = 0;
 
-// Per-frame update of every picture.
-inline void UpdatePictures() { LogFrameCall("UpdatePictures"); }
-// Draws the pictures of one number class: 0 -> 0 to 99999, 1 -> above 99999.
+// The lower-bound index of `number` in Pictures (the first record whose number is not
+// smaller; the count when every number is smaller); also stored into `index`.
+int32_t FindPictureIndex(int32_t number, int32_t& index);
+// The same over another list (snapshots, tests).
+int32_t FindPictureIndexIn(const PictureList& list, int32_t number);
+// Strict draw-order test: smaller layer first, then smaller number.
+bool ComparePictureDrawOrder(const PictureSlot& a, const PictureSlot& b);
+
+// Per frame, before drawing: updates every picture in number order, removes the erased ones
+// without queued commands, rebuilds the sample index, releases images nobody uses and, when
+// layers are in use and the order changed, rebuilds the draw order.
+void UpdatePictures();
+
+// Draws the pictures of one number class: 0 -> 0 to 99999, 1 -> above 99999. Filled in by the
+// drawing module.
 inline void DrawPictureLayer(int layer) { LogFrameCall(layer == 0 ? "DrawPictureLayer(0)" : "DrawPictureLayer(1)"); }
-// Draws one picture; onMap for the pictures drawn with the map (numbers below 0).
-inline void DrawPicture(PictureSlot& picture, bool onMap) {
-    (void)onMap;
-    if (FrameCallLog == nullptr) return;
+// Draws one picture (draw true) or only works out where it would be drawn (draw false).
+// Filled in by the drawing module; until then draw false leaves the drawn rectangle as it is.
+inline void DrawPicture(PictureSlot& picture, bool draw) {
+    if (!draw || FrameCallLog == nullptr) return;
     const std::string entry = "DrawPicture " + std::to_string(picture.Number);
     LogFrameCall(entry.c_str());
 }

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "common/text.h"
-#include "platform/font/font.h"
 
 namespace {
 
@@ -90,18 +89,17 @@ bool BeginsSomeCode(char c) {
 // The code whose letters follow the backslash at `rest`, or 0.
 int MatchEscape(std::string_view rest) {
     for (const EscapePattern& p : kPatterns) {
-        if (!rest.starts_with(p.letters)) continue;
+        if (p.letters.front() != rest.front() || !rest.starts_with(p.letters)) continue;
         if (p.completion == Completion::CharAfterBracket && rest.size() <= p.letters.size()) return 0;
         return p.id;
     }
     return 0;
 }
 
-size_t CharBytesAt(std::string_view text, size_t i) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
-    const int n = kit::GetCharBytes(kit::kCodePageUtf8, text.substr(i));
-    return n < 1 ? 1 : static_cast<size_t>(n);
-}
+// Whether the scanner acts on this byte. Every other byte is stepped over; the scanner steps a
+// multi-byte character whole, which comes to the same, as none of its following bytes
+// (0x80-0xBF) is one of these.
+bool IsScannedByte(char c) { return c == kTextMarkerStart || c == '\r' || c == '<' || c == '\\'; }
 
 // The current header that an old-form code becomes (0 for no old code).
 uint8_t UpgradedLength(uint8_t oldCode) {
@@ -292,7 +290,9 @@ void ScanTextCodes(std::string_view text, bool valueOnly, std::vector<int>& ids,
                 i += 1;
             }
         } else {
-            i += CharBytesAt(text, i);
+            do {
+                ++i;
+            } while (i < text.size() && !IsScannedByte(text[i]));
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "display/text_object.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/globals.h"
+#include "display/text_codes.h"
 #include "gamedata/game_info.h"
 #include "platform/font/font.h"
 #include "platform/render/draw.h"
@@ -10,28 +12,19 @@
 
 namespace {
 
-constexpr uint8_t kMarkerStart = 0x01;
-constexpr uint8_t kSpeedCode = 0x0C;
 constexpr double kInstantProgress = 1000000.0;
 constexpr double kMaxProgress = 50000000.0;
 
-// The byte position of the first speed marker of `text`, or -1. Markers are stepped over by
-// their length byte; a length below 2 or one running past the end steps a single byte, so
-// stray 0x01 bytes cannot make the walk go backwards or past the end.
+// The byte position of the first speed marker of `text`, or -1.
 int FirstSpeedMarker(const std::string& text) {
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        if (static_cast<uint8_t>(text[i]) != kMarkerStart) {
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != kTextMarkerStart) {
             ++i;
             continue;
         }
-        const size_t length = i + 1 < n ? static_cast<uint8_t>(text[i + 1]) : 0;
-        if (length < 2 || i + length + 1 > n) {
-            ++i;
-            continue;
-        }
-        if (static_cast<uint8_t>(text[i + 2]) == kSpeedCode) return static_cast<int>(i);
-        i += length + 1;
+        const std::optional<TextMarker> marker = ReadTextMarker(text, i);
+        if (marker && marker->code == kMarkerSpeed) return static_cast<int>(i);
+        i += TextMarkerStep(text, i);
     }
     return -1;
 }

@@ -1,5 +1,6 @@
 #include "gamedata/database_csv.h"
 
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <span>
@@ -17,6 +18,8 @@ namespace gamedata {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The bytes that the parser acts on; the others only join the field.
+constexpr bool IsSpecialByte(char c) { return c == '\x01' || c == '\r' || c == '"' || c == ',' || c == '\n'; }
 
 // The value of a number field as the C library's atoi reads it: white space, an optional sign,
 // leading digits; no digits give 0. Values beyond 32 bits saturate, as the Windows run-time does.
@@ -38,11 +41,20 @@ int32_t FieldNumber(std::string_view field) {
 
 void AppendQuoted(std::string& out, std::string_view value) {
     out += '"';
-    for (char c : value) {
-        if (c == '"') out += '"';  // doubled, so that the parser reads the value back
-        out += c;
+    for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
+        out.append(value.substr(0, quote + 1));
+        out += '"';  // doubled, so that the parser reads the value back
+        value.remove_prefix(quote + 1);
     }
+    out.append(value);
     out += "\",";
+}
+
+void AppendNumber(std::string& out, int32_t value) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+    out += ',';
 }
 
 enum class FieldState { kStart, kQuoted, kUnquoted, kClosed };
@@ -110,10 +122,18 @@ public:
                     state_ = FieldState::kStart;
                     if (rowsEnded_ >= rowCount) return rowsEnded_;
                     break;
-                default:
+                default: {
                     if (state_ == FieldState::kStart) state_ = FieldState::kUnquoted;
-                    if (state_ != FieldState::kClosed) field_ += c;
+                    // The plain bytes up to the next one that means something, taken at once.
+                    size_t run = pos;
+                    while (run < text.size() && !IsSpecialByte(text[run])) ++run;
+                    if (state_ != FieldState::kClosed && store_) {
+                        field_ += c;
+                        field_.append(text.substr(pos, run - pos));
+                    }
+                    pos = run;
                     break;
+                }
             }
         }
         const bool begun = column_ != 0 || state_ != FieldState::kStart;
@@ -162,12 +182,22 @@ std::string BuildDatabaseCsv(const Database& db, int32_t type, int32_t firstData
         AppendQuoted(out, name);
     }
     out += "\r\n";
+    const std::vector<DatabaseRow>* rows = itemCount > 0 ? &db.Types[static_cast<size_t>(type)].Rows : nullptr;
     for (int64_t data = firstData; data < static_cast<int64_t>(firstData) + rowCount; ++data) {
+        // A row that exists with all its values is read directly; others through the checked reads.
+        const DatabaseRow* row = rows != nullptr && data >= 0 && data < static_cast<int64_t>(rows->size())
+                                     ? &(*rows)[static_cast<size_t>(data)]
+                                     : nullptr;
         for (int32_t item = 0; item < itemCount; ++item) {
-            const int32_t kind = codes[static_cast<size_t>(item)] / 1000;
-            if (kind == 1) {
-                out += IntToText(db.GetNumber(type, static_cast<int32_t>(data), item));
-                out += ',';
+            const int32_t code = codes[static_cast<size_t>(item)];
+            const int32_t kind = code / 1000;
+            const size_t slot = static_cast<size_t>(code % 1000);
+            if (kind == 1 && row != nullptr && slot < row->Numbers.size()) {
+                AppendNumber(out, row->Numbers[slot]);
+            } else if (kind == 2 && row != nullptr && slot < row->Strings.size()) {
+                AppendQuoted(out, row->Strings[slot]);
+            } else if (kind == 1) {
+                AppendNumber(out, db.GetNumber(type, static_cast<int32_t>(data), item));
             } else if (kind == 2) {
                 std::string value;
                 db.GetString(value, type, static_cast<int32_t>(data), item);

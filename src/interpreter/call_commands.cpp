@@ -153,7 +153,7 @@ bool EventInterpreter::CmdCallEventByName() {
     const EventCommand self = *currentCommand;
     currentCommand = &self;
     std::string name = StringArg(0);
-    if ((Arg(2) & 0x100) != 0) name = ExpandTextCodes(name, eventId, commonId, CurrentMap.MapId);
+    if ((Arg(2) & 0x100) != 0) name = ExpandValueCodes(name, eventId, commonId, CurrentMap.MapId);
 
     int32_t n = -1;
     if (name.find(".common") != std::string::npos) {

@@ -383,14 +383,11 @@ bool EventInterpreter::CmdDatabaseCsv() {
         !LookUpNames(*this, option, selection, false, type, first, nullptr)) {
         return true;
     }
-    if (type < 0) {
-        Report(TranslateText(u"DB操作：タイプ番号がマイナスです！"), EventLocationText(), "");
-        return true;
-    }
+    if (type < 0) Report(TranslateText(u"DB操作：タイプ番号がマイナスです！"), EventLocationText(), "");
     if (first < 0) {
         Report(FormatText(TranslateText(u"DB操作：データ番号がマイナスです！ => データ %d"), first), EventLocationText(), "");
-        return true;
     }
+    if (type < 0 || first < 0) return true;
     const int32_t count = GetNumber(Arg(5));
     if (count <= 0) return true;
     const std::string path = MarkersToEscapeText(ExpandTextCodes(StringArg(0), eventId, commonId, mapId));

@@ -36,7 +36,7 @@ std::string ToLocale(const std::string& text) {
 
 bool EventInterpreter::CmdOpenUrl() {
     const auto expandValues = [this](const std::string& text) {
-        return ExpandTextCodes(text, eventId, commonId, mapId);
+        return ExpandValueCodes(text, eventId, commonId, mapId);
     };
     const std::string url = expandValues(StringArg(0));
     const std::string folder = MarkersToEscapeText(expandValues(StringArg(1)));

@@ -11,6 +11,7 @@
 #include "map/game_player.h"
 #include "platform/input/key_input.h"
 #include "state/run_state.h"
+#include "state/system_state.h"
 #include "state/variable_access.h"
 #include "state/variable_store.h"
 
@@ -67,6 +68,7 @@ EventInterpreter::~EventInterpreter() {
         kit::DeleteKeyInput(inputHandle);
         inputHandle = 0;
         CurrentRun.StringInputResult = -1;
+        CurrentSystemState.KeyboardEntryState = -1;  // system value 39
         StoreString(inputTarget, inputText);
     }
     if (CurrentRun.RunningInterpreter == this) CurrentRun.RunningInterpreter = nullptr;

@@ -168,8 +168,12 @@ public:
     // Ends the running list; the main interpreter turns a started map event back.
     void EndEvent();
     bool IsIdle() const { return commands.IsNone(); }
-    // The string-input box's text; drawn by the string-input module.
-    void DrawStringInput() { LogFrameCall("EventInterpreter::DrawStringInput"); }
+    // Draws the open string-input box of the deepest interpreter of this one's child chain
+    // (string_commands.cpp).
+    void DrawStringInput();
+    // Opens the string-input box of the string command for variable `target`; a cancel
+    // restores startText there (string_commands.cpp).
+    void OpenStringInput(int32_t target, const std::string& startText);
 
     // ---- Runner and start of events (interpreter_update.cpp) ----
     // One frame of this interpreter: waits, the child, then the dispatch until a command yields.

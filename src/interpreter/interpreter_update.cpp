@@ -15,6 +15,7 @@
 #include "shell/input_state.h"
 #include "state/download_job.h"
 #include "state/run_state.h"
+#include "state/system_state.h"
 #include "state/variable_access.h"
 
 namespace {
@@ -88,6 +89,7 @@ void EventInterpreter::Update() {
                 kit::DeleteKeyInput(inputHandle);
                 CurrentRun.StringInputOpen = 0;
                 CurrentRun.StringInputResult = -1;
+                CurrentSystemState.KeyboardEntryState = -1;  // system value 39
                 inputHandle = 0;
                 inputCancelDisabled = 0;
                 StoreString(inputTarget, inputText);
@@ -154,11 +156,13 @@ void EventInterpreter::Update() {
             if (esc || status == 2) {
                 kit::DeleteKeyInput(inputHandle);
                 CurrentRun.StringInputResult = -1;
+                CurrentSystemState.KeyboardEntryState = -1;  // system value 39
                 inputHandle = 0;
                 inputCancelDisabled = 0;
                 StoreString(inputTarget, inputText);
             } else {
                 CurrentRun.StringInputResult = 0;
+                CurrentSystemState.KeyboardEntryState = 0;  // system value 39
                 const std::string typed = kit::GetKeyInputString(inputHandle);
                 kit::DeleteKeyInput(inputHandle);
                 inputText = MarkTypedText(typed);

@@ -7,6 +7,7 @@
 
 #include "catalog/catalog.h"
 #include "common/report_error.h"
+#include "display/text_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_player.h"
 #include "state/system_state.h"
@@ -24,16 +25,12 @@ Game_Character& Member(int32_t n) {
 // A file name as typed: the literal-backslash markers become backslashes, and every run of
 // backslashes one backslash.
 std::string PlainFileName(const std::string& name) {
+    const std::string restored = RestoreBackslashes(name);
     std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name.compare(i, 3, "\x01\x02\x01") == 0) {
-            i += 2;
-            if (out.empty() || out.back() != '\\') out.push_back('\\');
-            continue;
-        }
-        if (name[i] == '\\' && !out.empty() && out.back() == '\\') continue;
-        out.push_back(name[i]);
+    out.reserve(restored.size());
+    for (const char c : restored) {
+        if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+        out.push_back(c);
     }
     return out;
 }

@@ -46,7 +46,7 @@ void MakeBaseFolder(const std::string& base) {
 }  // namespace
 
 std::string ExpandFileText(const EventInterpreter& interpreter, const std::string& text) {
-    return ExpandTextCodes(text, interpreter.eventId, interpreter.commonId, interpreter.mapId);
+    return ExpandValueCodes(text, interpreter.eventId, interpreter.commonId, interpreter.mapId);
 }
 
 std::optional<ScriptPath> ResolveScriptFile(const std::string& path, bool makeFolders) {

@@ -80,7 +80,7 @@ bool EventInterpreter::CmdSound() {
     }
     if (source == kSourceFile) {
         const std::string name =
-            MarkersToEscapeText(ExpandTextCodes(StringArg(0), eventId, commonId, CurrentMap.MapId));
+            MarkersToEscapeText(ExpandValueCodes(StringArg(0), eventId, commonId, CurrentMap.MapId));
         number = SoundManager.PlayFile(kind, GetNumber(Arg(2)), kind < 2 ? GetNumber(Arg(7)) : 0,
                                        OrHundred(GetNumber(Arg(5))), OrHundred(GetNumber(Arg(6))), start, name);
         if (number == kPlayFileDone) return true;

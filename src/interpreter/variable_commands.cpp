@@ -13,7 +13,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/prepared_operand.h"
 #include "map/game_map.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "state/variable_store.h"
 
 namespace {

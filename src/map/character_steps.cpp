@@ -11,7 +11,7 @@
 #include "map/game_character.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "shell/start_up.h"
 
 namespace {

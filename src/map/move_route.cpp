@@ -14,7 +14,7 @@
 #include "map/game_event.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "sound/sound_manager.h"
 #include "state/system_state.h"
 #include "state/variable_access.h"

@@ -53,13 +53,13 @@ void DrawMapPictures(int32_t lowest, int32_t highest) {
     auto drawIfInRange = [&](PictureSlot& picture) {
         if (picture.Number >= lowest && picture.Number <= highest) DrawPicture(picture, true);
     };
-    if (PictureDrawOrderActive != 0) {
-        for (const int32_t index : Pictures.DrawOrder) {
-            if (index >= 0 && index < static_cast<int32_t>(Pictures.Slots.size())) drawIfInRange(Pictures.Slots[index]);
+    if (PictureLayersInUse != 0) {
+        for (const int32_t index : PictureDrawOrder) {
+            if (index >= 0 && index < static_cast<int32_t>(Pictures.Items.size())) drawIfInRange(Pictures.Items[index]);
         }
         return;
     }
-    for (PictureSlot& picture : Pictures.Slots) drawIfInRange(picture);
+    for (PictureSlot& picture : Pictures.Items) drawIfInRange(picture);
 }
 
 void SwitchMaskOffWhenInUse() {

@@ -3,7 +3,7 @@
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "common/report_error.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "gamedata/save_buffer.h"
 
 uint8_t ReplayPlayback = 0;

@@ -30,7 +30,7 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/loading_screen.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "shell/replay_record.h"
 #include "state/run_state.h"
 #include "shell/start_up.h"
@@ -107,7 +107,7 @@ bool StartRun(FrameScene& scene, bool firstRun) {
 
     CurrentRun.CreateScreenBuffers();
     Pictures.Clear(1);
-    PictureDrawOrderActive = 0;
+    PictureLayersInUse = 0;
     scene.ResetWindows();
 
     if (CurrentGameInfo.Load(DataFolderName + BasicDataFolderName + "Game.dat", false) == 0) {

@@ -88,7 +88,7 @@ struct PictureListView {
     int a = 10;
     bool filter = false;
     int mouseX = 0, mouseY = 0;
-    std::vector<size_t> listed;  // indexes into Pictures.Slots that the list shows
+    std::vector<size_t> listed;  // indexes into Pictures.Items that the list shows
     int total = 0;
     int perPage = 1;
     int lastPage = 0;
@@ -108,7 +108,7 @@ void DrawPicturePage(const PictureListView& v, int captured, int p) {
         ++shownHere;
         next = i + 1;
         if (DrawPictureOverlayEntry != nullptr) {
-            DrawPictureOverlayEntry(Pictures.Slots[v.listed[i]], y, v.a, v.s.kx, v.s.ky);
+            DrawPictureOverlayEntry(Pictures.Items[v.listed[i]], y, v.a, v.s.kx, v.s.ky);
         }
         y += 5 * v.a;
         if ((y + 5 * v.a) * v.s.ky >= ScreenHeight) break;
@@ -175,7 +175,7 @@ void DrawPictureInfoOverlay() {
     v.a = TileSize == 16 && ScreenScale == 1 ? 9 : 10;
     // The cursor filter needs the pictures' bounds, which their own module answers; until it
     // does, no picture counts as under the cursor.
-    for (size_t i = 0; i < Pictures.Slots.size(); ++i) {
+    for (size_t i = 0; i < Pictures.Items.size(); ++i) {
         if (!v.filter) v.listed.push_back(i);
     }
     v.total = static_cast<int>(v.listed.size());

@@ -120,7 +120,7 @@ void DrawDebugData() {
     const int pictureImages = 0;
     DrawAt(kx, ky, 0, 0,
            FormatText(TranslateText(u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
-                      static_cast<int>(Pictures.Slots.size()), pictureImages, kit::GetGraphNum(), sounds,
+                      static_cast<int>(Pictures.Items.size()), pictureImages, kit::GetGraphNum(), sounds,
                       CurrentMap.MapId),
            white);
 
@@ -174,8 +174,8 @@ void DrawDebugData() {
     kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
     x = 0;
     y = 322;
-    for (size_t i = 0; i < Pictures.Slots.size(); ++i) {
-        DrawAt(kx, ky, x, y, FormatText("%d,", Pictures.Slots[i].Number), white);
+    for (size_t i = 0; i < Pictures.Items.size(); ++i) {
+        DrawAt(kx, ky, x, y, FormatText("%d,", Pictures.Items[i].Number), white);
         x += 60;
         if (i > 0 && i % 10 == 0) {
             x = 0;

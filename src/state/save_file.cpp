@@ -150,10 +150,7 @@ void WriteSaveBody(SaveSnapshot& snapshot) {
     snapshot.system.WriteSave();
     snapshot.variables.WriteSave();
     snapshot.hero.WriteSave();
-    // The count is 16 bits wide; pictures beyond it are not saved, so that count and records agree.
-    const size_t pictures = std::min<size_t>(snapshot.pictures.Slots.size(), INT16_MAX);
-    Buf::WriteI16(static_cast<int16_t>(pictures));
-    for (size_t i = 0; i < pictures; ++i) snapshot.pictures.Slots[i].WriteSave();
+    snapshot.pictures.WriteSave();
     snapshot.variableDb.WriteSave();
     snapshot.system.LoadCheck = 1;
     Buf::WriteU8(0);  // no replay block

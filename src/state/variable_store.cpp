@@ -14,7 +14,7 @@
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "shell/test_play_tools.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

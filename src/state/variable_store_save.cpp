@@ -4,7 +4,7 @@
 #include "display/text_codes.h"
 #include "gamedata/common_event.h"
 #include "gamedata/save_buffer.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "state/variable_store.h"
 
 namespace {

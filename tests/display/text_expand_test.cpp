@@ -110,7 +110,9 @@ TEST_F(TextExpandTest, FormattingCodesBecomeMarkers) {
     };
     const Case cases[] = {
         {"a\\\\b\\q\r\n", "a" + MakeTextMarker(kMarkerBackslash) + "b" + MakeTextMarker(kMarkerBackslash) + "q\n"},
-        {"\\c[3]", MakeTextMarker(kMarkerColor, 3)},
+        {"\\c[3]", "\x01\x06\x02\x0E\x0E\x11\x01"},
+        {"\\c[9999]", "\x01\x06\x02\x10\x2A\x1D\x01"},
+        {"\\mx[5000]\\mx[-5000]", "\x01\x05\x18\xAA\x1E\x01\x01\x05\x18\x0E\x0E\x01"},
         {"\\c[-3]", MakeTextMarker(kMarkerColor, 0)},
         {"\\c[\\v[1]]", MakeTextMarker(kMarkerColor, 5)},
         {"\\f[1]\\f[5000]", MakeTextMarker(kMarkerFontSize, 2) + MakeTextMarker(kMarkerFontSize, 999)},

@@ -2,7 +2,10 @@
 // script may name, and the data-name index kept in step.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
@@ -124,6 +127,30 @@ TEST_F(DatabaseRowsTest, ExportsStopAtTheLastRowAndMakeTheirFolders) {
     Run(Csv(5, 0, Opt(2, 1, 3), 1, "user.csv", {"Items", "u3", ""}));
     EXPECT_NE(folder_.Read("user.csv").find("0,12,\"\",\r\n"), std::string::npos);
     EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(DatabaseRowsTest, MyGamesPathsRoundTripBelowTheDocuments) {
+    ScratchFolder documents;
+    const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+    CurrentGameInfo.GameTitle() = "Quest";
+    Number(3);
+    Run(Csv(0, 0, Opt(0, 1), 3, "<<MYGAMES>>/csv/rows.csv"));
+    EXPECT_NE(documents.Read("My Games/Quest/csv/rows.csv").find("20,0,"), std::string::npos);
+    VariableDatabase.SetDataCount(0, 0);
+    Run(Csv(0, 0, Opt(0, 0), 3, "<<MYGAMES>>csv/rows.csv"));
+    EXPECT_EQ(VariableDatabase.GetDataCount(0), 3);
+    EXPECT_EQ(GetVariable(kVarDb + 200), 20);
+    EXPECT_TRUE(errors_.errors().empty());
+    Run(Csv(0, 0, Opt(0, 1), 3, "<<MYGAMES>>../rows.csv"));
+    EXPECT_EQ(errors_.errors().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(documents / "My Games/rows.csv"));
+    if (previous != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
 }
 
 TEST_F(DatabaseRowsTest, PathsOutsideTheGameFolderAreRefused) {

@@ -19,11 +19,11 @@ class KeyInputTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        CurrentInput.Reset();
+        CurrentInput = InputState{};
         CurrentRun.StringInputResult = 0;
     }
     void TearDown() override {
-        CurrentInput.Reset();
+        CurrentInput = InputState{};
         ScreenScale = 1;
         InterpreterTest::TearDown();
     }
@@ -141,7 +141,7 @@ TEST_F(KeyInputTest, WaitingForGameKeysTakesNewPressesAndRepeats) {
     CurrentSystemState.SystemValue59 = 0;
 
     // A held direction counts while another is newly pressed.
-    CurrentInput.Reset();
+    CurrentInput = InputState{};
     CurrentInput.Up = 1;
     CurrentInput.Left = 1;
     CurrentInput.LeftPressed = 1;

@@ -8,7 +8,7 @@
 #include "catalog/format_text.h"
 #include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
-#include "shell/random.h"
+#include "common/random.h"
 
 namespace ruvo_test {
 namespace {

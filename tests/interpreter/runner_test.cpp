@@ -15,9 +15,14 @@ namespace {
 
 class RunnerTest : public InterpreterTest {
 protected:
-    void TearDown() override {
-        kit::KeyInputScript = {};
-        InterpreterTest::TearDown();
+    // A box of the kit holding `text`, confirmed (1), cancelled (2) or still open (0).
+    static int MakeBox(const std::string& text, int status) {
+        const int handle = kit::MakeKeyInput(100, true);
+        kit::SetActiveKeyInput(handle);
+        kit::FeedKeyInputText(text);
+        if (status == 1) kit::FeedKeyInputKey(kit::KeyInputKey::kEnter);
+        if (status == 2) kit::FeedKeyInputKey(kit::KeyInputKey::kEscape);
+        return handle;
     }
 };
 
@@ -164,29 +169,32 @@ TEST_F(RunnerTest, TheStringInputBoxCancelsOrCompletes) {
         CurrentGameInfo.GameDataVersion() = static_cast<int16_t>(c.version);
         SetStringVariable(3000001, "");
         CurrentRun.StringInputResult = 0;
-        kit::KeyInputScript = {};
-        kit::KeyInputScript.status = c.status;
-        kit::KeyInputScript.text = "a\\b\x01";
+        CurrentSystemState.KeyboardEntryState = 0;
+        const int box = MakeBox("a\\b", c.status);
         CurrentInput.EscapePressed = c.esc;
         EventInterpreter interpreter;
         StartMapList(interpreter, 1, List({MakeCommand(180, {100})}));
-        interpreter.inputHandle = 7;
+        interpreter.inputHandle = box;
         interpreter.inputTarget = 3000001;
         interpreter.inputText = "start";
         interpreter.inputCancelDisabled = c.cancelDisabled;
         Frame(interpreter);
         EXPECT_EQ(GetStringVariable(3000001), c.stored);
         EXPECT_EQ(CurrentRun.StringInputResult, c.result);
-        EXPECT_EQ(interpreter.inputHandle, c.stored.empty() ? 7 : 0);
+        EXPECT_EQ(CurrentSystemState.KeyboardEntryState, c.result);
+        EXPECT_EQ(interpreter.inputHandle, c.stored.empty() ? box : 0);
+        EXPECT_EQ(kit::CheckKeyInput(box), c.stored.empty() ? 0 : -1);  // a finished box is deleted
+        kit::DeleteKeyInput(box);
         interpreter.inputHandle = 0;
     }
     CurrentInput.EscapePressed = 0;
 }
 
 TEST_F(RunnerTest, DestroyingAnInterpreterWithAnOpenBoxStoresItsStartText) {
+    const int box = MakeBox("", 0);
     {
         EventInterpreter interpreter;
-        interpreter.inputHandle = 3;
+        interpreter.inputHandle = box;
         interpreter.inputTarget = 3000002;
         interpreter.inputText = "before";
         CurrentRun.StringInputOpen = 1;
@@ -197,7 +205,7 @@ TEST_F(RunnerTest, DestroyingAnInterpreterWithAnOpenBoxStoresItsStartText) {
     EXPECT_EQ(GetStringVariable(3000002), "before");
     EXPECT_EQ(CurrentRun.StringInputResult, -1);
     EXPECT_EQ(CurrentRun.StringInputOpen, 0);
-    EXPECT_EQ(kit::KeyInputScript.deleted, std::vector<int>{3});
+    EXPECT_EQ(kit::CheckKeyInput(box), -1);
 }
 
 TEST_F(RunnerTest, ACopyThreeCallsDeepLinksItsChildrenToItselfAndRunsOnAlone) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "map/map_fixture.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "support/error_recorder.h"
 
 namespace {

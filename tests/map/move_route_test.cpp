@@ -11,7 +11,7 @@
 #include "catalog/catalog.h"
 #include "interpreter/event_interpreter.h"
 #include "map/map_fixture.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "state/variable_access.h"
 #include "state/variable_store.h"
 #include "support/error_recorder.h"

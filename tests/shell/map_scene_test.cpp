@@ -36,7 +36,8 @@ protected:
         SetSortY(Player, 96);
         for (Game_Character& follower : Player.Followers) SetSortY(follower, 96);
         Pictures = PictureList{};
-        PictureDrawOrderActive = 0;
+        PictureLayersInUse = 0;
+        PictureDrawOrder.clear();
     }
     void TearDown() override {
         FrameCallLog = nullptr;
@@ -74,7 +75,7 @@ protected:
 
 TEST_F(MapSceneTest, DrawsTheMapViewInItsFixedOrder) {
     CurrentMap.Events = {Event(64, true, false), Event(32, false, false), Event(0, false, true)};
-    Pictures.Slots = {{-100001}, {-50}, {5}};
+    Pictures.Items = {PictureSlot{-100001}, PictureSlot{-50}, PictureSlot{5}};
     MapScene scene;
     std::vector<std::string> log;
     FrameCallLog = &log;
@@ -98,9 +99,9 @@ TEST_F(MapSceneTest, DrawsTheMapViewInItsFixedOrder) {
 }
 
 TEST_F(MapSceneTest, PicturesWithTheMapFollowTheDrawOrderWhenItIsInUse) {
-    Pictures.Slots = {{-100002}, {-100001}, {-7}};
-    Pictures.DrawOrder = {2, 1, 0};
-    PictureDrawOrderActive = 1;
+    Pictures.Items = {PictureSlot{-100002}, PictureSlot{-100001}, PictureSlot{-7}};
+    PictureDrawOrder = {2, 1, 0};
+    PictureLayersInUse = 1;
     MapScene scene;
     std::vector<std::string> log;
     FrameCallLog = &log;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalog/ui_language.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "gamedata/save_buffer.h"
 #include "support/error_recorder.h"
 

@@ -59,7 +59,9 @@ TEST_F(SaveDriveTest, WhatWasSavedComesBackSectionBySection) {
                 CurrentSystemState.FogNumber = 4;
                 CurrentSystemState.ToneCurrent = {-100, 0, 50};
                 Player.x = 22;
-                Pictures.Slots = {PictureSlot{5}};
+                Pictures.Items = {PictureSlot{5}};
+                Pictures.Items[0].IsText = 1;  // a text picture: kept by the load without an image
+                Pictures.Items[0].Text.SourceText = "saved";
                 ASSERT_TRUE(SaveGame(1, "Save/SaveData"));
                 savedSystem = CurrentSystemState;
                 savedVariables = GameVariables;
@@ -71,7 +73,7 @@ TEST_F(SaveDriveTest, WhatWasSavedComesBackSectionBySection) {
                 GameVariables.SetVariable(2000001, -1);
                 CurrentSystemState.FogNumber = 9;
                 Player.x = 2;
-                Pictures.Slots.clear();
+                Pictures.Items.clear();
                 // Two slot writes in one frame: the file follows at the frame's end.
                 WriteSaveSlotString(2, 3000002, "seventy", "Save/SaveData");
                 WriteSaveSlotString(2, 3000002, "seventy-one", "Save/SaveData");
@@ -108,8 +110,9 @@ TEST_F(SaveDriveTest, WhatWasSavedComesBackSectionBySection) {
     EXPECT_EQ(GameVariables.SelfVariables, savedVariables.SelfVariables);
     EXPECT_EQ(GameVariables.CommonSelfInts, savedVariables.CommonSelfInts);
     EXPECT_EQ(GameVariables.CommonSelfStrings, savedVariables.CommonSelfStrings);
-    ASSERT_EQ(Pictures.Slots.size(), 1u);
-    EXPECT_EQ(Pictures.Slots[0].Number, 5);
+    ASSERT_EQ(Pictures.Items.size(), 1u);
+    EXPECT_EQ(Pictures.Items[0].Number, 5);
+    EXPECT_EQ(Pictures.Items[0].Text.SourceText, "saved");
     ASSERT_EQ(VariableDatabase.Types.size(), savedVariableDb.Types.size());
     for (int32_t t = 0; t < static_cast<int32_t>(savedVariableDb.Types.size()); ++t) {
         EXPECT_EQ(VariableDatabase.GetDataCount(t), savedVariableDb.GetDataCount(t)) << t;

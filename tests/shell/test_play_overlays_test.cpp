@@ -139,7 +139,7 @@ TEST_F(OverlayTest, OutsideTestPlayNeitherOverlayDraws) {
 }
 
 TEST_F(OverlayTest, PictureListShowsItsTitleAndAnEmptyFooterAndCancelKeepsThePage) {
-    Pictures.Slots.resize(25);  // three pages of nine
+    Pictures.Items.resize(25);  // three pages of nine
     PictureOverlayPage = 7;     // beyond the last page: the last one is shown
     input_.Hold(kit::kKeyX);    // cancel: leaves at the first poll
     DrawPictureInfoOverlay();

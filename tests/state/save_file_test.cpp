@@ -212,8 +212,8 @@ TEST_F(SaveTest, RoundTripAtTheNewestBodyVersionSectionBySection) {
     EXPECT_EQ(s.hero.x, 18);
     EXPECT_EQ(s.hero.y, 30);
     EXPECT_EQ(s.hero.direction, 6);
-    ASSERT_EQ(s.pictures.Slots.size(), 2u);
-    EXPECT_EQ(s.pictures.Slots[1].Number, 70);
+    ASSERT_EQ(s.pictures.Items.size(), 2u);
+    EXPECT_EQ(s.pictures.Items[1].Number, 70);
     EXPECT_EQ(s.variableDb.GetNumber(0, 2, 1), 777);
     std::string text;
     s.variableDb.GetString(text, 0, 4, 2);
@@ -390,7 +390,7 @@ TEST_F(SaveTest, ADamagedSaveLeavesTheRunningGameAsItWas) {
     EXPECT_FALSE(LoadGame(3, true, false, "Save/SaveData"));
     EXPECT_EQ(GameVariables.GetVariable(2000005), 8);
     EXPECT_EQ(CurrentMap.MapId, 12);
-    EXPECT_EQ(Pictures.Slots.size(), 2u);
+    EXPECT_EQ(Pictures.Items.size(), 2u);
     EXPECT_EQ(CurrentRun.ReloadRequest, 0);
 }
 

@@ -43,7 +43,6 @@ protected:
     void TearDown() override {
         Game_Map::SaveSeam = {};
         Game_Player::SaveSeam = {};
-        PictureSlot::SaveSeam = {};
         SaveSlots = SaveCache{};
         Pictures = PictureList{};
         ReplayPlayback = 0;
@@ -66,8 +65,6 @@ protected:
         Game_Player::SaveSeam.read = [](Game_Player& p) {
             return SaveBuffer::ReadI32(p.x) && SaveBuffer::ReadI32(p.y) && SaveBuffer::ReadI16(p.direction);
         };
-        PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
-        PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
     }
 
     // A running game with something in every section.
@@ -87,7 +84,11 @@ protected:
         Player.x = 18;
         Player.y = 30;
         Player.direction = 6;
-        Pictures.Slots = {PictureSlot{3}, PictureSlot{70}};
+        Pictures.Items = {PictureSlot{3}, PictureSlot{70}};
+        for (PictureSlot& p : Pictures.Items) {
+            p.IsText = 1;  // text pictures come back from a save without an image file
+            p.Text.SourceText = "picture " + std::to_string(p.Number);
+        }
         VariableDatabase.SetNumber(0, 2, 1, 777);
         VariableDatabase.SetString(0, 4, 2, "row four");
     }

@@ -22,7 +22,7 @@
 #include "map/game_player.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "shell/start_up.h"
 #include "shell/test_play_tools.h"
 #include "sound/sound_manager.h"

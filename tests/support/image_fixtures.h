@@ -60,9 +60,9 @@ inline bool ChannelsNear(uint32_t a, uint32_t b, int tolerance) {
 
 inline std::string GoldenFolder() { return std::string(RUVO_SOURCE_DIR) + "/tests/golden/"; }
 
-// Compares the screen `graph` with tests/golden/NAME.png (see above).
-inline ::testing::AssertionResult CompareGolden(int graph, const std::string& name, int tolerance = 0) {
-    const kit::Image& actual = GraphImage(graph);
+// Compares the pixels `actual` with tests/golden/NAME.png (see above).
+inline ::testing::AssertionResult CompareGoldenImage(const kit::Image& actual, const std::string& name,
+                                                     int tolerance = 0) {
     const std::string goldenPath = GoldenFolder() + name + ".png";
     const char* update = std::getenv("RUVO_UPDATE_GOLDEN");
     std::vector<std::byte> png;
@@ -96,6 +96,11 @@ inline ::testing::AssertionResult CompareGolden(int graph, const std::string& na
     std::ofstream(actualPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                       static_cast<std::streamsize>(png.size()));
     return ::testing::AssertionFailure() << name << ": " << fault << "; actual frame written to " << actualPath;
+}
+
+// Compares the screen `graph` with tests/golden/NAME.png (see above).
+inline ::testing::AssertionResult CompareGolden(int graph, const std::string& name, int tolerance = 0) {
+    return CompareGoldenImage(GraphImage(graph), name, tolerance);
 }
 
 }  // namespace ruvo_test

@@ -45,14 +45,10 @@ protected:
         CurrentRun = RunState{};
         previousExit_ = SetProcessExitHook([](int) {});
         ResetShutDownForTest();
-        // A stand-in of the section whose module comes later: the pictures.
-        PictureSlot::SaveSeam.write = [](const PictureSlot& s) { SaveBuffer::WriteI32(s.Number); };
-        PictureSlot::SaveSeam.read = [](PictureSlot& s) { return SaveBuffer::ReadI32(s.Number); };
     }
     void TearDown() override {
         Game_Map::SaveSeam = {};
         Game_Player::SaveSeam = {};
-        PictureSlot::SaveSeam = {};
         SetProcessExitHook(previousExit_);
         ResetShutDownForTest();
         CurrentRun = RunState{};

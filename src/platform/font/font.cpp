@@ -315,6 +315,8 @@ int SetFontSize(int size) {
     return 0;
 }
 
+int GetFontSize() { return State().defaultSize; }
+
 int SetFontThickness(int thickness) {
     if (thickness < 0) return -1;
     State().defaultThickness = thickness;

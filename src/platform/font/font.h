@@ -95,6 +95,8 @@ int ChangeFont(std::string_view faceName, int charSet = kCharSetDefault);
 int ChangeFontType(int fontType);
 // The default size: 0, or -1 (nothing changes) for a size below 1 or above kMaxFontSize.
 int SetFontSize(int size);
+// The default size in pixels.
+int GetFontSize();
 // The default thickness: 0, or -1 (nothing changes) for a negative thickness.
 int SetFontThickness(int thickness);
 // A font-creation setting of the Windows design's kit that its glyph caching used; glyph

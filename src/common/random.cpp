@@ -1,4 +1,4 @@
-#include "shell/random.h"
+#include "common/random.h"
 
 #include "platform/system/clock.h"
 

@@ -20,7 +20,7 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "shell/start_up.h"
 #include "shell/test_play_tools.h"
 #include "sound/midi_player.h"
