@@ -571,8 +571,26 @@ TEST_F(TextRenderTest, GoldenTextWithColourOutlineShadowIconAndRuby) {
         RenderText(text, true, 0, 1, 1);
         EXPECT_TRUE(CompareGolden(screen, frs == 100 ? "text_render_styles" : "text_render_styles_x2"));
     }
+    // The same text on a doubled screen: fonts made twice as large, the layout in drawing pixels.
+    CurrentGameInfo.SettingByte(14) = 0;
+    Fonts.SetUpFonts();
+    ScreenScale = 2;
+    ScreenWidth = 1280;
+    ScreenHeight = 960;
+    const int doubled = kit::MakeScreen(440, 160);
+    kit::SetDrawScreen(doubled);
+    kit::DrawBox(0, 0, 440, 160, kit::GetColor(60, 60, 110), 1);
+    TextObject text;
+    text.Instant = 1;
+    text.OriginX = 12;
+    text.OriginY = 24;
+    text.SourceText = source;
+    RenderText(text, false, 0, 1, 1);
+    RenderText(text, true, 0, 1, 1);
+    EXPECT_TRUE(CompareGolden(doubled, "text_render_styles_screen_x2"));
     kit::SetDrawScreen(kit::kScreenBack);
     kit::DeleteGraph(screen);
+    kit::DeleteGraph(doubled);
 }
 
 }  // namespace
