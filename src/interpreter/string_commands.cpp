@@ -476,6 +476,7 @@ void EventInterpreter::OpenStringInput(int32_t target, const std::string& startT
 }
 
 void EventInterpreter::DrawStringInput() {
+    LogFrameCall("EventInterpreter::DrawStringInput");
     const EventInterpreter* deepest = this;
     while (!deepest->children.empty()) deepest = deepest->children.front().get();
     if (deepest->inputHandle == 0) return;
