@@ -1,6 +1,7 @@
 #include "display/picture_images.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "catalog/catalog.h"
@@ -83,8 +84,8 @@ bool FileOpens(const PicturePath& p) {
 
 // The movie volume 0 to 10000 for a percentage: 10000 - trunc((100 - v)^3) / 100.
 int MovieVolumeFor(int percent) {
-    const int64_t d = 100 - static_cast<int64_t>(percent);
-    return static_cast<int>(10000 - (d * d * d) / 100);
+    const int64_t d = std::clamp<int64_t>(100 - static_cast<int64_t>(percent), -2000000, 2000000);
+    return static_cast<int>(std::clamp<int64_t>(10000 - (d * d * d) / 100, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace

@@ -147,6 +147,15 @@ TEST_F(TextRenderTest, LinesAreMeasuredWithTheirSpacing) {
     EXPECT_EQ(text.LineTops, (std::vector<int32_t>{0, 21, 0, 75}));
     // A carriage return is skipped.
     EXPECT_EQ(Measured("A\r\nB").LineTops[1], 27);
+
+    // At a screen scale of 2 the layout runs in drawing pixels and the tables in logical ones:
+    // size 22 stays 22, the line is 44 + 12 drawing pixels high.
+    ScreenScale = 2;
+    text = Measured("A\nB", &w, &h);
+    EXPECT_EQ(text.Scale, 4);
+    EXPECT_EQ(text.LineTops[1], 28);
+    EXPECT_EQ(h, 50);
+    ScreenScale = 1;
 }
 
 TEST_F(TextRenderTest, PenMovesSpacingAndTrim) {
@@ -281,6 +290,24 @@ TEST_F(TextRenderTest, BrokenMarkersAreSteppedOverWithoutReadingPastTheEnd) {
         RenderText(text, true, 0, 1, 1);
         EXPECT_LE(text.ReadPos, static_cast<int>(source.size()));
     }
+    // Seeded random bytes, weighted towards marker starts, codes and group bytes.
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char alphabet[] = {'\x01', '\x01', '\x02', '\x05', '\x06', '\x09', '\x0C', '\x0E', '\x16', '\x17', '\x80',
+                             '\xFF', '\xE3', '\x81', ',', ']', '<', '>', '\n', 'A', '\x00', '\x30'};
+    for (int round = 0; round < 300; ++round) {
+        std::string source;
+        const int length = 1 + static_cast<int>(next() % 40);
+        for (int i = 0; i < length; ++i) source += alphabet[next() % sizeof(alphabet)];
+        TextObject text = Measured(source);
+        EXPECT_LE(text.ReadPos, static_cast<int>(source.size()));
+        text.Instant = 1;
+        text.LastSource.clear();
+        RenderText(text, true, round % 2 == 0 ? 0.0 : 0.3, 1.5, 1.5);
+    }
     kit::SetDrawScreen(kit::kScreenBack);
     kit::DeleteGraph(screen);
 }
@@ -304,7 +331,9 @@ TEST_F(TextRenderTest, DrawFailuresAreReportedOncePerText) {
         ASSERT_EQ(errors.errors().size(), 1u);
         EXPECT_NE(errors.errors()[0].line1.find(soft == 0 ? "font size 21" : "Can't Draw Message."),
                   std::string::npos);
-        if (soft == 0) EXPECT_EQ(text.PenX, 0);  // a character without a glyph cache does not move the pen
+        if (soft == 0) {
+            EXPECT_EQ(text.PenX, 0);  // a character without a glyph cache does not move the pen
+        }
         // A new text reports again.
         text.SourceText = text.SourceText == "AB" ? "CD" : "AB";
         RenderText(text, true, 0, 1, 1);
@@ -391,6 +420,16 @@ TEST_F(TextRenderTest, RubyIsDrawnAboveItsBase) {
     // Ruby counts its base's width; a wider ruby does not widen the line.
     EXPECT_EQ(Width(kRuby + "AB,x]"), Width("AB"));
     EXPECT_EQ(Width(kRuby + "A,xxxxxxxx]"), Width("A"));
+    // A ruby size that no font can have draws nothing but breaks nothing.
+    CurrentSystemState.RubyFontSize = 2000000000;
+    {
+        ScopedErrorRecorder errors;
+        TextObject big;
+        big.Instant = 1;
+        big.SourceText = kRuby + "AB,x]C";
+        RenderText(big, true, 0, 1, 1);
+        EXPECT_EQ(big.ReadPos, static_cast<int>(big.SourceText.size()));
+    }
     const int screen = kit::MakeScreen(200, 80);
     kit::SetDrawScreen(screen);
     CurrentSystemState.RubyFontSize = 10;
