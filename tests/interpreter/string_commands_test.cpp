@@ -216,6 +216,11 @@ TEST_F(StringCommandTest, WritingATextFile) {
     SetStringVariable(S1, "\xEF\xBB\xBFx\r\ny");
     Run({S1, 0x600, 0, 1}, {"out/t.txt"});
     EXPECT_EQ(FileBytes(folder_ / "out/t.txt"), "\xEF\xBB\xBFx\r\r\ny");
+    // Legacy data writes its code page.
+    CurrentGameInfo.Utf8Data = 0;
+    SetStringVariable(S1, "\xE3\x81\x82");
+    Run({S1, 0x600}, {"legacy.txt"});
+    EXPECT_EQ(FileBytes(folder_ / "legacy.txt"), "\x82\xA0");
     EXPECT_TRUE(errors_.errors().empty());
 }
 
