@@ -224,6 +224,30 @@ TEST_F(StringCommandTest, WritingATextFile) {
     EXPECT_TRUE(errors_.errors().empty());
 }
 
+TEST_F(StringCommandTest, MyGamesPathsStayInTheGamesFolderThere) {
+    ScratchFolder documents;
+    const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+    const std::string title = CurrentGameInfo.GameTitle();
+    CurrentGameInfo.GameTitle() = "Quest";
+    SetStringVariable(S1, "kept");
+    Run({S1, 0x600}, {"<<MYGAMES>>notes/a.txt"});
+    EXPECT_EQ(FileBytes(documents / "My Games/Quest/notes/a.txt"), "kept");
+    EXPECT_EQ(Apply(0x500, "", "<<MYGAMES>>notes/a.txt"), "kept");
+    EXPECT_EQ(Apply(0x500, "", "<<GET_FILE_EXIST>><<MYGAMES>>notes/a.txt"), "1");
+    errors_.Clear();
+    SetStringVariable(S1, "x");
+    Run({S1, 0x600}, {"<<MYGAMES>>../x.txt"});
+    EXPECT_FALSE(std::filesystem::exists(documents / "My Games/x.txt"));
+    CurrentGameInfo.GameTitle() = title;
+    if (previous != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+}
+
 TEST_F(StringCommandTest, WritesOutsideTheGameFolderOrIntoBasicDataWriteNothing) {
     ScratchFolder outside;
     ASSERT_EQ(::symlink(outside.Path().c_str(), (folder_ / "link").c_str()), 0);
