@@ -124,9 +124,7 @@ public:
     bool Handle(int id, size_t pos) {
         inserted_ = false;
         if (id == kCodeCarriageReturn) {
-            // Dropped after the pass in one sweep: erasing each one here would move the rest of
-            // the text once per line of a long text. No text holds a NUL byte otherwise.
-            text_[pos] = '\0';
+            text_.erase(pos, 1);
             return false;
         }
         FixedCode fixed{};
@@ -303,8 +301,26 @@ std::string ExpandTextCodes(int eventId, int commonId, int mapId, const TextExpa
         positions.clear();
         ScanTextCodes(text, options.valueOnly, ids, positions);
         bool inserted = false;
-        for (size_t k = ids.size(); k-- > 0;) inserted = expander.Handle(ids[k], positions[k]) || inserted;
-        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+        // Carriage returns go in one sweep before the next other code is handled (and at the
+        // end): erasing each on its own would move the rest of a long text once per line. Every
+        // other code still sees the text without the carriage returns after it. No text holds a
+        // NUL byte otherwise.
+        size_t pendingFrom = std::string::npos;
+        const auto dropPending = [&] {
+            if (pendingFrom == std::string::npos) return;
+            text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(pendingFrom), text.end(), '\0'), text.end());
+            pendingFrom = std::string::npos;
+        };
+        for (size_t k = ids.size(); k-- > 0;) {
+            if (ids[k] == kCodeCarriageReturn) {
+                text[positions[k]] = '\0';
+                pendingFrom = positions[k];
+                continue;
+            }
+            dropPending();
+            inserted = expander.Handle(ids[k], positions[k]) || inserted;
+        }
+        dropPending();
         if (inserted) passLimit = 2;
     }
     return text;

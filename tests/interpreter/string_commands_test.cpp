@@ -281,6 +281,7 @@ TEST_F(StringCommandTest, ReadingATextFile) {
     folder_.Put("bom.txt", "\xEF\xBB\xBF" "abc");
     folder_.Put("sjis.txt", "\x82\xA0");  // "あ" in the Japanese code page
     folder_.Put("plain.txt", "\xE3\x81\x82");
+    folder_.Put("crlf.txt", "x\r\ny\r\nz");
     struct Case {
         std::string name;
         int32_t encoding;
@@ -292,6 +293,7 @@ TEST_F(StringCommandTest, ReadingATextFile) {
         {"plain.txt", 0, "\xE3\x81\x82"},                  // UTF-8 kept
         {"plain.txt", 2, LocaleToUtf8("\xE3\x81\x82", nullptr, LocaleNames[1])},  // converted as asked
         {"none.txt", 0, "<NoFile>"},
+        {"crlf.txt", 0, "x\ny\nz"},  // the text codes drop carriage returns
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
