@@ -261,6 +261,12 @@ void WriteTextFile(const std::string& s, const std::string& t, const EventComman
                     below, EventLocationText());
         return;
     }
+    // The "My Games" folder of the game may not exist yet.
+    if (StartsWith(path, kMyGames)) {
+        for (size_t slash = base.find('/', 1); slash != std::string::npos; slash = base.find('/', slash + 1)) {
+            kit::CreateFolder(base.substr(0, slash));
+        }
+    }
     CreateFolderPath(below, base);
 
     std::string text = MarkersToEscapeText(t);

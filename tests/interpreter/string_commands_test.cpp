@@ -216,7 +216,36 @@ TEST_F(StringCommandTest, WritingATextFile) {
     SetStringVariable(S1, "\xEF\xBB\xBFx\r\ny");
     Run({S1, 0x600, 0, 1}, {"out/t.txt"});
     EXPECT_EQ(FileBytes(folder_ / "out/t.txt"), "\xEF\xBB\xBFx\r\r\ny");
+    // Legacy data writes its code page.
+    CurrentGameInfo.Utf8Data = 0;
+    SetStringVariable(S1, "\xE3\x81\x82");
+    Run({S1, 0x600}, {"legacy.txt"});
+    EXPECT_EQ(FileBytes(folder_ / "legacy.txt"), "\x82\xA0");
     EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(StringCommandTest, MyGamesPathsStayInTheGamesFolderThere) {
+    ScratchFolder documents;
+    const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+    const std::string title = CurrentGameInfo.GameTitle();
+    CurrentGameInfo.GameTitle() = "Quest";
+    SetStringVariable(S1, "kept");
+    Run({S1, 0x600}, {"<<MYGAMES>>notes/a.txt"});
+    EXPECT_EQ(FileBytes(documents / "My Games/Quest/notes/a.txt"), "kept");
+    EXPECT_EQ(Apply(0x500, "", "<<MYGAMES>>notes/a.txt"), "kept");
+    EXPECT_EQ(Apply(0x500, "", "<<GET_FILE_EXIST>><<MYGAMES>>notes/a.txt"), "1");
+    errors_.Clear();
+    SetStringVariable(S1, "x");
+    Run({S1, 0x600}, {"<<MYGAMES>>../x.txt"});
+    EXPECT_FALSE(std::filesystem::exists(documents / "My Games/x.txt"));
+    CurrentGameInfo.GameTitle() = title;
+    if (previous != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
 }
 
 TEST_F(StringCommandTest, WritesOutsideTheGameFolderOrIntoBasicDataWriteNothing) {
@@ -252,6 +281,7 @@ TEST_F(StringCommandTest, ReadingATextFile) {
     folder_.Put("bom.txt", "\xEF\xBB\xBF" "abc");
     folder_.Put("sjis.txt", "\x82\xA0");  // "あ" in the Japanese code page
     folder_.Put("plain.txt", "\xE3\x81\x82");
+    folder_.Put("crlf.txt", "x\r\ny\r\nz");
     struct Case {
         std::string name;
         int32_t encoding;
@@ -263,6 +293,7 @@ TEST_F(StringCommandTest, ReadingATextFile) {
         {"plain.txt", 0, "\xE3\x81\x82"},                  // UTF-8 kept
         {"plain.txt", 2, LocaleToUtf8("\xE3\x81\x82", nullptr, LocaleNames[1])},  // converted as asked
         {"none.txt", 0, "<NoFile>"},
+        {"crlf.txt", 0, "x\ny\nz"},  // the text codes drop carriage returns
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
