@@ -12,6 +12,7 @@
 #include "display/image_cache.h"
 #include "gamedata/game_info.h"
 #include "platform/files/file_read.h"
+#include "platform/files/path_resolver.h"
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
 #include "state/system_state.h"
@@ -101,6 +102,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 // The icon names with their numbers, from the list file or, without one, the folder search.
 std::vector<std::pair<std::string, int>> IconNames(const std::string& folder) {
     std::vector<std::pair<std::string, int>> names;
+    // The folder follows the image loader's rule: below the data folder, inside the game.
+    if (!kit::ResolveScriptPath(folder + "EncodedIconList.xxxxx", DataFolderPath)) return names;
     if (const std::optional<std::string> list = ReadWholeFile(DataFolderPath + folder + "EncodedIconList.xxxxx")) {
         std::string text = *list;
         std::erase(text, '\r');

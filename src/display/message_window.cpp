@@ -33,6 +33,13 @@ EventInterpreter* LiveOwner(const WindowOwner& owner) {
 
 namespace {
 
+// An aborted event that waits for a window closes both windows.
+void CloseActiveWindows() {
+    if (ActiveMessageWindow != nullptr) ActiveMessageWindow->Close();
+    if (ActiveChoiceWindow != nullptr) ActiveChoiceWindow->Close();
+}
+[[maybe_unused]] const bool kAbortHookSet = (CloseWindowsOnAbort = &CloseActiveWindows, true);
+
 // The window images of system database type 10: row `data`'s file (item 0) and count (item 1).
 std::string WindowImageFile(int32_t data) {
     std::string file;
@@ -54,7 +61,7 @@ bool ClosePressed() {
            (CurrentSystemState.WindowMouseInput == 1 && CurrentInput.MouseLeftPressed != 0);
 }
 
-int Scale() { return std::max(1, ScreenScale); }
+int ScreenScaleAtLeastOne() { return std::max(1, ScreenScale); }
 
 // Cuts `whole` into columns x rows cells after it in `cells` (row by row).
 void CutCells(int32_t whole, int32_t cellW, int32_t cellH, int32_t columns, int32_t rows, std::vector<int32_t>& cells) {
@@ -187,7 +194,7 @@ void MessageWindow::Draw() {
         const int32_t h = CursorHeight / CursorRows;
         const int32_t srcY = (CursorCounter / 5) * h;
         const int32_t x = s.PauseCursorX - CursorWidth / 2;
-        const int scale = ::Scale();
+        const int scale = ScreenScaleAtLeastOne();
         auto drawStretched = [&](int x1, int y1, int x2, int y2) {
             const int cell = kit::DerivationGraph(0, srcY, CursorWidth, h, CursorImage);
             kit::DrawExtendGraph(x1, y1, x2, y2, cell, 1);
@@ -385,7 +392,7 @@ void ChoiceWindow::Update() {
             sound::PlaySeIfAssigned(s.ChoiceCancelSe);
         }
         if (s.WindowMouseInput == 1) {
-            const int scale = ::Scale();
+            const int scale = ScreenScaleAtLeastOne();
             const bool newLayout = CurrentGameInfo.GameDataVersion() >= 230;
             for (size_t i = 0; i < LineTops.size() && i < LineHeights.size(); ++i) {
                 if (LineHeights[i] == 0) continue;
@@ -433,7 +440,7 @@ void ChoiceWindow::Update() {
         } else if (boxUp == 1) {
             BoxVisible = 1;
         }
-        const int scale = ::Scale();
+        const int scale = ScreenScaleAtLeastOne();
         BoxX = (s.ChoiceWindowX == -1 ? TileSize * 10 : s.ChoiceWindowX) - BoxW / 2;
         BoxY = s.ChoiceWindowY == -1 ? 170 / scale - BoxH / 2 : s.ChoiceWindowY;
         if (CurrentGameInfo.GameDataVersion() >= 230) {
@@ -490,7 +497,7 @@ void ChoiceWindow::OldCursorRect(int32_t line, int32_t* x1, int32_t* y1, int32_t
 void ChoiceWindow::DrawNineCells(const std::vector<int32_t>& cells, size_t first, int32_t cellW, int32_t cellH,
                                  int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
     if (first + 9 > cells.size()) return;
-    const int scale = ::Scale();
+    const int scale = ScreenScaleAtLeastOne();
     const int32_t xs[4] = {x1, x1 + cellW, x2 - cellW, x2};
     const int32_t ys[4] = {y1, y1 + cellH, y2 - cellH, y2};
     for (int row = 0; row < 3; ++row) {
@@ -528,7 +535,7 @@ void ChoiceWindow::Draw() {
         const int32_t frame = std::min(CursorFrames - 1, CursorCounter / 5);
         int32_t x1, x2, y1, y2;
         if (newLayout) {
-            const int scale = ::Scale();
+            const int scale = ScreenScaleAtLeastOne();
             const int32_t p = std::min(s.ChoiceMarginX, 4) / scale;
             const int32_t q = 3 / scale;
             x1 = BoxX - p;

@@ -16,11 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#if __has_include("display/text_object.h")
 #include "display/text_object.h"
-#else
-#include "display/window_text_standin.h"
-#endif
 
 class EventInterpreter;
 struct WindowOwner;

@@ -1,6 +1,7 @@
 #include "display/picture_images.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "catalog/catalog.h"
@@ -83,8 +84,8 @@ bool FileOpens(const PicturePath& p) {
 
 // The movie volume 0 to 10000 for a percentage: 10000 - trunc((100 - v)^3) / 100.
 int MovieVolumeFor(int percent) {
-    const int64_t d = 100 - static_cast<int64_t>(percent);
-    return static_cast<int>(10000 - (d * d * d) / 100);
+    const int64_t d = std::clamp<int64_t>(100 - static_cast<int64_t>(percent), -2000000, 2000000);
+    return static_cast<int>(std::clamp<int64_t>(10000 - (d * d * d) / 100, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -213,7 +214,9 @@ bool LoadPictureImage(PictureSlot& slot, int32_t columns, int32_t rows, const st
         kit::GetGraphSize(handle, &width, &height);
         int32_t dx = columns;
         int32_t dy = rows;
-        if (dx > width || dy > height) {
+        // 10000 cells or more only reach here from a damaged save (shows refuse them first):
+        // cut like an oversized division rather than making millions of graphs.
+        if (dx > width || dy > height || static_cast<int64_t>(dx) * dy >= 10000) {
             ReportError(true,
                         FormatText(TranslateText(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
                                    dx, dy, width, height),

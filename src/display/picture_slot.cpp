@@ -372,8 +372,8 @@ void ClampCut(PictureSlot& s) {
     if (s.Cut == 0) return;
     s.CutX = std::min(s.CutX, s.CellWidth - 1);
     s.CutY = std::min(s.CutY, s.CellHeight - 1);
-    s.CutWidth = std::min(s.CutWidth, std::max(1, s.CellWidth - s.CutX));
-    s.CutHeight = std::min(s.CutHeight, std::max(1, s.CellHeight - s.CutY));
+    s.CutWidth = Clamp32(std::min<int64_t>(s.CutWidth, std::max<int64_t>(1, static_cast<int64_t>(s.CellWidth) - s.CutX)));
+    s.CutHeight = Clamp32(std::min<int64_t>(s.CutHeight, std::max<int64_t>(1, static_cast<int64_t>(s.CellHeight) - s.CutY)));
     s.CellWidth = std::min(s.CellWidth, s.CutWidth);
     s.CellHeight = std::min(s.CellHeight, s.CutHeight);
 }
@@ -437,9 +437,10 @@ bool TakeShape(PictureSlot& s, const std::string& name) {
     return true;
 }
 
-// Movie volume 0 to 10000 for a percentage.
+// Movie volume 0 to 10000 for a percentage (far values only need to stay far: the cube is
+// taken of a bounded difference).
 int MovieVolumeFor(int64_t percent) {
-    const int64_t d = 100 - percent;
+    const int64_t d = std::clamp<int64_t>(100 - percent, -2000000, 2000000);
     return Clamp32(10000 - (d * d * d) / 100);
 }
 
@@ -567,10 +568,6 @@ int MouseOver(PictureSlot& s) {
 
 }  // namespace
 
-// ---- The text stand-in ------------------------------------------------------------------
-
-void PictureTextStandIn::Advance() { Progress = std::min(50000000.0, Progress + TicksPerFrame * Speed / 30); }
-
 // ---- Record -----------------------------------------------------------------------------
 
 PictureSlot::PictureSlot() {
@@ -581,7 +578,7 @@ PictureSlot::PictureSlot() {
 void PictureSlot::Reset() {
     // Kept across a reset: the text, the image names, the cells, the filter lists, the movie
     // volume and speed, and the reload mark.
-    PictureText text = std::move(Text);
+    TextObject text = std::move(Text);
     std::string registered = std::move(RegisteredImageName);
     std::string name = std::move(ImageName);
     std::vector<int32_t> cells = std::move(DivisionHandles);
@@ -860,8 +857,8 @@ void ShowTextPicture(PictureSlot& s, int x, int y, int pattern, int opacity, int
     s.StartY = static_cast<double>(py);
     StartFresh(s, pattern, blend, anchor, colour);
     s.RemainingFrames = s.TotalFrames = frames;
-    s.Text.WindowX = static_cast<float>(s.StartX);
-    s.Text.WindowY = static_cast<float>(s.StartY);
+    s.Text.OriginX = static_cast<float>(s.StartX);
+    s.Text.OriginY = static_cast<float>(s.StartY);
     s.Text.Speed = CurrentSystemState.PictureTextSpeed;
     int width = 0;
     int height = 0;
@@ -1062,7 +1059,7 @@ void PictureSlot::Update() {
     if (ShakeCount > 0) {
         if (--ShakeCounter <= 0) {
             // A count of 100000 or more swings between two values for ever.
-            if (ShakeCount >= 100000 && ShakeCount % 2 == 0) ShakeCount += 2;
+            if (ShakeCount >= 100000 && ShakeCount % 2 == 0) ShakeCount = Clamp32(ShakeCount + int64_t{2});
             --ShakeCount;
             ShakeCounter = Clamp32(2 * static_cast<int64_t>(ShakeHalfPeriod));
         }
@@ -1094,30 +1091,30 @@ void PictureSlot::Update() {
                         AnimStepFrames = 0;
                     } else {
                         AnimCountdown = AnimStepFrames;
-                        AnimPattern += step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) + step);
                         Pattern = AnimPattern;
                     }
                     break;
                 case 1:
                     AnimCountdown = AnimStepFrames;
-                    AnimPattern = AnimPattern == AnimLast ? AnimFirst : AnimPattern + step;
+                    AnimPattern = AnimPattern == AnimLast ? AnimFirst : Clamp32(static_cast<int64_t>(AnimPattern) + step);
                     break;
                 case 2:
                     AnimCountdown = AnimStepFrames;
                     if (AnimPattern == AnimLast) {
                         AnimMode = -2;
-                        AnimPattern -= step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) - step);
                     } else {
-                        AnimPattern += step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) + step);
                     }
                     break;
                 case -2:
                     AnimCountdown = AnimStepFrames;
                     if (AnimPattern == AnimFirst) {
                         AnimMode = 2;
-                        AnimPattern += step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) + step);
                     } else {
-                        AnimPattern -= step;
+                        AnimPattern = Clamp32(static_cast<int64_t>(AnimPattern) - step);
                     }
                     break;
                 default:

@@ -20,24 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "display/text_object.h"
 
-// The text of a text picture until the text object lands: the fields the picture code uses.
-struct PictureTextStandIn {
-    std::string SourceText, ShownText, LastSource;
-    uint8_t Instant = 0;
-    double Speed = 240.0, Progress = 0.0;
-    int32_t HiddenBytes = 0;
-    int32_t NearestNeighbour = 0;
-    int32_t SourceEventId = -1, SourceCommonId = -1, SourceLine = -1;
-    float WindowX = 0.0f, WindowY = 0.0f;
-    // Width and height of the laid-out text in game pixels (none yet: 0 x 0).
-    void Measure(int* width, int* height) const {
-        if (width != nullptr) *width = 0;
-        if (height != nullptr) *height = 0;
-    }
-    void Advance();
-};
-using PictureText = PictureTextStandIn;
 
 struct PictureSlot {
     PictureSlot();
@@ -85,13 +69,13 @@ struct PictureSlot {
     void SetEffect(int type, int a1, int a2, int a3, int frames);
 
     // ---- Fields, in the record's order ----------------------------------------------------
-    int32_t ImageHandle = 0;          // whole image, capture or movie graph; 0 none
+    int32_t ImageHandle = 0;          // whole image, capture or movie graph; 0 none (also: Image)
     int32_t PreviousImageHandle = 0;  // ImageHandle when the show began; non-zero continues
-    PictureText Text;                 // a text picture's text (SourceText) and layout
-    std::vector<int32_t> DivisionHandles;          // the cells, row by row (the table row's)
+    TextObject Text;                  // a text picture's text (SourceText) and layout
+    std::vector<int32_t> DivisionHandles;          // the cells, row by row, the table row's (also: Cells)
     std::vector<int32_t> PreviousDivisionHandles;  // kept by the loader; never read
     std::string RegisteredImageName;  // name last registered with the image table
-    std::string ImageName;            // file, shape or special name; "" for a text picture
+    std::string ImageName;            // file, shape or special name; "" for a text picture (also: FileName)
     double X = 0, StartX = 0, Y = 0, StartY = 0;
     int32_t Pattern = 1, StartPattern = 1;
     int32_t Opacity = 0, StartOpacity = 0;
@@ -111,7 +95,8 @@ struct PictureSlot {
     // The delayed-command queue: entry k of both lists is one command. Integers: [0] wait,
     // [1] kind (0 show, 1 text show, 2 move, 3 erase, 4 sized show, 5 four-corner show,
     // 6 move by corners), then the arguments, last the relative flag. Texts: [0] the name or
-    // text, [1] the trace line (test play with the debug window open).
+    // text, [1] the trace line (test play with the debug window open). (Together also called
+    // DelayedCommands.)
     std::vector<std::vector<std::string>> DelayedCommandTexts;
     std::vector<std::vector<int32_t>> DelayedCommandArgs;
     uint8_t IsText = 0;
@@ -123,7 +108,7 @@ struct PictureSlot {
     int32_t DivisionsX = 1, DivisionsY = 1;
     uint8_t Erasing = 0;
     uint8_t Erased = 0;
-    uint8_t Hidden = 1;
+    uint8_t Hidden = 1;  // nothing to draw (also: NotShown)
     double DrawnLeft = -100.0, DrawnRight = -100.0, DrawnTop = -100.0, DrawnBottom = -100.0;
     std::array<double, 8> DrawnCorners{};
     // Effects 0 (flash), 17 (pulse), 1 (tint), 2 (shift), 3 (shake), 4 (magnify about a

@@ -153,7 +153,12 @@ private:
     void InlineImage(bool nearest);
     void PlaceImage(int handle, int w, int h, bool nearest);
     int CurrentFont(int size) const {
-        return GetFontHandle(t_.FontSlot, t_.Scale * size / 2, GetFontThickness(), t_.OutlineWidth, antiAlias_);
+        return GetFontHandle(t_.FontSlot, ScaledSize(size), GetFontThickness(), t_.OutlineWidth, antiAlias_);
+    }
+    // Scale x size / 2 without overflow: the ruby size is a system value that scripts may set
+    // to anything (the font cache refuses what it cannot make).
+    int ScaledSize(int size) const {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{t_.Scale} * size / 2, -1000000, 1000000));
     }
     int AlignOffset() const;
     bool OnScreen(int x, int y, int boundX, int boundY) const;
@@ -343,7 +348,8 @@ void RenderPass::ApplyMarker(uint8_t code, std::string_view args, size_t end) {
         t_.OutlineWidth = std::clamp(ReadTwoGroups(args), 0, 9);
         break;
     case kMarkerIconSize:
-        iconScale_ = ReadThreeGroups(args);
+        // The expander writes 0 to 999; a raw marker cannot ask for more.
+        iconScale_ = std::clamp(ReadThreeGroups(args), 0, 999);
         break;
     case kMarkerBreakX:
         lineStartX_ = (ReadTwoGroups(args) - 5000) * 100 / frs_;
@@ -397,11 +403,12 @@ int RenderPass::AlignOffset() const {
 }
 
 bool RenderPass::OnScreen(int x, int y, int boundX, int boundY) const {
-    const int scale = std::max(1, ScreenScale);
-    const int h = ScreenHeight / scale * scale;
-    const int w = ScreenWidth / scale * scale;
-    return -(Trunc(boundY * zy_) + 2 * TileSize) * scale < y && y < h && -(Trunc(boundX * zx_) + 2 * TileSize) * scale < x &&
-           x < w;
+    const int64_t scale = std::max(1, ScreenScale);
+    const int64_t h = ScreenHeight / scale * scale;
+    const int64_t w = ScreenWidth / scale * scale;
+    const int64_t top = -(int64_t{Trunc(boundY * zy_)} + 2 * TileSize) * scale;
+    const int64_t left = -(int64_t{Trunc(boundX * zx_)} + 2 * TileSize) * scale;
+    return top < y && y < h && left < x && x < w;
 }
 
 void RenderPass::ReportOnce(uint8_t bit, const std::string& line1, const std::string& line2) {
@@ -515,7 +522,7 @@ void RenderPass::Ruby() {
     if (draw_ && !ruby.empty()) {
         const int font = CurrentFont(t_.RubySize);
         const int a = AlignOffset();
-        const int top = t_.PenY + (lineMax_ - baseSize) - t_.RubySize * t_.Scale / 2;
+        const int top = t_.PenY + (lineMax_ - baseSize) - ScaledSize(t_.RubySize);
         const int baseWidth = t_.PenX - baseStartX;
         const int rubyWidth = std::max(0, kit::GetDrawStringWidthToHandle(ruby, font));
         const auto place = [&](std::string_view s, int x) {

@@ -9,9 +9,10 @@
 #include "common/globals.h"
 #include "common/paths.h"
 #include "display/mask_state.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/picture_ranges.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/script_files.h"
 #include "map/game_character.h"
@@ -26,16 +27,6 @@ int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>
 int32_t Bits(int32_t word, int shift, int32_t mask) { return (word >> shift) & mask; }
 
 enum EffectTarget : int32_t { kPictures = 0, kCharacter = 1, kScreen = 2, kMasks = 3 };
-
-// Picture range operations (first .. last over the existing pictures). Until the picture list
-// can run them, the call and its values go to the frame call log.
-void PictureRangeOp(int32_t first, int32_t last, int32_t op, int32_t a, int32_t b, int32_t c, int32_t d) {
-    if (FrameCallLog == nullptr) return;
-    const std::string entry = "ApplyPictureRangeOp " + std::to_string(first) + " " + std::to_string(last) + " " +
-                              std::to_string(op) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
-                              std::to_string(c) + " " + std::to_string(d);
-    LogFrameCall(entry.c_str());
-}
 
 // A colour of three channels -100 .. 100 packed as the character's colour word.
 int32_t PackColour(int32_t r, int32_t g, int32_t b) {
@@ -123,7 +114,7 @@ bool EventInterpreter::CmdEffect() {
             const int32_t b = GetNumber(Arg(4));
             const int32_t first = std::min(a, b);
             const int32_t last = std::max(a, b);
-            PictureRangeOp(first, last, kind, a5, a6, a7, frames);
+            ApplyPictureRangeOp(first, last, kind, a5, a6, a7, frames);
             for (const int32_t number : WatchedPicturesIn(first, last)) {
                 TracePictureWatch(number, TranslateText(u"Effect"));
             }
@@ -207,14 +198,14 @@ bool EventInterpreter::CmdEffect() {
         case kMasks:
             switch (kind) {
                 case 0:
-                    PictureRangeOp(-2147483647, 2147483646, 1002, a5, a6, a7, frames);
+                    ApplyPictureRangeOp(-2147483647, 2147483646, 1002, a5, a6, a7, frames);
                     Masks.DeleteAllMasks();
                     break;
                 case 1:
                 case 2: {
                     const int32_t a = GetNumber(Arg(3));
                     const int32_t b = GetNumber(Arg(4));
-                    PictureRangeOp(std::min(a, b), std::max(a, b), kind == 1 ? 1001 : 1002, a5, a6, a7, frames);
+                    ApplyPictureRangeOp(std::min(a, b), std::max(a, b), kind == 1 ? 1001 : 1002, a5, a6, a7, frames);
                     break;
                 }
                 case 3: Masks.Fill(0); break;

@@ -21,6 +21,7 @@
 // Main thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -386,6 +387,10 @@ inline int32_t CurrentLine = 0;
 // Closes the message and choice windows when an abort ends a list that waits for them; the map
 // scene registers it.
 inline void (*CloseWindowsOnAbort)() = nullptr;
+
+// Finds the drawing record of a character (null when it has none); the map scene sets it.
+class CharacterSprite;
+inline std::function<CharacterSprite*(const Game_Character*)> FindCharacterSprite;
 
 // The microsecond counter at the start of the frame, for the per-frame cap's time warning.
 inline int64_t FrameStartTime = 0;

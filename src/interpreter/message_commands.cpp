@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "display/message_window.h"
 #include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/message_box.h"
@@ -33,10 +34,16 @@ std::string Expand(const EventInterpreter& interpreter, const std::string& text)
     return ExpandTextCodes(text, interpreter.eventId, interpreter.commonId, interpreter.mapId);
 }
 
-// The message text: framed by the message add-texts (system strings 26 and 27).
+// The message text: framed by the message add-texts (system strings 26 and 27), with the
+// at-sign first line honoured.
 std::string ExpandMessage(const EventInterpreter& interpreter, const std::string& text) {
     const SystemState& s = CurrentSystemState;
-    return Expand(interpreter, s.MessageAddStart + text + s.MessageAddEnd);
+    TextExpandOptions options;
+    options.addFrame = true;
+    options.prefix = &s.MessageAddStart;
+    options.suffix = &s.MessageAddEnd;
+    options.atLine = true;
+    return ExpandTextCodes(interpreter.eventId, interpreter.commonId, interpreter.mapId, options, text);
 }
 
 // Leading white space and an optional sign, then decimal digits up to the first other

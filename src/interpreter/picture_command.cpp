@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
-#include "common/frame_call_log.h"
 #include "common/report_error.h"
 #include "display/picture_list.h"
 #include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/picture_ranges.h"
 #include "interpreter/picture_watch.h"
+#include "map/game_map.h"
 
 namespace {
 
@@ -23,74 +26,17 @@ constexpr int32_t kKeepColour = 0x1000000;
 
 enum Operation : int32_t { kShow = 0, kMove = 1, kErase = 2, kClearDelayed = 3 };
 
-// The values of a show or move, in the order of their elements.
-struct PictureValues {
-    int32_t frames = 0, divisionsX = 0, divisionsY = 0, pattern = 0, opacity = 0;
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
-    int32_t zoomX = 100, zoomY = 100, angle = 0, colour = kNeutralColour, delay = 0;
-};
-
-std::string Decimal(int64_t v) { return std::to_string(v); }
-
-// Stand-ins for the picture list's operations until it can run them: each call goes to the
-// frame call log with its values.
-void LogPictureCall(const std::string& entry) {
-    if (FrameCallLog != nullptr) LogFrameCall(entry.c_str());
-}
-std::string CommonValues(const PictureValues& v) {
-    return " pattern " + Decimal(v.pattern) + " opacity " + Decimal(v.opacity) + " frames " + Decimal(v.frames) +
-           " zoom " + Decimal(v.zoomX) + "x" + Decimal(v.zoomY) + " angle " + Decimal(v.angle) + " colour " +
-           Decimal(v.colour) + " delay " + Decimal(v.delay);
-}
-void ShowPictureRange(int32_t first, int32_t last, const std::string& name, const PictureValues& v, int32_t flags,
-                      int32_t anchor, bool relative, bool sized) {
-    LogPictureCall("ShowPictureRange " + Decimal(first) + "-" + Decimal(last) + " <" + name + "> div " +
-                   Decimal(v.divisionsX) + "x" + Decimal(v.divisionsY) + " at " + Decimal(v.x0) + "," +
-                   Decimal(v.y0) + CommonValues(v) + " flags " + Decimal(flags) + " anchor " + Decimal(anchor) +
-                   " relative " + Decimal(relative) + " sized " + Decimal(sized));
-}
-void ShowPictureRangeQuad(int32_t first, int32_t last, const std::string& name, const PictureValues& v,
-                          int32_t flags, int32_t anchor, bool relative) {
-    LogPictureCall("ShowPictureRangeQuad " + Decimal(first) + "-" + Decimal(last) + " <" + name + "> div " +
-                   Decimal(v.divisionsX) + "x" + Decimal(v.divisionsY) + " corners " + Decimal(v.x0) + "," +
-                   Decimal(v.y0) + " " + Decimal(v.x1) + "," + Decimal(v.y1) + " " + Decimal(v.x2) + "," +
-                   Decimal(v.y2) + " " + Decimal(v.x3) + "," + Decimal(v.y3) + CommonValues(v) + " flags " +
-                   Decimal(flags) + " anchor " + Decimal(anchor) + " relative " + Decimal(relative));
-}
-void ShowTextPictureRange(int32_t first, int32_t last, const std::string& text, const PictureValues& v,
-                          int32_t flags, int32_t anchor, bool relative) {
-    LogPictureCall("ShowTextPictureRange " + Decimal(first) + "-" + Decimal(last) + " <" + text + "> at " +
-                   Decimal(v.x0) + "," + Decimal(v.y0) + CommonValues(v) + " flags " + Decimal(flags) +
-                   " anchor " + Decimal(anchor) + " relative " + Decimal(relative));
-}
-void MovePicture(PictureSlot& slot, const PictureValues& v, int32_t blend, bool corners, bool relative) {
-    LogPictureCall(std::string(corners ? "PictureSlot::MoveEx " : "PictureSlot::Move ") + Decimal(slot.Number) +
-                   " to " + Decimal(v.x0) + "," + Decimal(v.y0) +
-                   (corners ? " " + Decimal(v.x1) + "," + Decimal(v.y1) + " " + Decimal(v.x2) + "," + Decimal(v.y2) +
-                                  " " + Decimal(v.x3) + "," + Decimal(v.y3)
-                            : std::string()) +
-                   CommonValues(v) + " blend " + Decimal(blend) + " relative " + Decimal(relative));
-}
-void ErasePicture(PictureSlot& slot, int32_t frames, int32_t delay) {
-    LogPictureCall("PictureSlot::Erase " + Decimal(slot.Number) + " frames " + Decimal(frames) + " delay " +
-                   Decimal(delay) + " colour " + Decimal(kKeepColour));
-}
-void ClearDelayedCommands(PictureSlot& slot) { LogPictureCall("ClearDelayed " + Decimal(slot.Number)); }
-
-// The position of the first picture whose number is at least `number`.
-size_t FindPictureIndex(int32_t number) {
-    const auto at = std::lower_bound(Pictures.Items.begin(), Pictures.Items.end(), number,
-                                     [](const PictureSlot& slot, int32_t n) { return slot.Number < n; });
-    return static_cast<size_t>(at - Pictures.Items.begin());
-}
-
 // Every existing picture from first to last, in number order; none is made.
 template <class Action>
 void ForEachPicture(int32_t first, int32_t last, Action action) {
-    for (size_t i = FindPictureIndex(first); i < Pictures.Items.size() && Pictures.Items[i].Number <= last; ++i) {
-        action(Pictures.Items[i]);
+    std::vector<PictureSlot>& items = Pictures.Items;
+    for (size_t i = static_cast<size_t>(FindPictureIndexIn(Pictures, first));
+         i < items.size() && items[i].Number <= last; ++i) {
+        action(items[i]);
     }
 }
+
+std::string Decimal(int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
@@ -111,7 +57,7 @@ bool EventInterpreter::CmdPicture() {
 
     // The values, read in the order of their elements.
     const int32_t number = value(2);
-    PictureValues v;
+    PictureRangeShow v;
     int32_t rangeEnd = number;
     bool hasRangeEnd = false;
     if (operation == kShow || operation == kMove) {
@@ -187,35 +133,53 @@ bool EventInterpreter::CmdPicture() {
     switch (operation) {
         case kShow: {
             if (showKind > 4) break;
+            v.relative = relative ? 1 : 0;
+            v.anchor = anchor;
             if (int64_t{last} - first + 1 > kMaxShownPictures) {
                 ReportError(true, TranslateText(u"【ピクチャ】一度に表示できるピクチャは100,000枚までです"),
                             FormatText(TranslateText(u"ピクチャ番号 %d ～ %d"), first, last), EventLocationText());
                 break;
             }
-            const int32_t flags = blend + (repeated ? 0x200 : (mapRelative ? 0x100 : 0));
+            v.flags = blend + (repeated ? 0x200 : (mapRelative ? 0x100 : 0));
             std::string name = StringArg(0);
             if (showKind == 1) name = MarkersToLogText(GetString(Arg(12)));
             if (showKind == 4) name = MarkersToEscapeText(GetString(Arg(12)));
             if (showKind == 2) {
                 const std::string text = ExpandTextCodes(StringArg(0), eventId, commonId, mapId);
-                ShowTextPictureRange(first, last, text, v, flags, anchor, relative);
+                ShowTextPictureRange(first, last, text, v);
             } else if (showKind <= 1 && corners) {
                 v.zoomX = v.zoomY = v.angle = kKeep;
-                ShowPictureRangeQuad(first, last, name, v, flags, anchor, relative);
+                ShowPictureRangeQuad(first, last, name, v);
             } else {
-                ShowPictureRange(first, last, name, v, flags, anchor, relative, showKind >= 3);
+                ShowPictureRange(first, last, name, v, showKind >= 3);
             }
             break;
         }
-        case kMove:
-            if (corners) v.zoomX = v.zoomY = v.angle = kKeep;
-            ForEachPicture(first, last, [&](PictureSlot& slot) { MovePicture(slot, v, blend, corners, relative); });
+        case kMove: {
+            const int rel = relative ? 1 : 0;
+            ForEachPicture(first, last, [&](PictureSlot& slot) {
+                if (corners) {
+                    slot.MoveEx(v.x0, v.y0, v.x1, v.y1, v.x2, v.y2, v.x3, v.y3, v.pattern, v.opacity, blend, v.frames,
+                                kKeep, kKeep, kKeep, v.colour, v.delay, rel);
+                } else {
+                    slot.Move(v.x0, v.y0, v.pattern, v.opacity, blend, v.frames, v.zoomX, v.zoomY, v.angle, v.colour,
+                              v.delay, rel);
+                }
+                slot.LastMoveMap = CurrentMap.MapId;
+                slot.LastMoveEvent = CurrentEventId;
+                slot.LastMoveCommon = CurrentCommonId;
+                slot.LastMoveLine = CurrentLine;
+            });
             break;
+        }
         case kErase:
-            ForEachPicture(first, last, [&](PictureSlot& slot) { ErasePicture(slot, v.frames, v.delay); });
+            ForEachPicture(first, last, [&](PictureSlot& slot) { slot.Erase(v.frames, v.delay, kKeepColour); });
             break;
         case kClearDelayed:
-            ForEachPicture(first, last, [](PictureSlot& slot) { ClearDelayedCommands(slot); });
+            ForEachPicture(first, last, [](PictureSlot& slot) {
+                slot.DelayedCommandTexts.clear();
+                slot.DelayedCommandArgs.clear();
+            });
             break;
         default:
             break;

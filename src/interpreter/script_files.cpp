@@ -8,7 +8,7 @@
 #include "common/paths.h"
 #include "common/process_exit.h"
 #include "common/text.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/audio/sound.h"

@@ -20,6 +20,7 @@
 #include "common/report_error.h"
 #include "common/text.h"
 #include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "display/text_codes.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
@@ -91,15 +92,15 @@ void ReportOutsideGameFolder() {
                 EventLocationText());
 }
 
-// The name that the picture with number n was shown with (for a text picture its text);
+// The name the picture with number n was shown with (for a text picture its text);
 // "<<NotFound>>" when no picture has that number.
 std::string PictureNameForQuery(int32_t n) {
-    for (const PictureSlot& slot : Pictures.Items) {
-        if (slot.Number != n) continue;
-        LogFrameCall("PictureFileName");
-        return std::string();
-    }
-    return "<<NotFound>>";
+    int32_t index = 0;
+    FindPictureIndex(n, index);
+    if (index < 0 || static_cast<size_t>(index) >= Pictures.Items.size()) return "<<NotFound>>";
+    const PictureSlot& slot = Pictures.Items[static_cast<size_t>(index)];
+    if (slot.Number != n) return "<<NotFound>>";
+    return slot.IsText != 0 ? slot.Text.SourceText : slot.ImageName;
 }
 
 // The character of a "<<GET_MAPEV_FILENAME>>" id: -2 the hero, -3 .. -7 the followers, 0 or
@@ -259,6 +260,12 @@ void WriteTextFile(const std::string& s, const std::string& t, const EventComman
                     TranslateText(u"【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
                     below, EventLocationText());
         return;
+    }
+    // The "My Games" folder of the game may not exist yet.
+    if (StartsWith(path, kMyGames)) {
+        for (size_t slash = base.find('/', 1); slash != std::string::npos; slash = base.find('/', slash + 1)) {
+            kit::CreateFolder(base.substr(0, slash));
+        }
     }
     CreateFolderPath(below, base);
 

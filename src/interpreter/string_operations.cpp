@@ -12,6 +12,17 @@ namespace {
 constexpr char kMarker = '\x01';
 constexpr std::string_view kBackslashMarker{"\x01\x02\x01", 3};
 
+// Whether text ends in pattern (compared from the end: the last byte already matched).
+inline bool EndsWith(const std::string& text, std::string_view pattern) {
+    const size_t n = pattern.size();
+    if (text.size() < n) return false;
+    const char* tail = text.data() + text.size() - n;
+    for (size_t i = n; i-- > 0;) {
+        if (tail[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
 // Removal of a pattern that FindInCodedText searches plainly: one pass that keeps what is left
 // so far and drops the pattern whenever it ends the kept text. The occurrence that ends first
 // is also the one that starts first (all have the same length), so this removes exactly what
@@ -23,7 +34,7 @@ std::string RemovePlain(std::string_view text, std::string_view pattern) {
     const char last = pattern.back();
     for (char c : text) {
         out.push_back(c);
-        if (c == last && out.size() >= n && std::memcmp(out.data() + out.size() - n, pattern.data(), n) == 0) {
+        if (c == last && EndsWith(out, pattern)) {
             out.resize(out.size() - n);
         }
     }
@@ -54,8 +65,7 @@ std::string RemoveOutsideMarkers(std::string_view text, std::string_view pattern
         }
         out.push_back(c);
         outside.push_back(plain ? 1 : 0);
-        if (out.size() >= n && outside[out.size() - n] != 0 &&
-            std::memcmp(out.data() + out.size() - n, pattern.data(), n) == 0) {
+        if (c == pattern.back() && EndsWith(out, pattern) && outside[out.size() - n] != 0) {
             out.resize(out.size() - n);
             outside.resize(outside.size() - n);
         }

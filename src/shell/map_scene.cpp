@@ -82,12 +82,14 @@ MapScene::MapScene() {
     drawList_.RowUnit = DrawRowUnit(TileSize);
     ActiveMessageWindow = &messageWindow_;
     ActiveChoiceWindow = &choiceWindow_;
+    FindCharacterSprite = [this](const Game_Character* character) { return SpriteOf(character); };
     RebuildSprites();
 }
 
 MapScene::~MapScene() {
     if (ActiveMessageWindow == &messageWindow_) ActiveMessageWindow = nullptr;
     if (ActiveChoiceWindow == &choiceWindow_) ActiveChoiceWindow = nullptr;
+    FindCharacterSprite = nullptr;
     // The run state must not keep the addresses of the background and fog that go with us.
     if (CurrentRun.BackgroundObject == &background_) CurrentRun.BackgroundObject = nullptr;
     if (CurrentRun.FogObject == &fog_) CurrentRun.FogObject = nullptr;

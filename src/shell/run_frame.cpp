@@ -182,6 +182,9 @@ void DrawFrame(FrameScene& scene) {
         CurrentRun.DrawTransition();
 
         MainInterpreter.DrawStringInput();
+        for (Game_Event& event : CurrentMap.Events) {
+            if (!event.interpreters.empty()) event.interpreters.front()->DrawStringInput();
+        }
         for (ParallelCommonSlot& slot : CurrentMap.ParallelCommonSlots) {
             if (!slot.interpreters.empty()) slot.interpreters.front()->DrawStringInput();
         }

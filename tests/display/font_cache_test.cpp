@@ -229,6 +229,14 @@ TEST_F(IconTest, TheListFileNamesTheIconsAndStopsTheSearch) {
     folder_.Put("Data/BasicData/EncodedIconList.xxxxx", "icon0012.png\nicon012.png\n");
     Fonts.LoadIconImages();
     EXPECT_EQ(Fonts.IconWidths[12], 24);
+
+    // A folder outside the data folder is not searched.
+    folder_.Put("Data/BasicData/EncodedIconList.xxxxx", "");
+    folder_.Put("Other/icon044.png", PngBytes(4, 4, std::vector<uint32_t>(16, 0xFF102030u)));
+    folder_.Put("Other/EncodedIconList.xxxxx", "icon044.png\n");
+    IconFolder = "../Other/";
+    Fonts.LoadIconImages();
+    EXPECT_EQ(Loaded(), std::vector<int>{});
 }
 
 }  // namespace

@@ -37,6 +37,29 @@ TEST_F(MessageWindowTest, OpensAtTheDefaultOriginTypesOnAndClosesOnConfirmOnly) 
     EXPECT_EQ(V(1), 1);  // the event goes on in the next frame
 }
 
+TEST_F(MessageWindowTest, AKeyWaitOnlyReleasesAndAnAutoCloseNeedsNoKey) {
+    Run(List({Message("ab\\!cd"), Message("xy\\^")}));
+    Frames(2);
+    EXPECT_EQ(message.KeyWait, 1);
+    EXPECT_EQ(message.CursorVisible, 0);
+    Frame();
+    EXPECT_EQ(message.CursorVisible, 1);
+    Frame(Confirm);
+    EXPECT_EQ(message.KeyWait, 0);
+    EXPECT_EQ(message.Open, 1);
+    Frames(2);
+    EXPECT_EQ(CurrentRun.MessageFinished, 1);
+    Frame(Confirm);
+    EXPECT_EQ(message.Open, 0);
+
+    // The next message opens; its last characters are drawn once before it closes by itself.
+    Frames(2);
+    EXPECT_EQ(message.Open, 1);
+    EXPECT_EQ(message.AutoClose, 1);
+    Frame();
+    EXPECT_EQ(message.Open, 0);
+}
+
 TEST_F(MessageWindowTest, ATextWaitDelaysLayoutAndTyping) {
     CurrentSystemState.TextWait = 2;
     CurrentSystemState.MessageWindowY = 10;
@@ -90,6 +113,21 @@ TEST_F(MessageWindowTest, AnOwnerDestroyedWhileItsMessageIsPendingIsNotWritten) 
     EXPECT_EQ(CurrentRun.PendingChoiceSlot, -1);
 }
 
+TEST_F(MessageWindowTest, AnAbortedEventClosesBothWindows) {
+    Run(List({Message("Q"), Choices({"a", "b"})}));
+    Frames(4);
+    ASSERT_EQ(message.Open, 1);
+    ASSERT_EQ(choice.Open, 1);
+    interpreter->isMain = 1;
+    MainInterpreter.abortRequest = 1;
+    Frame();
+    EXPECT_EQ(message.Open, 0);
+    EXPECT_EQ(choice.Open, 0);
+    EXPECT_TRUE(interpreter->IsIdle());
+    EXPECT_TRUE(CurrentRun.PendingMessageText.empty());
+    EXPECT_TRUE(CurrentRun.PendingChoiceText.empty());
+}
+
 TEST_F(ChoiceWindowTest, AMessageWithChoicesOpensBothAndTheSecondLineEntersCaseThree) {
     Run(List({Message("Q"), Choices({"one", "two", "three"}), AddTo(1, 1)}));
     Frame();
@@ -141,6 +179,32 @@ TEST_F(ChoiceWindowTest, ACountOfZeroClosesAtOnceWithTheCancelIndex) {
     EXPECT_EQ(interpreter->BranchState(0), 3);
     EXPECT_EQ(interpreter->waitMessage, 0);
     EXPECT_EQ(choice.Open, 0);
+}
+
+TEST_F(ChoiceWindowTest, TheBoxIsCentredOnItsDefaultPlace) {
+    Run(List({Choices({"abc", "abcdef"})}));
+    Frame();
+    ASSERT_EQ(choice.Open, 1);
+    ASSERT_EQ(choice.LineTops.size(), 2u);
+    EXPECT_EQ(choice.BoxW, choice.LineWidths[1]);
+    EXPECT_EQ(choice.BoxH, choice.LineTops[1] + choice.LineHeights[1]);
+    EXPECT_EQ(choice.BoxX, 320 - choice.BoxW / 2);
+    EXPECT_EQ(choice.BoxY, 170 - choice.BoxH / 2);
+    EXPECT_EQ(choice.OriginX, static_cast<float>(choice.BoxX));
+    EXPECT_EQ(choice.OriginY, static_cast<float>(choice.BoxY + CurrentSystemState.ChoiceMarginY));
+    EXPECT_EQ(CurrentRun.WindowShown, 1);
+}
+
+TEST_F(ChoiceWindowTest, DataBeforeVersion230PadsTheBoxAndInsetsTheText) {
+    CurrentGameInfo.GameDataVersion() = 220;
+    Run(List({Choices({"abc", "abcdef"})}));
+    Frame();
+    ASSERT_EQ(choice.Open, 1);
+    EXPECT_EQ(choice.BoxW, choice.LineWidths[1] + 26);
+    EXPECT_EQ(choice.BoxH, choice.LineTops[1] + choice.LineHeights[1] + 26);
+    EXPECT_EQ(choice.BoxX, 320 - choice.BoxW / 2);
+    EXPECT_EQ(choice.OriginX, static_cast<float>(12 + 2 + choice.BoxX));  // 12: four tenths of the tile
+    EXPECT_EQ(choice.OriginY, static_cast<float>(choice.BoxY + 2 + 12));
 }
 
 TEST_F(ChoiceWindowTest, InitialChoiceIsClampedAndUsedOnce) {

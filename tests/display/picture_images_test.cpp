@@ -5,7 +5,11 @@
 #include "archive/archive_layer.h"
 #include "catalog/ui_language.h"
 #include "display/picture_fixture.h"
+#include "platform/movie/movie.h"
+#include "platform/system/clock.h"
 #include "support/archive_writer.h"
+#include "support/fake_clock.h"
+#include "support/movie_writer.h"
 
 namespace ruvo_test {
 namespace {
@@ -156,6 +160,43 @@ TEST_F(PictureImagesTest, PicturesAreServedFromAnArchiveOfTheDataFolder) {
 
     CloseArchiveLayer();
     SetUseDXArchiveFlag(false);
+}
+
+
+TEST_F(PictureImagesTest, MoviePicturesPlayAtOnceAndLoopByTheirName) {
+    FakeClock clock;
+    kit::ScopedClock useClock(clock);
+    MovieSpec spec;
+    spec.frames = 30;
+    spec.sound = false;
+    folder_.MakeFolder("Data");
+    ASSERT_TRUE(WriteTestMovie(folder_ / "Data/m_loop.ogv", spec));
+    ASSERT_TRUE(WriteTestMovie(folder_ / "Data/m.ogv", spec));
+
+    PictureSlot& looping = PictureNumbered(1);
+    Show(looping, "m_loop.ogv");
+    PictureSlot& once = PictureNumbered(2);
+    Show(once, "m.ogv");
+    for (const PictureSlot& p : Pictures.Items) {
+        EXPECT_EQ(p.IsMovie, 1);
+        EXPECT_EQ(p.MoviePlayState, 1);
+        EXPECT_EQ(p.ImageWidth, 64);
+        EXPECT_EQ(kit::GetMovieStateToGraph(p.ImageHandle), 1);
+    }
+    EXPECT_EQ(Pictures.Items[0].MovieLoop, 1);
+    EXPECT_EQ(Pictures.Items[1].MovieLoop, 0);
+    EXPECT_EQ(PictureImages.MovieFlags, (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(GetPictureProperty(Pictures.Items[1], 22), 999);
+
+    UpdatePictures();
+    clock.AdvanceMs(1200);
+    kit::UpdateMovieGraphs();  // both reach their end
+    UpdatePictures();
+    EXPECT_EQ(Pictures.Items[0].MoviePlayState, 1);  // restarted in the same frame
+    EXPECT_EQ(Pictures.Items[0].MoviePosition, 0);
+    EXPECT_EQ(Pictures.Items[1].MoviePlayState, 0);
+    EXPECT_EQ(GetPictureProperty(Pictures.Items[1], 21), 999);
+    EXPECT_TRUE(errors_.errors().empty());
 }
 
 }  // namespace

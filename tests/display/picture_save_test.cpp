@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "display/picture_fixture.h"
 #include "display/text_codes.h"
 #include "gamedata/save_buffer.h"
@@ -154,10 +156,15 @@ TEST_F(PictureSaveTest, OlderVersionsReadOnlyTheirBlocks) {
     }
     // Below 125 a text picture's old markers are upgraded.
     {
-        const std::string old = std::string("a\x01\x03") + "b";
+        const std::string old = std::string("a\x01\x01") + "b";  // a literal backslash, old form
+        const std::vector<uint8_t> record =
+            Bytes{}.Head(4, old).I32s(18, 0).U8(0).U8(0).U8(0).I32s(8 + 4 + 5 + 6 + 6 + 3, 0).b;
         PictureSlot s(1);
-        ASSERT_TRUE(ReadRecord(s, Bytes{}.Head(4, old).I32s(18, 0).U8(0).U8(0).U8(0).I32s(8 + 4 + 5 + 6 + 6 + 3, 0).b, 124, false));
-        EXPECT_EQ(s.Text.SourceText, UpgradeTextMarkers(old));
+        ASSERT_TRUE(ReadRecord(s, record, 124, false));
+        EXPECT_EQ(s.Text.SourceText, std::string("a\x01\x02\x01") + "b");
+        PictureSlot newer(1);
+        ASSERT_TRUE(ReadRecord(newer, record, 125, false));
+        EXPECT_EQ(newer.Text.SourceText, old);
     }
 }
 
@@ -176,9 +183,11 @@ TEST_F(PictureSaveTest, DamagedRecordsFailWithTheReadError) {
     negativeLength[11] = 0x80;
     std::vector<uint8_t> filters = Bytes{}.Head(1, "t").I32s(18, 0).U8(0).U8(0).U8(0).I32s(8 + 4 + 5 + 6 + 6 + 3 + 21 + 5, 0).b;
     std::vector<uint8_t> hugeFilters = filters;
-    for (uint8_t v : Bytes{}.I32(0x7FFFFFFF).b) hugeFilters.push_back(v);
+    const std::vector<uint8_t> hugeCount = Bytes{}.I32(0x7FFFFFFF).b;
+    hugeFilters.insert(hugeFilters.end(), hugeCount.begin(), hugeCount.end());
     std::vector<uint8_t> hugeEntry = filters;
-    for (uint8_t v : Bytes{}.I32(1).I32(0x7FFFFFFF).b) hugeEntry.push_back(v);
+    const std::vector<uint8_t> hugeLength = Bytes{}.I32(1).I32(0x7FFFFFFF).b;
+    hugeEntry.insert(hugeEntry.end(), hugeLength.begin(), hugeLength.end());
     const Case kCases[] = {{"cut in the head", std::vector<uint8_t>(good.begin(), good.begin() + 7), 145},
                            {"string past the end", longString, 145},
                            {"string length 0", zeroLength, 145},
@@ -193,6 +202,20 @@ TEST_F(PictureSaveTest, DamagedRecordsFailWithTheReadError) {
         EXPECT_EQ(SaveReadError, 1);
         EXPECT_LT(s.Filters.size(), 2u);
     }
+}
+
+TEST_F(PictureSaveTest, ASavedCutOfTooManyCellsLoadsOneCell) {
+    PutImage("big.png", 400, 400);
+    PictureSlot s(1);
+    s.ImageName = "big.png";
+    s.DivisionsX = 300;
+    s.DivisionsY = 300;
+    PictureSlot back;
+    ASSERT_TRUE(ReadRecord(back, WriteRecord(s), 145, true));
+    EXPECT_EQ(back.Hidden, 0);
+    EXPECT_EQ(back.DivisionHandles.size(), 1u);
+    EXPECT_EQ(back.CellWidth, 400);
+    EXPECT_EQ(errors_.errors().size(), 1u);
 }
 
 TEST_F(PictureSaveTest, CapturesAndNamelessImagesDoNotSurviveASave) {
@@ -212,6 +235,48 @@ TEST_F(PictureSaveTest, CapturesAndNamelessImagesDoNotSurviveASave) {
         ASSERT_TRUE(ReadRecord(back, WriteRecord(*s), 145, true));
         EXPECT_EQ(back.Erased, s->Number <= 2 ? 1 : 0) << s->Number;
         if (s->Number > 2) EXPECT_EQ(back.Hidden, 0) << s->Number;
+    }
+}
+
+// Values of a damaged or hostile save stay harmless in the frame update and the getters.
+TEST_F(PictureSaveTest, ExtremeSavedValuesRunWithoutFault) {
+    for (const int32_t v : {INT32_MIN, -1, 0, INT32_MAX}) {
+        SCOPED_TRACE(v);
+        PictureSlot s(1);
+        s.IsText = 1;
+        s.Text.SourceText = "t";
+        s.X = s.Y = v;
+        s.Pattern = s.Opacity = s.Angle = s.RemainingFrames = s.TotalFrames = v;
+        s.ZoomX = s.ZoomY = v;
+        s.AnimFirst = v;
+        s.AnimLast = -v - 1;
+        s.AnimPattern = v;
+        s.AnimStepFrames = 1;
+        s.AnimCountdown = 1;
+        s.AnimMode = 1;
+        s.BlinkPeriod = v;
+        s.BlinkPhase = v;
+        s.SwingHalfPeriod = v;
+        s.SwingCounter = v;
+        s.SwingPause = v;
+        s.MovieVolume = s.MovieSpeed = v;
+        s.ExtraZoomRemainingFrames = s.PivotRemainingFrames = s.AngleOffsetRemainingFrames = v;
+        s.AngleOffsetTarget = v;
+        s.CornerX = {double(v), double(v), 0, 0};
+        s.FourCorner = 1;
+        s.Cut = 1;
+        s.CutX = s.CutWidth = v;
+        PictureSlot back;
+        ASSERT_TRUE(ReadRecord(back, WriteRecord(s), 145, true));
+        for (int frame = 0; frame < 3; ++frame) back.Update();
+        for (int index = 0; index <= 24; ++index) (void)GetPictureProperty(back, index);
+        back.Move(v, v, v, v, v, v, v, v, v, v, 0, 1);
+        back.MoveEx(v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 1);
+        ShowPicture(back, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 1, 4, "<SQUARE>");
+        ShowTextPicture(back, v, v, v, v, v, v, v, v, v, v, v, 0, 1, "t");
+        for (int index = 0; index <= 24; ++index) (void)GetPictureProperty(back, index);
+        back.Erase(v, 0, v);
+        back.Update();
     }
 }
 

@@ -223,6 +223,30 @@ TEST_F(PictureSlotTest, ColourArgumentsReachTheWholeOffsetRange) {
     EXPECT_EQ(s.ColourBlue, -255);
 }
 
+TEST_F(PictureSlotTest, TextPicturesAreMeasuredAndTypeOn) {
+    PictureSlot t(1);
+    CurrentSystemState.PictureTextSpeed = 30;  // one half-width unit a frame
+    ShowTextPicture(t, 10, 20, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColour, 0, 0, "ABCD");
+    int width = -1;
+    int height = -1;
+    t.Text.Measure(&width, &height);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(t.CellWidth, width);
+    EXPECT_EQ(t.CellHeight, height);
+    EXPECT_EQ(t.StartCellWidth, width);
+    EXPECT_EQ(t.Text.OriginX, 10.0f);
+    EXPECT_EQ(t.Text.OriginY, 20.0f);
+    EXPECT_EQ(t.Text.Speed, 30.0);
+    std::vector<int> typedOut;
+    for (int frame = 0; frame < 5; ++frame) {
+        t.Update();
+        typedOut.push_back(GetPictureProperty(t, 10));
+    }
+    // Out once the four units are typed (one frame of typing is allowed for, plus one).
+    EXPECT_EQ(typedOut, (std::vector<int>{0, 0, 0, 1, 1}));
+}
+
 // ---- Move, erase, properties --------------------------------------------------------------
 
 TEST_F(PictureSlotTest, MovesCarryTheRunningChangeOver) {
@@ -397,6 +421,78 @@ TEST_F(PictureSlotTest, DelayedCommandsRunWhenTheirWaitIsOver) {
     EXPECT_EQ(seen, (std::vector<int>{0, 2, 5, 8}));
     EXPECT_TRUE(s.DelayedCommandArgs.empty());
     EXPECT_TRUE(s.DelayedCommandTexts.empty());
+}
+
+// Every kind of queued command runs as the same command given without a delay would.
+TEST_F(PictureSlotTest, QueuedCommandsRunWithTheirStoredArguments) {
+    PutImage("a.png", 40, 40);
+    PutImage("b.png", 20, 20);
+    using Call = void (*)(PictureSlot&, int);
+    const std::pair<const char*, Call> kCases[] = {
+        {"show", [](PictureSlot& s, int d) { Show(s, "b.png", {.dx = 2, .dy = 2, .x = 7, .y = 8, .pattern = 3, .opacity = 90, .flags = 0x101, .frames = 12, .zoomX = 150, .zoomY = 70, .angle = 30, .anchor = 4, .colour = 0x966432, .delay = d}); }},
+        {"sized show", [](PictureSlot& s, int d) { Show(s, "<TRI-LEFT>", {.dx = 30, .dy = 20, .x = 5, .frames = 4, .delay = d, .relative = 1, .kind = 4}); }},
+        {"text show", [](PictureSlot& s, int d) { ShowTextPicture(s, 3, 4, 1, 77, 2, 9, 110, 120, 15, 1, 0x646464, d, 0, "hello"); }},
+        {"four-corner show", [](PictureSlot& s, int d) { ShowPictureQuad(s, 1, 1, 1, 2, 30, 3, 4, 40, 50, 60, 1, 200, 0, 6, 100, 100, 0, 0, kKeepColour, d, 0, 5, "b.png"); }},
+        {"move", [](PictureSlot& s, int d) { s.Move(50, 60, 1, 128, 1, 10, 200, 50, 90, 0x00C800, d, 1); }},
+        {"move by corners", [](PictureSlot& s, int d) { s.MoveEx(0, 0, 9, 1, 2, 9, 11, 12, 1, 40, 3, 8, 100, 100, 0, kKeepColour, d, 0); }},
+        {"erase", [](PictureSlot& s, int d) { s.Erase(5, d, 0x000000); }},
+    };
+    for (const auto& [what, call] : kCases) {
+        SCOPED_TRACE(what);
+        PictureSlot now(1);
+        PictureSlot later(1);
+        for (PictureSlot* s : {&now, &later}) Show(*s, "a.png", {.x = 100, .y = 100, .frames = 20});
+        now.Update();
+        call(now, 0);
+        now.Update();
+        call(later, 1);
+        later.Update();
+        later.Update();
+        EXPECT_TRUE(later.DelayedCommandArgs.empty());
+        EXPECT_EQ(later.X, now.X);
+        EXPECT_EQ(later.Y, now.Y);
+        EXPECT_EQ(later.StartX, now.StartX);
+        EXPECT_EQ(later.CornerX, now.CornerX);
+        EXPECT_EQ(later.CornerY, now.CornerY);
+        EXPECT_EQ(later.ImageName, now.ImageName);
+        EXPECT_EQ(later.Text.SourceText, now.Text.SourceText);
+        EXPECT_EQ(later.Pattern, now.Pattern);
+        EXPECT_EQ(later.Opacity, now.Opacity);
+        EXPECT_EQ(later.BlendMode, now.BlendMode);
+        EXPECT_EQ(later.ZoomX, now.ZoomX);
+        EXPECT_EQ(later.ZoomY, now.ZoomY);
+        EXPECT_EQ(later.Angle, now.Angle);
+        EXPECT_EQ(later.Anchor, now.Anchor);
+        EXPECT_EQ(later.ColourRed, now.ColourRed);
+        EXPECT_EQ(later.ColourBlue, now.ColourBlue);
+        EXPECT_EQ(later.RemainingFrames, now.RemainingFrames);
+        EXPECT_EQ(later.TotalFrames, now.TotalFrames);
+        EXPECT_EQ(later.Erasing, now.Erasing);
+        EXPECT_EQ(later.IsText, now.IsText);
+        EXPECT_EQ(later.IsSized, now.IsSized);
+        EXPECT_EQ(later.FourCorner, now.FourCorner);
+        EXPECT_EQ(later.MapRelative, now.MapRelative);
+        EXPECT_EQ(later.Shape, now.Shape);
+        EXPECT_EQ(later.DivisionsX, now.DivisionsX);
+    }
+    EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(PictureSlotTest, MapRelativeShowsAddTheScroll) {
+    PutImage("a.png", 10, 10);
+    CurrentMap.ScrollX = 400;  // quarter pixels: 100 px
+    CurrentMap.ScrollY = -80;
+    PictureSlot s(1);
+    Show(s, "a.png", {.x = 10, .y = 10, .flags = 0x100});
+    EXPECT_EQ(s.MapRelative, 1);
+    EXPECT_EQ(s.X, 110.0);
+    EXPECT_EQ(s.Y, -10.0);
+    EXPECT_EQ(GetPictureProperty(s, 0), 10);
+    Show(s, "a.png", {.x = 5, .flags = 0x100, .relative = 1});  // already on the map: offset only
+    EXPECT_EQ(s.X, 115.0);
+    Show(s, "a.png", {.x = 0, .flags = 0, .relative = 1});  // back to the screen
+    EXPECT_EQ(s.MapRelative, 0);
+    EXPECT_EQ(s.X, 15.0);
 }
 
 TEST_F(PictureSlotTest, ADelayedShowBringsAFadingPictureBack) {

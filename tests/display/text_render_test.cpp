@@ -147,6 +147,15 @@ TEST_F(TextRenderTest, LinesAreMeasuredWithTheirSpacing) {
     EXPECT_EQ(text.LineTops, (std::vector<int32_t>{0, 21, 0, 75}));
     // A carriage return is skipped.
     EXPECT_EQ(Measured("A\r\nB").LineTops[1], 27);
+
+    // At a screen scale of 2 the layout runs in drawing pixels and the tables in logical ones:
+    // size 22 stays 22, the line is 44 + 12 drawing pixels high.
+    ScreenScale = 2;
+    text = Measured("A\nB", &w, &h);
+    EXPECT_EQ(text.Scale, 4);
+    EXPECT_EQ(text.LineTops[1], 28);
+    EXPECT_EQ(h, 50);
+    ScreenScale = 1;
 }
 
 TEST_F(TextRenderTest, PenMovesSpacingAndTrim) {
@@ -162,6 +171,26 @@ TEST_F(TextRenderTest, PenMovesSpacingAndTrim) {
     CurrentGameInfo.SettingByte(10) = 4;
     EXPECT_EQ(Width("AB"), plain - 4);
     EXPECT_EQ(Width("あ"), Width("あい") - Width("い"));
+}
+
+TEST_F(TextRenderTest, PenPlacementsAndTheLineAfterThem) {
+    const std::string placeY = MakeTextMarker(kMarkerPlaceY, 50 + 5000);
+    // From version 220 a line placed by \ay is as high as what follows it, else the font size.
+    EXPECT_EQ(Measured("A" + placeY + "\nB").LineTops[1], 71);
+    EXPECT_EQ(Measured("A" + placeY + FontSize(30) + "C\nB").LineTops[1], 86);
+    // Older data keeps the line's largest size and its spacing.
+    CurrentGameInfo.GameDataVersion() = 219;
+    EXPECT_EQ(Measured("A" + placeY + "\nB").LineTops[1], 77);
+    CurrentGameInfo.GameDataVersion() = 10000;
+
+    const int b = Width("B");
+    TextObject text = Measured(MakeTextMarker(kMarkerBreakX, 40 + 5000) + "A\nB");
+    EXPECT_EQ(text.LineWidths[1], 40 + b);
+    EXPECT_EQ(Width(MakeTextMarker(kMarkerPlaceX, 100 + 5000) + "B"), 100 + b);
+    // At the font magnification of 200 percent pen moves are halved into layout units.
+    CurrentGameInfo.SettingByte(14) = 2;
+    Fonts.SetUpFonts();
+    EXPECT_EQ(Measured(MakeTextMarker(kMarkerPlaceX, 100 + 5000)).PenX, 50);
 }
 
 TEST_F(TextRenderTest, IconsMeasureByTheirSizeAndScale) {
@@ -281,6 +310,24 @@ TEST_F(TextRenderTest, BrokenMarkersAreSteppedOverWithoutReadingPastTheEnd) {
         RenderText(text, true, 0, 1, 1);
         EXPECT_LE(text.ReadPos, static_cast<int>(source.size()));
     }
+    // Seeded random bytes, weighted towards marker starts, codes and group bytes.
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char alphabet[] = {'\x01', '\x01', '\x02', '\x05', '\x06', '\x09', '\x0C', '\x0E', '\x16', '\x17', '\x80',
+                             '\xFF', '\xE3', '\x81', ',', ']', '<', '>', '\n', 'A', '\x00', '\x30'};
+    for (int round = 0; round < 300; ++round) {
+        std::string source;
+        const int length = 1 + static_cast<int>(next() % 40);
+        for (int i = 0; i < length; ++i) source += alphabet[next() % sizeof(alphabet)];
+        TextObject text = Measured(source);
+        EXPECT_LE(text.ReadPos, static_cast<int>(source.size()));
+        text.Instant = 1;
+        text.LastSource.clear();
+        RenderText(text, true, round % 2 == 0 ? 0.0 : 0.3, 1.5, 1.5);
+    }
     kit::SetDrawScreen(kit::kScreenBack);
     kit::DeleteGraph(screen);
 }
@@ -304,7 +351,9 @@ TEST_F(TextRenderTest, DrawFailuresAreReportedOncePerText) {
         ASSERT_EQ(errors.errors().size(), 1u);
         EXPECT_NE(errors.errors()[0].line1.find(soft == 0 ? "font size 21" : "Can't Draw Message."),
                   std::string::npos);
-        if (soft == 0) EXPECT_EQ(text.PenX, 0);  // a character without a glyph cache does not move the pen
+        if (soft == 0) {
+            EXPECT_EQ(text.PenX, 0);  // a character without a glyph cache does not move the pen
+        }
         // A new text reports again.
         text.SourceText = text.SourceText == "AB" ? "CD" : "AB";
         RenderText(text, true, 0, 1, 1);
@@ -391,6 +440,16 @@ TEST_F(TextRenderTest, RubyIsDrawnAboveItsBase) {
     // Ruby counts its base's width; a wider ruby does not widen the line.
     EXPECT_EQ(Width(kRuby + "AB,x]"), Width("AB"));
     EXPECT_EQ(Width(kRuby + "A,xxxxxxxx]"), Width("A"));
+    // A ruby size that no font can have draws nothing but breaks nothing.
+    CurrentSystemState.RubyFontSize = 2000000000;
+    {
+        ScopedErrorRecorder errors;
+        TextObject big;
+        big.Instant = 1;
+        big.SourceText = kRuby + "AB,x]C";
+        RenderText(big, true, 0, 1, 1);
+        EXPECT_EQ(big.ReadPos, static_cast<int>(big.SourceText.size()));
+    }
     const int screen = kit::MakeScreen(200, 80);
     kit::SetDrawScreen(screen);
     CurrentSystemState.RubyFontSize = 10;
@@ -512,8 +571,26 @@ TEST_F(TextRenderTest, GoldenTextWithColourOutlineShadowIconAndRuby) {
         RenderText(text, true, 0, 1, 1);
         EXPECT_TRUE(CompareGolden(screen, frs == 100 ? "text_render_styles" : "text_render_styles_x2"));
     }
+    // The same text on a doubled screen: fonts made twice as large, the layout in drawing pixels.
+    CurrentGameInfo.SettingByte(14) = 0;
+    Fonts.SetUpFonts();
+    ScreenScale = 2;
+    ScreenWidth = 1280;
+    ScreenHeight = 960;
+    const int doubled = kit::MakeScreen(440, 160);
+    kit::SetDrawScreen(doubled);
+    kit::DrawBox(0, 0, 440, 160, kit::GetColor(60, 60, 110), 1);
+    TextObject text;
+    text.Instant = 1;
+    text.OriginX = 12;
+    text.OriginY = 24;
+    text.SourceText = source;
+    RenderText(text, false, 0, 1, 1);
+    RenderText(text, true, 0, 1, 1);
+    EXPECT_TRUE(CompareGolden(doubled, "text_render_styles_screen_x2"));
     kit::SetDrawScreen(kit::kScreenBack);
     kit::DeleteGraph(screen);
+    kit::DeleteGraph(doubled);
 }
 
 }  // namespace

@@ -171,12 +171,14 @@ TEST_F(DownloadCommandTest, ZipArchivesUnpackOnlyForTargetMinusFive) {
     EXPECT_TRUE(errors_.errors().empty());
 }
 
-TEST_F(DownloadCommandTest, PostBodiesAreSentAndEncodedOnRequest) {
+TEST_F(DownloadCommandTest, PostBodiesAreSentEncodedOnRequestAndSelfVariablesAreThisEventsOwn) {
     HttpTestServer server([](const HttpTestRequest&) { return Reply("ok"); });
+    // Common event 2 receives the answer in its own self string 6.
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1,
-                 List({Url(server.Url("/post.txt"), 3000001, 3, 0x10 | 0x20 | 0x40, "", "a=1 2&b"), AddTo(1, 1)}));
+    StartCommon(interpreter, 2,
+                List({Url(server.Url("/post.txt"), 1600006, 3, 0x10 | 0x20 | 0x40, "", "a=1 2&b"), AddTo(1, 1)}));
     FramesUntil(interpreter, [] { return V(1) == 1; });
+    EXPECT_EQ(GetStringVariable(15000206), "ok");
     const std::vector<HttpTestRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/frame_call_log.h"
 #include "common/globals.h"
 #include "display/mask_state.h"
+#include "display/picture_list.h"
 #include "interpreter/interpreter_fixture.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
@@ -24,10 +24,10 @@ protected:
         CurrentMap.Height = CurrentMap.Data.header.height = 30;
         CurrentMap.Events[0].id = 1;
         CurrentMap.Events[1].id = 6;
-        FrameCallLog = &calls_;
+        Pictures.Clear(0);
     }
     void TearDown() override {
-        FrameCallLog = nullptr;
+        Pictures.Clear(0);
         PictureWatchList.clear();
         InterpreterTest::TearDown();
     }
@@ -45,7 +45,6 @@ protected:
     }
     Game_Character& Event1() { return CurrentMap.Events[0]; }
 
-    std::vector<std::string> calls_;
     uint8_t lastWaitScroll_ = 0;
 };
 
@@ -166,12 +165,19 @@ TEST_F(EffectCommandsTest, OpacityOffsetStartsWhereTheRunningChangeHasGot) {
 }
 
 TEST_F(EffectCommandsTest, PicturesInEitherOrderAndTheWatchTrace) {
+    for (int32_t n : {4, 5, 10, 11}) {
+        Pictures.Items.emplace_back(n);
+        Pictures.Items.back().FlashColour = 7;
+    }
     DebugWindowOpen = 1;
     PictureWatchList = {12, 7, 3, 7};
     DebugLogText.clear();
-    CurrentEventId = 1;
-    Run(Effect(0, 3, {30, 10, 5, 1, 2, 3}));
-    EXPECT_NE(std::find(calls_.begin(), calls_.end(), "ApplyPictureRangeOp 5 10 3 1 2 3 30"), calls_.end());
+    // Kind 25 sets every effect of the pictures 5 .. 10 back.
+    Run(Effect(0, 25, {30, 10, 5, 1, 2, 3}));
+    EXPECT_EQ(Pictures.Items[0].FlashColour, 7);
+    EXPECT_EQ(Pictures.Items[1].FlashColour, 0);
+    EXPECT_EQ(Pictures.Items[2].FlashColour, 0);
+    EXPECT_EQ(Pictures.Items[3].FlashColour, 7);
     // Only picture 7 is watched in the range; the trace names where the command ran.
     EXPECT_EQ(DebugLogText.find(u"# PictureWatch=> 7 <"), 0u);
     EXPECT_EQ(DebugLogText.find(u"# PictureWatch=> 7 <", 1), std::u16string::npos);
@@ -211,10 +217,15 @@ TEST_F(EffectCommandsTest, MaskKindsForCharactersAndTheMapLayers) {
     Run(Effect(3, 10, {}));
     EXPECT_EQ(CurrentSystemState.MapLayersMasked, 0);
 
-    // Pictures stop using the mask over every number before the masks go.
+    // Pictures use the mask over a range; kind 0 stops every picture using it.
+    for (int32_t n : {-3, 2, 9}) Pictures.Items.emplace_back(n);
+    Run(Effect(3, 1, {0, 9, 0}));
+    EXPECT_EQ(Pictures.Items[0].MaskUse, 0);
+    EXPECT_EQ(Pictures.Items[1].MaskUse, 1);
+    EXPECT_EQ(Pictures.Items[2].MaskUse, 1);
+    Pictures.Items[0].MaskUse = 1;
     Run(Effect(3, 0, {}));
-    EXPECT_NE(std::find(calls_.begin(), calls_.end(), "ApplyPictureRangeOp -2147483647 2147483646 1002 0 0 0 0"),
-              calls_.end());
+    for (const PictureSlot& p : Pictures.Items) EXPECT_EQ(p.MaskUse, 0);
 }
 
 }  // namespace

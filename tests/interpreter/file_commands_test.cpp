@@ -174,6 +174,7 @@ TEST_F(FileCommandsTest, AbortAsksTheMainInterpreterOnlyWhileItRuns) {
     StartMapList(MainInterpreter, 1, List({MakeCommand(180, {10})}));
     Run(MakeCommand(1002));
     EXPECT_EQ(MainInterpreter.abortRequest, 1);
+    MainInterpreter.abortRequest = 0;  // every main-flagged interpreter would see it
 }
 
 }  // namespace

@@ -11,11 +11,18 @@
 #include "catalog/catalog.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "display/picture_list.h"
+#include "display/picture_slot.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/input/key_input.h"
+#include "platform/font/font.h"
+#include "platform/render/graph.h"
+#include "platform/render/graph_state.h"
 #include "support/archive_writer.h"
+#include "support/image_fixtures.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/sound_file_writer.h"
 
 namespace ruvo_test {
 namespace {
@@ -171,20 +178,33 @@ TEST_F(StringCommandTest, Queries) {
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>shop", "3"},
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>inn", "-1"},
         {"<<GET_FILENAME_FROM_PICTURE>>5", "<<NotFound>>"},
+        {"<<GET_FILENAME_FROM_PICTURE>>7", "Picture/a.png"},
+        {"<<GET_FILENAME_FROM_PICTURE>>8", "hello"},
         {"<<GET_FILE_EXIST>>none.txt", "0"},
         {"<<GET_FILE_EXIST>>../x", "0"},
         {"<<GET_DIRECTORY_EXIST>>Sub/", "1"},
         {"<<GET_DIRECTORY_EXIST>>Sub/a.txt", "0"},
         {"<<GET_FILE_EXIST>>sub/A.TXT", "1"},
         {"<<GET_SOUNDTIME>>none.ogg", "-1"},
+        {"<<GET_SOUNDTIME>>SE/half.wav", "500"},
+        {"<<GET_SOUNDTIME>>../SE/half.wav", "-1"},
     };
     folder_.Put("Sub/a.txt", "x");
+    const std::vector<uint8_t> wav = WriteWav({}, std::vector<int32_t>(22050, 0));  // half a second
+    folder_.Put("SE/half.wav", std::string(wav.begin(), wav.end()));
+    Pictures.Items.resize(2);
+    Pictures.Items[0].Number = 7;
+    Pictures.Items[0].ImageName = "Picture/a.png";
+    Pictures.Items[1].Number = 8;
+    Pictures.Items[1].IsText = 1;
+    Pictures.Items[1].Text.SourceText = "hello";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query);
         CurrentRun.CommandsThisFrame = 0;
         EXPECT_EQ(Apply(0x500, "", c.query), c.answer);
     }
     CommonEventNameIndex.erase("shop");
+    Pictures.Items.clear();
 }
 
 TEST_F(StringCommandTest, WritingATextFile) {
@@ -196,7 +216,36 @@ TEST_F(StringCommandTest, WritingATextFile) {
     SetStringVariable(S1, "\xEF\xBB\xBFx\r\ny");
     Run({S1, 0x600, 0, 1}, {"out/t.txt"});
     EXPECT_EQ(FileBytes(folder_ / "out/t.txt"), "\xEF\xBB\xBFx\r\r\ny");
+    // Legacy data writes its code page.
+    CurrentGameInfo.Utf8Data = 0;
+    SetStringVariable(S1, "\xE3\x81\x82");
+    Run({S1, 0x600}, {"legacy.txt"});
+    EXPECT_EQ(FileBytes(folder_ / "legacy.txt"), "\x82\xA0");
     EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(StringCommandTest, MyGamesPathsStayInTheGamesFolderThere) {
+    ScratchFolder documents;
+    const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+    const std::string title = CurrentGameInfo.GameTitle();
+    CurrentGameInfo.GameTitle() = "Quest";
+    SetStringVariable(S1, "kept");
+    Run({S1, 0x600}, {"<<MYGAMES>>notes/a.txt"});
+    EXPECT_EQ(FileBytes(documents / "My Games/Quest/notes/a.txt"), "kept");
+    EXPECT_EQ(Apply(0x500, "", "<<MYGAMES>>notes/a.txt"), "kept");
+    EXPECT_EQ(Apply(0x500, "", "<<GET_FILE_EXIST>><<MYGAMES>>notes/a.txt"), "1");
+    errors_.Clear();
+    SetStringVariable(S1, "x");
+    Run({S1, 0x600}, {"<<MYGAMES>>../x.txt"});
+    EXPECT_FALSE(std::filesystem::exists(documents / "My Games/x.txt"));
+    CurrentGameInfo.GameTitle() = title;
+    if (previous != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
 }
 
 TEST_F(StringCommandTest, WritesOutsideTheGameFolderOrIntoBasicDataWriteNothing) {
@@ -232,6 +281,7 @@ TEST_F(StringCommandTest, ReadingATextFile) {
     folder_.Put("bom.txt", "\xEF\xBB\xBF" "abc");
     folder_.Put("sjis.txt", "\x82\xA0");  // "あ" in the Japanese code page
     folder_.Put("plain.txt", "\xE3\x81\x82");
+    folder_.Put("crlf.txt", "x\r\ny\r\nz");
     struct Case {
         std::string name;
         int32_t encoding;
@@ -243,6 +293,7 @@ TEST_F(StringCommandTest, ReadingATextFile) {
         {"plain.txt", 0, "\xE3\x81\x82"},                  // UTF-8 kept
         {"plain.txt", 2, LocaleToUtf8("\xE3\x81\x82", nullptr, LocaleNames[1])},  // converted as asked
         {"none.txt", 0, "<NoFile>"},
+        {"crlf.txt", 0, "x\ny\nz"},  // the text codes drop carriage returns
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +387,42 @@ TEST_F(StringCommandTest, TheStringInputBox) {
     EXPECT_EQ(kit::CheckKeyInput(second.inputHandle), 0);
     kit::DeleteKeyInput(second.inputHandle);
     second.inputHandle = 0;
+}
+
+TEST_F(StringCommandTest, TheOpenBoxIsDrawnWhereSystemValues40And41Say) {
+    SystemDatabase.SetItemLayout(12, {1, 1, 1}, 3, {0, 0, 0});
+    SystemDatabase.SetDataCount(12, 13);
+    const int32_t colours[3][3] = {{255, 255, 255}, {0, 0, 160}, {255, 200, 0}};  // text, composition, underline
+    for (int32_t data = 0; data < 3; ++data) {
+        for (int32_t item = 0; item < 3; ++item) SystemDatabase.SetNumber(12, 10 + data, item, colours[data][item]);
+    }
+    GameVariables.SetSystemValue(8, 16);
+    GameVariables.SetSystemValue(40, 8);
+    GameVariables.SetSystemValue(41, 6);
+    GameVariables.SetSystemValue(42, 0);
+    kit::InitGraph();
+    const int screen = kit::MakeScreen(120, 32);
+    kit::SetDrawScreen(screen);
+    kit::ClearDrawScreen();
+
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({MakeCommand(122, {S1, 0x3, 20})}));
+    Frame(interpreter);
+    ASSERT_NE(interpreter.inputHandle, 0);
+    kit::FeedKeyInputText("ab");
+    kit::FeedKeyInputComposition("\xE3\x81\x8B\xE3\x81\x8D", 1, 0);
+    interpreter.DrawStringInput();
+    EXPECT_TRUE(CompareGolden(screen, "string_input_box", 16));
+    // Nothing of the box lies left of or above its place.
+    for (int y = 0; y < 32; ++y) EXPECT_EQ(PixelAt(screen, 7, y) & 0xFFFFFF, 0u) << y;
+    for (int x = 0; x < 120; ++x) EXPECT_EQ(PixelAt(screen, x, 5) & 0xFFFFFF, 0u) << x;
+
+    kit::DeleteKeyInput(interpreter.inputHandle);
+    interpreter.inputHandle = 0;
+    CurrentRun.StringInputOpen = 0;
+    kit::SetDrawScreen(kit::kScreenBack);
+    kit::InitGraph();
+    kit::InitFontToHandle();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/common_event_writer.h"
 #include "support/database_writer.h"
 #include "support/game_dat_writer.h"
+#include "support/event_writer.h"
 #include "support/map_writer.h"
 #include "support/sound_file_writer.h"
 #include "support/tile_set_writer.h"
@@ -140,17 +141,19 @@ std::vector<std::byte> AutotileImage() {
     });
 }
 
-// A hero chip sheet in the "T" layout for three patterns (4 columns x 4 directions of 32 x 48
-// cells): a standing cell, then three walking cells; black is transparent.
+// A hero chip sheet in the "T" layout for three patterns and eight directions (8 columns x 4
+// rows of 32 x 48 cells): per row a standing cell and three walking cells for down, left, right
+// and up, then the same for the diagonals; black is transparent. The diagonal cells are a
+// little darker.
 std::vector<std::byte> HeroImage() {
-    return PaintedPng(128, 192, [](int x, int y) {
-        const int cx = x % 32, cy = y % 48, column = x / 32, row = y / 48;
+    return PaintedPng(256, 192, [](int x, int y) {
+        const int cx = x % 32, cy = y % 48, column = (x / 32) % 4, row = y / 48 + (x >= 128 ? 4 : 0);
         const bool head = (cx - 16) * (cx - 16) + (cy - 14) * (cy - 14) < 64;
         const bool body = cx >= 9 && cx < 23 && cy >= 22 && cy < 40;
         const bool feet = cy >= 40 && cy < 47 && (column % 2 == 0 ? (cx >= 9 && cx < 23) : (cx >= 6 && cx < 26));
         uint32_t pixel = kit::PackArgb(255, 0, 0, 0);
         if (head) pixel = kit::PackArgb(255, 240, 200, 160);
-        if (body) pixel = kit::PackArgb(255, 50 + 50 * static_cast<uint32_t>(row), 60, 200);
+        if (body) pixel = kit::PackArgb(255, 50 + 25 * static_cast<uint32_t>(row), 60, 200);
         if (feet) pixel = kit::PackArgb(255, 90, 60, 30);
         return pixel;
     });
@@ -205,7 +208,18 @@ bool WriteSampleGame(const std::string& folder) {
     const std::vector<uint8_t> music = MusicWav();
     ok &= PutFile(data / kSampleMusicFile, music.data(), music.size());
 
-    MapData map = MakeMap(kMapWidth, kMapHeight);
+    // One map event, started by itself as the map is entered: it gives the hero its chip sheet
+    // (the party graphics command, member 1) and erases itself.
+    MapEvent party;
+    party.id = 0;
+    party.name = "Party";
+    party.x = 0;
+    party.y = 0;
+    party.pages[0].conditionFlags = 1;  // starts by itself
+    party.pages[0].commands = {MakeCommand(270, {2, 1}, {"CharaChip/HeroT.png"}), MakeCommand(173),
+                               MakeCommand(kEndMarker)};
+    party.pages[0].commandCount = static_cast<int32_t>(party.pages[0].commands.size());
+    MapData map = MakeMap(kMapWidth, kMapHeight, {party});
     map.header.mapName = "Sample map";
     map.header.tileSetNumber = 0;  // the one tile set
     for (int x = 0; x < kMapWidth; ++x) {

@@ -303,6 +303,7 @@ int ChangeFont(std::string_view faceName, int charSet) {
 
 int ChangeFontType(int fontType) {
     if (!IsFontType(fontType)) return -1;
+    if (State().defaultType == fontType) return 0;  // the font made stays good
     State().defaultType = fontType;
     DropDefaultFont();
     return 0;
