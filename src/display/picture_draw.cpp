@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
 #include "common/frame_call_log.h"
 #include "common/globals.h"
@@ -656,30 +655,6 @@ void DrawFrameCells(const PictureSlot& s, const Frame& f, double angle) {
 
 // ---- Text pictures -------------------------------------------------------------------------
 
-// The picture's text as a text object: its origin, and the renderer's drawing.
-template <class T>
-void SetTextOrigin(T& text, float x, float y) {
-    if constexpr (std::is_same_v<T, TextObject>) {
-        text.OriginX = x;
-        text.OriginY = y;
-    } else {
-        text.WindowX = x;
-        text.WindowY = y;
-    }
-}
-template <class T>
-float TextOriginX(const T& text) {
-    if constexpr (std::is_same_v<T, TextObject>) return text.OriginX; else return text.WindowX;
-}
-template <class T>
-float TextOriginY(const T& text) {
-    if constexpr (std::is_same_v<T, TextObject>) return text.OriginY; else return text.WindowY;
-}
-template <class T>
-void RenderPictureText(T& text, double angle, double fx, double fy) {
-    if constexpr (std::is_same_v<T, TextObject>) RenderText(text, true, angle, fx, fy);
-}
-
 // The text origin: the box keeps its anchor and turns about its own centre.
 void PlaceText(PictureSlot& s, Frame& f) {
     const double theta = static_cast<double>(AngleNow(f)) * kPi / 1800;
@@ -733,7 +708,8 @@ void PlaceText(PictureSlot& s, Frame& f) {
     const double k = (f.pc - 100) / 100;
     wx = wx + (wx - f.px * ScreenScale) * k + ScreenScale * f.dx;
     wy = wy + (wy - f.py * ScreenScale) * k + ScreenScale * f.dy;
-    SetTextOrigin(s.Text, static_cast<float>(wx), static_cast<float>(wy));
+    s.Text.OriginX = static_cast<float>(wx);
+    s.Text.OriginY = static_cast<float>(wy);
     StoreUprightBox(s, f, s.CellWidth, s.CellHeight, s.StartCellWidth, s.StartCellHeight);
 }
 
@@ -741,8 +717,8 @@ void DrawText(PictureSlot& s, const Frame& f) {
     const double angle = static_cast<double>(AngleNow(f)) * kTenthToRadian;
     const double fx = ZoomXNow(f) * 0.01 * f.pc / 100;
     const double fy = ZoomYNow(f) * 0.01 * f.pc / 100;
-    Log("Text %g %g %g %g %g", TextOriginX(s.Text), TextOriginY(s.Text), angle, fx, fy);
-    RenderPictureText(s.Text, angle, fx, fy);
+    Log("Text %g %g %g %g %g", s.Text.OriginX, s.Text.OriginY, angle, fx, fy);
+    RenderText(s.Text, true, angle, fx, fy);
 }
 
 }  // namespace
