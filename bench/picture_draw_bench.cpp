@@ -231,11 +231,16 @@ void BM_PictureLayoutOnly(benchmark::State& state) {
     const size_t count = 200;
     std::vector<double> placed(count * 4);
     std::vector<double> ours, anchor;
+    ours.reserve(1 << 20);
+    anchor.reserve(1 << 20);
+    int64_t allocations = 0;
     for (auto _ : state) {
+        const int64_t before = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = Clock::now();
         for (size_t i = 0; i < count; ++i) DrawPicture(scene.pictures[i], false);
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
+        allocations += gAllocations.load(std::memory_order_relaxed) - before;
         for (size_t i = 0; i < count; ++i) {
             const PictureSlot& s = scene.pictures[i];
             placed[4 * i] = s.DrawnLeft;
@@ -256,6 +261,7 @@ void BM_PictureLayoutOnly(benchmark::State& state) {
     state.counters["x_goal"] = o / 50;
     state.counters["copy_us"] = a;
     state.counters["x_copy"] = a > 0 ? o / a : 0;
+    state.counters["allocs_per_pass"] = state.iterations() > 0 ? static_cast<double>(allocations) / state.iterations() : 0;
 }
 BENCHMARK(BM_PictureLayoutOnly)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
