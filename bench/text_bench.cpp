@@ -248,4 +248,40 @@ void BM_TextDrawPass2000CharactersMostlyOffScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_TextDrawPass2000CharactersMostlyOffScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A text file as scripts read it: about 1 MB in 20,000 lines with CR LF ends, every line with a
+// value code. Beside it the floor: one copy of the text with its carriage returns dropped.
+void BM_ExpandTextCodesLongFile(benchmark::State& state) {
+    SetUpExpansionWorld();
+    std::string text;
+    for (int line = 0; line < 20000; ++line) {
+        text += "行" + std::to_string(line) + " 勇者ソフィアは城へ向かった。所持金 \\v[1] ゴールド、宝箱を開けた。\r\n";
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration expandTime{};
+    Clock::duration floorTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        std::string expanded = ExpandTextCodes(text, 1, -1, 3);
+        benchmark::DoNotOptimize(expanded.data());
+        const Clock::time_point middle = Clock::now();
+        std::string floor;
+        floor.reserve(text.size());
+        for (char c : text) {
+            if (c != '\r') floor += c;
+        }
+        benchmark::DoNotOptimize(floor.data());
+        benchmark::ClobberMemory();
+        expandTime += middle - start;
+        floorTime += Clock::now() - middle;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double expandMs = std::chrono::duration<double, std::milli>(expandTime).count() / iterations;
+    const double floorMs = std::chrono::duration<double, std::milli>(floorTime).count() / iterations;
+    state.counters["expand_ms"] = expandMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["x_floor"] = floorMs > 0 ? expandMs / floorMs : 0;
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ExpandTextCodesLongFile)->Unit(benchmark::kMillisecond);
+
 }  // namespace

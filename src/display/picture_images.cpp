@@ -214,7 +214,9 @@ bool LoadPictureImage(PictureSlot& slot, int32_t columns, int32_t rows, const st
         kit::GetGraphSize(handle, &width, &height);
         int32_t dx = columns;
         int32_t dy = rows;
-        if (dx > width || dy > height) {
+        // 10000 cells or more only reach here from a damaged save (shows refuse them first):
+        // cut like an oversized division rather than making millions of graphs.
+        if (dx > width || dy > height || static_cast<int64_t>(dx) * dy >= 10000) {
             ReportError(true,
                         FormatText(TranslateText(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
                                    dx, dy, width, height),

@@ -23,21 +23,27 @@ constexpr std::string_view kNoTextValue = "<<ERROR>>";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// A leading decimal integer from pos: blanks, a sign, then digits up to the first other
-// character; 0 without digits. Saturates at the ends of the 32-bit range.
-int ReadLeadingInt(std::string_view text, size_t pos) {
-    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+// A leading decimal integer from pos of a text read through `at` (size bytes long): blanks, a
+// sign, then digits up to the first other character; 0 without digits. Saturates at the ends
+// of the 32-bit range.
+template <class CharAt>
+int ReadLeadingIntWith(const CharAt& at, size_t size, size_t pos) {
+    while (pos < size && IsBlank(at(pos))) ++pos;
     bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
+    if (pos < size && (at(pos) == '+' || at(pos) == '-')) {
+        negative = at(pos) == '-';
         ++pos;
     }
     int64_t value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        value = std::min<int64_t>(value * 10 + (text[pos] - '0'), int64_t{INT_MAX} + 1);
+    for (; pos < size && at(pos) >= '0' && at(pos) <= '9'; ++pos) {
+        value = std::min<int64_t>(value * 10 + (at(pos) - '0'), int64_t{INT_MAX} + 1);
     }
     if (negative) value = -value;
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+int ReadLeadingInt(std::string_view text, size_t pos) {
+    return ReadLeadingIntWith([text](size_t i) { return text[i]; }, text.size(), pos);
 }
 
 // Variable numbers are formed in 32 bits, as the scripts' own numbers are: a sum beyond the
@@ -115,48 +121,86 @@ bool FixedCodeOf(int id, FixedCode& out) {
     }
 }
 
+// Handles the codes of one pass from the last to the first. The text from the code being
+// handled to the end is held reversed in tail_, so that replacing a code costs the bytes it
+// replaces and inserts, never a move of the rest of the text (a long text read from a file has
+// a carriage return on every line).
 class Expander {
 public:
-    Expander(int eventId, int commonId, int mapId, std::string& text)
-        : eventId_(eventId), commonId_(commonId), mapId_(mapId), text_(text) {}
+    Expander(int eventId, int commonId, int mapId) : eventId_(eventId), commonId_(commonId), mapId_(mapId) {}
 
-    // Handles the code found at pos; true when it inserted a database string or data name.
+    // A pass over text; the text is whole again after Finish.
+    void Begin(std::string& text) {
+        head_ = &text;
+        tail_.clear();
+    }
+    void Finish() {
+        head_->append(tail_.rbegin(), tail_.rend());
+        tail_.clear();
+    }
+
+    // Handles the code found at pos (no code after it is still to be handled); true when it
+    // inserted a database string or data name.
     bool Handle(int id, size_t pos) {
         inserted_ = false;
+        MoveTo(pos);
         if (id == kCodeCarriageReturn) {
-            text_.erase(pos, 1);
+            Replace(1, {});
             return false;
         }
         FixedCode fixed{};
         if (FixedCodeOf(id, fixed)) {
             // "\<" directly before "<L>" had its "<" made into a marker already: only the
             // backslash is left of it.
-            if (id == kCodeInstantOff && (pos + 1 >= text_.size() || text_[pos + 1] != '<')) fixed.span = 1;
-            text_.replace(pos, fixed.span, MakeTextMarker(fixed.marker));
+            if (id == kCodeInstantOff && At(1) != '<') fixed.span = 1;
+            Replace(fixed.span, MakeTextMarker(fixed.marker));
             return false;
         }
         if (id == kCodeUserDb || id == kCodeVariableDb || id == kCodeSystemDb) {
-            HandleDatabase(id, pos);
+            HandleDatabase(id);
             return inserted_;
         }
-        HandleBracketCode(id, pos);
+        HandleBracketCode(id);
         return false;
     }
 
 private:
-    // A code of the form \name[n]: the span to the first "]" at or after pos, or, with no
+    // The current position: every byte from pos on goes over to the tail.
+    void MoveTo(size_t pos) {
+        if (pos >= head_->size()) return;
+        tail_.append(head_->rbegin(), head_->rbegin() + static_cast<std::ptrdiff_t>(head_->size() - pos));
+        head_->resize(pos);
+    }
+    // The byte k bytes after the current position; 0 past the end.
+    char At(size_t k) const { return k < tail_.size() ? tail_[tail_.size() - 1 - k] : '\0'; }
+    // The offset from the current position of the first c at offset `from` or later, or npos.
+    size_t Find(char c, size_t from) const {
+        if (from >= tail_.size()) return std::string::npos;
+        const size_t index = tail_.rfind(c, tail_.size() - 1 - from);
+        return index == std::string::npos ? index : tail_.size() - 1 - index;
+    }
+    int ReadInt(size_t from) const {
+        return ReadLeadingIntWith([this](size_t k) { return At(k); }, tail_.size(), from);
+    }
+    // The `length` bytes at the current position become `with`.
+    void Replace(size_t length, std::string_view with) {
+        tail_.resize(tail_.size() - std::min(length, tail_.size()));
+        tail_.append(with.rbegin(), with.rend());
+    }
+
+    // A code of the form \name[n]: the span to the first "]" at or after the code, or, with no
     // "]" (reported), the backslash and the next character.
-    void HandleBracketCode(int id, size_t pos) {
-        const size_t open = text_.find('[', pos);
-        const int n = ReadLeadingInt(text_, open + 1);
-        const size_t close = text_.find(']', pos);
+    void HandleBracketCode(int id) {
+        const size_t open = Find('[', 0);
+        const int n = open == std::string::npos ? 0 : ReadInt(open + 1);
+        const size_t close = Find(']', 0);
         size_t span = 2;
         if (close == std::string::npos) {
             ReportMissingBracket(MissingBracketMessage(id));
         } else {
-            span = close - pos + 1;
+            span = close + 1;
         }
-        text_.replace(pos, span, Replacement(id, n));
+        Replace(span, Replacement(id, n));
     }
 
     std::string Replacement(int id, int n) {
@@ -217,23 +261,26 @@ private:
 
     // \udb[t], \udb[t:d], \udb[t:d:i] and the same of \cdb and \sdb. The colons are searched
     // only up to the code's own "]", so a colon in the text after a code never joins it.
-    void HandleDatabase(int id, size_t pos) {
-        const size_t start = text_.find('[', pos) + 1;
-        const size_t close = text_.find(']', start);
+    void HandleDatabase(int id) {
+        const size_t start = Find('[', 0) + 1;
+        const size_t close = Find(']', start);
         if (close == std::string::npos) {
             ReportMissingBracket(MissingBracketMessage(id));
             return;
         }
-        const std::string_view code = std::string_view(text_).substr(0, close);
-        const size_t c1 = code.find(':', pos);
-        const size_t c2 = c1 == std::string_view::npos ? c1 : code.find(':', c1 + 1);
+        const auto colonBefore = [&](size_t from) {
+            const size_t at = Find(':', from);
+            return at < close ? at : std::string::npos;
+        };
+        const size_t c1 = colonBefore(0);
+        const size_t c2 = c1 == std::string::npos ? c1 : colonBefore(c1 + 1);
         const Database& db = id == kCodeUserDb ? UserDatabase : id == kCodeVariableDb ? VariableDatabase : SystemDatabase;
         const int64_t base = id == kCodeUserDb ? 1000000000 : id == kCodeVariableDb ? 1100000000 : 1300000000;
-        const int type = ReadLeadingInt(text_, start);
+        const int type = ReadInt(start);
         std::string value;
-        if (c2 != std::string_view::npos) {
-            const int data = ReadLeadingInt(text_, c1 + 1);
-            const int item = ReadLeadingInt(text_, c2 + 1);
+        if (c2 != std::string::npos) {
+            const int data = ReadInt(c1 + 1);
+            const int item = ReadInt(c2 + 1);
             const int number = VariableNumber(base + int64_t{type} * 1000000 + int64_t{data} * 100 + item);
             value = GetStringVariable(number);
             if (value == kNoTextValue) {
@@ -241,19 +288,20 @@ private:
             } else {
                 inserted_ = true;
             }
-        } else if (c1 != std::string_view::npos) {
-            db.GetDataName(value, type, ReadLeadingInt(text_, c1 + 1), 0);
+        } else if (c1 != std::string::npos) {
+            db.GetDataName(value, type, ReadInt(c1 + 1), 0);
             inserted_ = true;
         } else {
             db.GetTypeName(value, type);
         }
-        text_.replace(pos, close - pos + 1, value);
+        Replace(close + 1, value);
     }
 
     int eventId_;
     int commonId_;
     int mapId_;
-    std::string& text_;
+    std::string* head_ = nullptr;  // the text before the current position
+    std::string tail_;             // the text from the current position on, reversed
     bool inserted_ = false;
 };
 
@@ -292,7 +340,7 @@ std::string ExpandTextCodes(int eventId, int commonId, int mapId, const TextExpa
         if (options.prefix != nullptr) text.insert(0, *options.prefix);
         if (options.suffix != nullptr) text += *options.suffix;
     }
-    Expander expander(eventId, commonId, mapId, text);
+    Expander expander(eventId, commonId, mapId);
     std::vector<int> ids;
     std::vector<size_t> positions;
     int passLimit = 1;
@@ -301,26 +349,9 @@ std::string ExpandTextCodes(int eventId, int commonId, int mapId, const TextExpa
         positions.clear();
         ScanTextCodes(text, options.valueOnly, ids, positions);
         bool inserted = false;
-        // Carriage returns go in one sweep before the next other code is handled (and at the
-        // end): erasing each on its own would move the rest of a long text once per line. Every
-        // other code still sees the text without the carriage returns after it. No text holds a
-        // NUL byte otherwise.
-        size_t pendingFrom = std::string::npos;
-        const auto dropPending = [&] {
-            if (pendingFrom == std::string::npos) return;
-            text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(pendingFrom), text.end(), '\0'), text.end());
-            pendingFrom = std::string::npos;
-        };
-        for (size_t k = ids.size(); k-- > 0;) {
-            if (ids[k] == kCodeCarriageReturn) {
-                text[positions[k]] = '\0';
-                pendingFrom = positions[k];
-                continue;
-            }
-            dropPending();
-            inserted = expander.Handle(ids[k], positions[k]) || inserted;
-        }
-        dropPending();
+        expander.Begin(text);
+        for (size_t k = ids.size(); k-- > 0;) inserted = expander.Handle(ids[k], positions[k]) || inserted;
+        expander.Finish();
         if (inserted) passLimit = 2;
     }
     return text;

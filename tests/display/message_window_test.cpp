@@ -195,6 +195,18 @@ TEST_F(ChoiceWindowTest, TheBoxIsCentredOnItsDefaultPlace) {
     EXPECT_EQ(CurrentRun.WindowShown, 1);
 }
 
+TEST_F(ChoiceWindowTest, DataBeforeVersion230PadsTheBoxAndInsetsTheText) {
+    CurrentGameInfo.GameDataVersion() = 220;
+    Run(List({Choices({"abc", "abcdef"})}));
+    Frame();
+    ASSERT_EQ(choice.Open, 1);
+    EXPECT_EQ(choice.BoxW, choice.LineWidths[1] + 26);
+    EXPECT_EQ(choice.BoxH, choice.LineTops[1] + choice.LineHeights[1] + 26);
+    EXPECT_EQ(choice.BoxX, 320 - choice.BoxW / 2);
+    EXPECT_EQ(choice.OriginX, static_cast<float>(12 + 2 + choice.BoxX));  // 12: four tenths of the tile
+    EXPECT_EQ(choice.OriginY, static_cast<float>(choice.BoxY + 2 + 12));
+}
+
 TEST_F(ChoiceWindowTest, InitialChoiceIsClampedAndUsedOnce) {
     CurrentSystemState.ChoiceInitialPosition = 5;
     Run(List({Choices({"a", "b", "c"})}));

@@ -204,6 +204,20 @@ TEST_F(PictureSaveTest, DamagedRecordsFailWithTheReadError) {
     }
 }
 
+TEST_F(PictureSaveTest, ASavedCutOfTooManyCellsLoadsOneCell) {
+    PutImage("big.png", 400, 400);
+    PictureSlot s(1);
+    s.ImageName = "big.png";
+    s.DivisionsX = 300;
+    s.DivisionsY = 300;
+    PictureSlot back;
+    ASSERT_TRUE(ReadRecord(back, WriteRecord(s), 145, true));
+    EXPECT_EQ(back.Hidden, 0);
+    EXPECT_EQ(back.DivisionHandles.size(), 1u);
+    EXPECT_EQ(back.CellWidth, 400);
+    EXPECT_EQ(errors_.errors().size(), 1u);
+}
+
 TEST_F(PictureSaveTest, CapturesAndNamelessImagesDoNotSurviveASave) {
     PictureSlot capture(1);
     capture.ImageName = "<SCREENSHOT>";

@@ -230,14 +230,14 @@ TEST_F(PictureSlotTest, TextPicturesAreMeasuredAndTypeOn) {
     int width = -1;
     int height = -1;
     t.Text.Measure(&width, &height);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
     EXPECT_EQ(t.CellWidth, width);
     EXPECT_EQ(t.CellHeight, height);
     EXPECT_EQ(t.StartCellWidth, width);
     EXPECT_EQ(t.Text.OriginX, 10.0f);
     EXPECT_EQ(t.Text.OriginY, 20.0f);
     EXPECT_EQ(t.Text.Speed, 30.0);
-    EXPECT_TRUE(t.Text.LastSource.empty());  // the renderer starts it afresh
-    t.Text.SetText();                         // as the first drawing does
     std::vector<int> typedOut;
     for (int frame = 0; frame < 5; ++frame) {
         t.Update();

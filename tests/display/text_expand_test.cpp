@@ -141,6 +141,9 @@ TEST_F(TextExpandTest, FormattingCodesBecomeMarkers) {
         // "\<" right before "<L>": both codes, no stray bytes.
         {"\\<L>", MakeTextMarker(kMarkerInstantOff) + MakeTextMarker(kMarkerAlignLeft)},
         {"\\font[1]", MakeTextMarker(kMarkerFontSlot, 15)},
+        // Carriage returns go before the code around them reads its number; other bytes stay.
+        {"\\c[\r\n5]x\r\n", MakeTextMarker(kMarkerColor, 5) + "x\n"},
+        {std::string("a\0b\r", 4), std::string("a\0b", 3)},
     };
     ScopedErrorRecorder errors;
     for (const Case& c : cases) {
@@ -161,6 +164,7 @@ TEST_F(TextExpandTest, OutOfRangeFormattingCodesReport) {
     EXPECT_EQ(Expand("\\font[5]"), MakeTextMarker(kMarkerFontSlot, 19));
     ASSERT_EQ(errors.errors().size(), 1u);
     EXPECT_EQ(errors.errors()[0].line2, "");
+    EXPECT_EQ(Expand("\\font[-14]\r"), MakeTextMarker(kMarkerFontSlot, 0));  // a slot byte of 0 stays
 
     errors.Clear();
     TestPlay = 1;

@@ -173,6 +173,26 @@ TEST_F(TextRenderTest, PenMovesSpacingAndTrim) {
     EXPECT_EQ(Width("あ"), Width("あい") - Width("い"));
 }
 
+TEST_F(TextRenderTest, PenPlacementsAndTheLineAfterThem) {
+    const std::string placeY = MakeTextMarker(kMarkerPlaceY, 50 + 5000);
+    // From version 220 a line placed by \ay is as high as what follows it, else the font size.
+    EXPECT_EQ(Measured("A" + placeY + "\nB").LineTops[1], 71);
+    EXPECT_EQ(Measured("A" + placeY + FontSize(30) + "C\nB").LineTops[1], 86);
+    // Older data keeps the line's largest size and its spacing.
+    CurrentGameInfo.GameDataVersion() = 219;
+    EXPECT_EQ(Measured("A" + placeY + "\nB").LineTops[1], 77);
+    CurrentGameInfo.GameDataVersion() = 10000;
+
+    const int b = Width("B");
+    TextObject text = Measured(MakeTextMarker(kMarkerBreakX, 40 + 5000) + "A\nB");
+    EXPECT_EQ(text.LineWidths[1], 40 + b);
+    EXPECT_EQ(Width(MakeTextMarker(kMarkerPlaceX, 100 + 5000) + "B"), 100 + b);
+    // At the font magnification of 200 percent pen moves are halved into layout units.
+    CurrentGameInfo.SettingByte(14) = 2;
+    Fonts.SetUpFonts();
+    EXPECT_EQ(Measured(MakeTextMarker(kMarkerPlaceX, 100 + 5000)).PenX, 50);
+}
+
 TEST_F(TextRenderTest, IconsMeasureByTheirSizeAndScale) {
     PutIcon(12, 24, 24);
     int w = 0;
@@ -551,8 +571,26 @@ TEST_F(TextRenderTest, GoldenTextWithColourOutlineShadowIconAndRuby) {
         RenderText(text, true, 0, 1, 1);
         EXPECT_TRUE(CompareGolden(screen, frs == 100 ? "text_render_styles" : "text_render_styles_x2"));
     }
+    // The same text on a doubled screen: fonts made twice as large, the layout in drawing pixels.
+    CurrentGameInfo.SettingByte(14) = 0;
+    Fonts.SetUpFonts();
+    ScreenScale = 2;
+    ScreenWidth = 1280;
+    ScreenHeight = 960;
+    const int doubled = kit::MakeScreen(440, 160);
+    kit::SetDrawScreen(doubled);
+    kit::DrawBox(0, 0, 440, 160, kit::GetColor(60, 60, 110), 1);
+    TextObject text;
+    text.Instant = 1;
+    text.OriginX = 12;
+    text.OriginY = 24;
+    text.SourceText = source;
+    RenderText(text, false, 0, 1, 1);
+    RenderText(text, true, 0, 1, 1);
+    EXPECT_TRUE(CompareGolden(doubled, "text_render_styles_screen_x2"));
     kit::SetDrawScreen(kit::kScreenBack);
     kit::DeleteGraph(screen);
+    kit::DeleteGraph(doubled);
 }
 
 }  // namespace

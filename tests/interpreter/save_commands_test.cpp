@@ -31,6 +31,7 @@ protected:
         CurrentMap.Data.events[0].pages.resize(1);
         CurrentMap.Data.events[1].pages.resize(1);
         MainInterpreter.Reset(true);
+        MainInterpreter.abortRequest = 0;  // an abort another test left behind
         StopEventsThisFrame = 0;
     }
     void TearDown() override {
