@@ -564,4 +564,95 @@ TEST_F(PictureGoldenTest, PlacementAnchorsTurnsCornersAndCuts) {
     EXPECT_TRUE(ruvo_test::CompareGolden(screen_, "picture_placement", 1));
 }
 
+TEST_F(PictureGoldenTest, EveryEffectAtAChosenMoment) {
+    const int graph = SoftImage();
+    std::vector<PictureSlot> shown;
+    auto at = [&](int k) {
+        PictureSlot s = Image(10 + k, 24, 24, 8 + (k % 5) * 30, 6 + (k / 5) * 38, graph);
+        return s;
+    };
+    PictureSlot flash = at(0);
+    flash.SetEffect(0, 200, -200, -200, 30);  // at its start: +510 red
+    PictureSlot inOut = at(1);
+    inOut.SetEffect(17, -200, 200, -200, 20);
+    inOut.PulseRemainingFrames = 10;  // the peak
+    PictureSlot tint = at(2);
+    tint.SetEffect(1, -200, -200, 200, 10);
+    tint.TintRemainingFrames = 5;  // halfway
+    PictureSlot tinted = at(3);
+    tinted.SetEffect(1, 100, -100, -100, 10);
+    tinted.TintRemainingFrames = 0;  // after
+    PictureSlot shift = at(4);
+    shift.SetEffect(2, 6, 6, 0, 0);
+    PictureSlot shake = at(5);
+    shake.SetEffect(3, 6, 0, 3, 4);
+    shake.ShakeCounter = 4;  // a swing's top
+    PictureSlot point = at(6);
+    point.SetEffect(4, 60, 50, 70, 0);
+    PictureSlot blink = at(7);
+    blink.SetEffect(5, 200, 200, -200, 10);
+    PictureSlot saw = at(8);
+    saw.SetEffect(6, -200, 200, 200, 10);
+    saw.BlinkPhase = 5;
+    PictureSlot pulse = at(9);
+    pulse.SetEffect(7, 40, 40, 0, 5);
+    pulse.SwingCounter = 5;  // its top
+    PictureSlot pivot = at(10);
+    pivot.Angle = pivot.StartAngle = 300;
+    pivot.SetEffect(11, 8, 0, 0, 0);
+    pivot.TweenPivotActive = 1;
+    PictureSlot extra = at(11);
+    extra.SetEffect(12, 50, 120, 0, 0);
+    extra.TweenScaleActive = 1;
+    PictureSlot turn = at(12);
+    turn.SetEffect(13, 450, 0, 0, 0);
+    turn.SetEffect(14, -128, 0, 0, 0);
+    turn.TweenTurnActive = 1;
+    PictureSlot fade = at(13);
+    fade.Erasing = 1;
+    fade.RemainingFrames = 5;
+    fade.TotalFrames = 10;
+    const std::vector<int32_t> cells = {graph, kit::DerivationGraph(0, 0, 12, 12, graph)};
+    PictureSlot anim = at(14);
+    anim.DivisionHandles = cells;
+    anim.SetEffect(9, 1, 2, 0, 10);
+    anim.AnimPattern = 2;
+    for (PictureSlot* s : {&flash, &inOut, &tint, &tinted, &shift, &shake, &point, &blink, &saw, &pulse, &pivot,
+                           &extra, &turn, &fade, &anim}) {
+        DrawPicture(*s, true);
+    }
+    EXPECT_TRUE(ruvo_test::CompareGolden(screen_, "picture_effects", 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureDrawTest, DamagedRecordsDrawWithoutFaults) {
+    // A flash in and out of length 1 has half length 0: it adds nothing.
+    PictureSlot s = Image(1, 10, 10);
+    s.PulseColour = 0xC8C8C8;
+    s.PulseTotalFrames = s.PulseRemainingFrames = 1;
+    // Divisors of zero from a damaged save, and positions and zooms far out of range.
+    s.TintTarget = 0xC86464;
+    s.TintRemainingFrames = 5;
+    s.TintTotalFrames = 0;
+    s.ShakeCount = 1;
+    s.ShakeHalfPeriod = 0;
+    s.ShakeAmount1 = 5;
+    s.ZoomPointPercentTarget = s.ZoomPointPercentStart = 150;
+    s.ZoomPointRemainingFrames = 3;
+    s.ZoomPointTotalFrames = 0;
+    s.FlashRemainingFrames = 4;
+    s.FlashTotalFrames = 0;
+    DrawPicture(s, true);
+    PictureSlot far = Image(2, 10, 10, 4e12, -4e12);
+    far.ZoomX = far.StartZoomX = 3e9;
+    far.Angle = far.StartAngle = 450;
+    DrawPicture(far, true);
+    far.Angle = far.StartAngle = 0;
+    DrawPicture(far, true);
+    EXPECT_EQ(Lines("Extend").size(), 1u);
+}
+
 }  // namespace
