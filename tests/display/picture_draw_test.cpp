@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "display/font_cache.h"
 #include "display/mask_state.h"
+#include "platform/font/font.h"
+#include "platform/font/font_match.h"
 #include "display/picture_fixture.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
@@ -562,6 +565,35 @@ TEST_F(PictureGoldenTest, PlacementAnchorsTurnsCornersAndCuts) {
     c.ZoomY = c.StartZoomY = 300;
     DrawPicture(c, true);
     EXPECT_TRUE(ruvo_test::CompareGolden(screen_, "picture_placement", 1));
+}
+
+TEST_F(PictureGoldenTest, TextPicturesTurnAboutTheirBox) {
+    // The font is registered for this test only.
+    const std::optional<kit::FaceSource> face = kit::FindInstalledFace("IPAGothic");
+    ASSERT_TRUE(face.has_value());
+    ASSERT_GT(kit::AddFontResourceEx(face->path), 0);
+    const GameInfo savedInfo = CurrentGameInfo;
+    for (int i = 3; i <= 6; ++i) CurrentGameInfo.SettingString(i) = "IPAGothic";
+    Fonts = FontCache();
+    Fonts.SetUpFonts();
+    for (int k = 0; k < 2; ++k) {
+        PictureSlot t = Image(1, 1, 1, 20, 30 + k * 40, -1);
+        t.DivisionHandles.clear();
+        t.IsText = 1;
+        t.Text.Instant = 1;
+        t.Text.SourceText = "Ruvo 1800";
+        int w = 0, h = 0;
+        t.Text.Measure(&w, &h);
+        t.CellWidth = t.StartCellWidth = w;
+        t.CellHeight = t.StartCellHeight = h;
+        kit::DrawBox(20, 30 + k * 40, 20 + w, 30 + k * 40 + h, kit::GetColor(255, 255, 255), 0);
+        t.Angle = t.StartAngle = k * 1800;
+        DrawPicture(t, true);
+    }
+    CurrentGameInfo = savedInfo;
+    Fonts = FontCache();
+    Fonts.SetUpFonts();
+    EXPECT_TRUE(ruvo_test::CompareGolden(screen_, "picture_text_turned", 1));
 }
 
 TEST_F(PictureGoldenTest, EveryEffectAtAChosenMoment) {
