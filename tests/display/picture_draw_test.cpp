@@ -14,6 +14,7 @@
 #include "display/picture_fixture.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
+#include "shell/run_loop.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -208,6 +209,37 @@ TEST_F(PictureDrawTest, BlendKindsAndTheirTable) {
         ASSERT_FALSE(Lines("Blend").empty());
         EXPECT_EQ(Lines("Blend")[0], "Blend " + std::to_string(kExpected[i]) + " 128");
     }
+}
+
+TEST_F(PictureDrawTest, MaskAndSamplingPerPicture) {
+    struct Case {
+        int maskScreen, maskUse, nearest, smooth;
+        std::vector<std::string> calls;
+    };
+    const Case kCases[] = {
+        {1, 1, 0, 0, {"Mask 1"}},
+        {1, -1, 0, 0, {"Mask 0"}},
+        {1, 2, 0, 0, {}},
+        {0, 1, 0, 0, {}},
+        {0, 0, 1, 1, {"DrawMode 0", "DrawMode 1"}},
+        {0, 0, 1, 0, {"DrawMode 0", "DrawMode 0"}},
+    };
+    const int savedSmooth = SmoothDrawing;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.maskScreen << " " << c.maskUse << " " << c.nearest << " " << c.smooth);
+        log_.clear();
+        Masks.MaskScreenInUse = static_cast<uint8_t>(c.maskScreen);
+        SmoothDrawing = c.smooth;
+        PictureSlot s = Image(1, 4, 4);
+        s.MaskUse = c.maskUse;
+        s.NearestNeighbour = c.nearest;
+        DrawPicture(s, true);
+        std::vector<std::string> calls = Lines("Mask");
+        for (const std::string& l : Lines("DrawMode")) calls.push_back(l);
+        EXPECT_EQ(calls, c.calls);
+    }
+    SmoothDrawing = savedSmooth;
+    Masks.MaskScreenInUse = 0;
 }
 
 TEST_F(PictureDrawTest, UprightPicturesAboveTheScreenAreCulled) {
