@@ -16,11 +16,13 @@
 #include "gamedata/save_buffer.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "platform/audio/sound.h"
 #include "platform/files/game_folder.h"
 #include "platform/input/input_source.h"
 #include "platform/system/clock.h"
 #include "shell/frame_stats.h"
 #include "shell/run_loop.h"
+#include "sound/sound_manager.h"
 #include "state/run_state.h"
 #include "state/save_cache.h"
 #include "support/error_recorder.h"
@@ -61,6 +63,9 @@ protected:
         CommonEventNameIndex.clear();
         ResizeCommonEvents(1);
         Pictures = PictureList{};
+        // The sample map plays its music: the sounds and the manager's fades go with the run.
+        ::SoundManager = sound::SoundManager{};
+        kit::InitSoundMem();
         SaveSlots = SaveCache{};
         UiLanguage = 1;
     }
