@@ -280,7 +280,7 @@ int FindInCodedText(std::string_view text, std::string_view pattern, int start) 
             pos += static_cast<unsigned char>(text[pos + 1]) + 1u;
             continue;
         }
-        if (text.compare(pos, pattern.size(), pattern) == 0) return static_cast<int>(pos);
+        if (text[pos] == pattern[0] && text.compare(pos, pattern.size(), pattern) == 0) return static_cast<int>(pos);
         ++pos;
     }
     return -1;

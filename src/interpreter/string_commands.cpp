@@ -447,7 +447,8 @@ bool EventInterpreter::CmdStringOperation() {
     }
     if (!store) return true;
 
-    const std::string text = t + ExpandTextCodes(r, eventId, commonId, mapId);
+    std::string text = ExpandTextCodes(eventId, commonId, mapId, TextExpandOptions{}, std::move(r));
+    if (!t.empty()) text.insert(0, t);
     if (IsIntegerVariable(AbsoluteNumber(target, true))) {
         StoreNumber(target, string_ops::LeadingInteger(text));
     } else {

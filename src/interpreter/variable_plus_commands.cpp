@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "catalog/catalog.h"
@@ -296,17 +295,6 @@ int32_t SoundTime(bool bgm, bool positionWanted) {
     return ms < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
 }
 
-// A field of /proc's key-value files ("VmRSS:   1234 kB"), in KiB; 0 when absent.
-uint64_t ProcKib(const char* file, const char* key) {
-    std::ifstream in(file);
-    std::string line;
-    const size_t keyLength = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, keyLength, key) == 0) return std::strtoull(line.c_str() + keyLength, nullptr, 10);
-    }
-    return 0;
-}
-
 int32_t Mib(uint64_t bytes) { return static_cast<int32_t>(std::min<uint64_t>(bytes / 1048576, INT32_MAX)); }
 
 int32_t GameFact(const EventInterpreter& self, int32_t fact) {
@@ -339,7 +327,7 @@ int32_t GameFact(const EventInterpreter& self, int32_t fact) {
         }
         case 20: return CurrentInput.MouseX;
         case 21: return CurrentInput.MouseY;
-        case 22: return Mib(ProcKib("/proc/self/status", "VmRSS:") * 1024);
+        case 22: return Mib(kit::ResidentMemoryBytes());
         case 23: return Mib(kit::AvailableMemoryBytes());
         case 24: {
             // The table ends at 9; other settings (negative ones included) give 0.

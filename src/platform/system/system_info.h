@@ -15,4 +15,8 @@ std::string LocaleLanguage();
 // kernel's estimate); 0 when it cannot be read.
 uint64_t AvailableMemoryBytes();
 
+// The physical memory this process holds now (its resident set), in bytes; 0 when it cannot be
+// read.
+uint64_t ResidentMemoryBytes();
+
 }  // namespace kit

@@ -28,4 +28,13 @@ uint64_t AvailableMemoryBytes() {
     return 0;
 }
 
+uint64_t ResidentMemoryBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    }
+    return 0;
+}
+
 }  // namespace kit
