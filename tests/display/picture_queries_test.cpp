@@ -32,15 +32,17 @@ protected:
         CurrentRun = RunState{};
         PictureTest::TearDown();
     }
-    // A text picture that was drawn over (0, 0) to (50, 20) at `opacity`.
+    // A text picture of 50 x 20 at (0, 0), last drawn at `opacity`.
     void ShownText(int32_t number, const std::string& text, int32_t opacity) {
         PictureSlot& p = PictureNumbered(number);
         p.IsText = 1;
         p.Hidden = 0;
         p.Text.SourceText = text;
-        p.DrawnLeft = p.DrawnTop = 0;
-        p.DrawnRight = 50;
-        p.DrawnBottom = 20;
+        p.CellWidth = p.StartCellWidth = 50;
+        p.CellHeight = p.StartCellHeight = 20;
+        p.Opacity = p.StartOpacity = 255;
+        p.RemainingFrames = -1;
+        p.TotalFrames = 1;
         p.LastDrawnOpacity = opacity;
     }
     int language_ = 0;
