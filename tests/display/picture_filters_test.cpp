@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "display/picture_fixture.h"
+#include "gamedata/save_buffer.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph_filter.h"
 
@@ -184,6 +185,33 @@ TEST_F(PictureFiltersTest, EveryFilterGolden) {
         for (int x = 0; x < 40; ++x) ASSERT_EQ(PixelAt(screen, x, 60 + y), PixelAt(screen, x, y));
     }
     kit::DeleteGraph(screen);
+}
+
+TEST_F(PictureFiltersTest, ALoadedSaveBuildsTheFilteredCopyAgain) {
+    folder_.Put("Data/a.png", PngBytes(40, 30, PaintPixels(40, 30, Gradient)));
+    Show(PictureNumbered(1), "a.png", {.dx = 2, .dy = 2});
+    PictureSlot& p = Pictures.Items[0];
+    AddFilter(p, {5, 0, 255, 0, 127});
+    AddFilter(p, {3, 0, 0, 0, 0});
+    SaveBodyVersion = kCurrentSaveBodyVersion;
+    SaveBuffer::StartSizePass();
+    p.WriteSave();
+    SaveBuffer::StartWritePass(static_cast<size_t>(SaveBuffer::position));
+    p.WriteSave();
+    std::vector<uint8_t> bytes = SaveBuffer::data;
+    SaveBuffer::Release();
+
+    PictureSlot back;
+    SaveReadError = 0;
+    SaveBuffer::AssignForReading(std::move(bytes));
+    ASSERT_TRUE(back.ReadSave(true));
+    SaveBuffer::Release();
+    EXPECT_NE(back.FilterScreen, -1);
+    EXPECT_NE(back.FilterScreen, p.FilterScreen);
+    EXPECT_EQ(back.Filters, p.Filters);
+    EXPECT_EQ(back.DivisionHandles.size(), 4u);
+    EXPECT_EQ(PixelAt(back.ImageHandle, 33, 21), PixelAt(p.ImageHandle, 33, 21));
+    back.ReleaseImages();
 }
 
 }  // namespace
