@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/frame_call_log.h"
+#include "display/picture_reload.h"
 
 struct ImageCache {
     std::map<std::string, int32_t> Images;             // file name as given -> image index
@@ -49,13 +50,3 @@ bool ClearImageCache();
 int32_t LoadDividedImage(int32_t cellsX, int32_t cellsY, std::vector<int32_t>* cells, bool quiet,
                          const std::string& name);
 
-// Releases a cached or loaded picture image by its file name.
-inline void ReleaseImageByName(std::string_view name) {
-    (void)name;
-    LogFrameCall("ReleaseImageByName");
-}
-// Reloads every graphic with new handles (after the screen mode changed or on the reload key).
-inline void ReloadGraphics() {
-    LogFrameCall("ReloadGraphics");
-    ReloadImageCache(1);
-}

@@ -311,6 +311,7 @@ void ChoiceWindow::OpenChoices() {
     }
     Instant = instant;
     for (int32_t step = 0; step < count && LineHeight(Cursor) == 0; ++step) Cursor = (Cursor + 1) % count;
+    run.ChoiceCursorIndex = Cursor;
 
     BoxW = LineWidths.empty() ? 0 : *std::max_element(LineWidths.begin(), LineWidths.end());
     const size_t last = LineTops.size() - 1;
@@ -371,6 +372,7 @@ void ChoiceWindow::Update() {
             MoveCursor(1, count);
             sound::PlaySeIfAssigned(s.ChoiceCursorSe);
         }
+        run.ChoiceCursorIndex = Cursor;  // the line under the cursor, kept after the close
         if (in.ConfirmPressed != 0) {
             Close();
             sound::PlaySeIfAssigned(s.ChoiceConfirmSe);

@@ -159,6 +159,12 @@ void ReleaseUnusedPictureImages() {
     PictureReleasedBy.clear();
 }
 
+std::optional<std::string> PictureImagePath(const std::string& name) {
+    const PicturePath p = ResolvePictureName(name);
+    if (!p.allowed) return std::nullopt;
+    return p.path;
+}
+
 bool ReportPictureFileMissing(const std::string& name) {
     const auto known = KnownPictureFiles.find(name);
     if (known != KnownPictureFiles.end() && known->second == 1) return true;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ void RefPictureImage(int mode, int32_t number, const std::string& name);
 // forgets the candidates. Once per frame, from UpdatePictures.
 void ReleaseUnusedPictureImages();
 
+// The path the loader opens for `name`; nullopt when the name would leave its folder.
+std::optional<std::string> PictureImagePath(const std::string& name);
 // True when the picture file exists or the name needs none (a name beginning with "<"); false
 // after a report when it is missing ("" and "<<ERROR>>" fail without a report).
 bool ReportPictureFileMissing(const std::string& name);

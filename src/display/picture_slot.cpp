@@ -603,24 +603,6 @@ void PictureSlot::Reset() {
     ReloadPending = reload;
 }
 
-void PictureSlot::ReleaseImages() {
-    if (FilterScreen == -1) return;
-    for (const int32_t cell : DivisionHandles) kit::DeleteGraph(cell);
-    kit::DeleteGraph(FilterScreen);
-    ImageHandle = UnfilteredImage;
-    DivisionHandles = UnfilteredDivisions;
-    FilterScreen = -1;
-    UnfilteredImage = -1;
-    Filters.clear();
-}
-
-void PictureSlot::ApplyFilters(const std::vector<int32_t>& filter) { (void)filter; }
-
-std::string TracePictureCommand(const PictureSlot& slot, int kind) {
-    (void)slot;
-    (void)kind;
-    return std::string();
-}
 
 // ---- Show -------------------------------------------------------------------------------
 
@@ -1408,9 +1390,13 @@ bool PictureSlot::ReadSave(bool reload) {
             for (int32_t& v : filter) {
                 if (!SaveBuffer::ReadI32(v)) return false;
             }
-            if (ImageHandle != 0 && ImageHandle != -1) ApplyFilters(filter);
         }
         if (!ReadI32s({&MaskUse, &CaptureKind, &Cut, &CutX, &CutWidth, &CutY, &CutHeight})) return false;
+        // The filtered copy is cut as the picture is shown, so the filters wait for the cut.
+        if (ImageHandle != 0 && ImageHandle != -1) {
+            const std::vector<std::vector<int32_t>> saved = Filters;
+            for (const std::vector<int32_t>& filter : saved) ApplyFilters(filter);
+        }
         if (Cut != 0) {
             CellWidth = StartCellWidth = std::min(CutWidth, CellWidth);
             CellHeight = StartCellHeight = std::min(CutHeight, CellHeight);

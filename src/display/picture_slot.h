@@ -61,9 +61,13 @@ struct PictureSlot {
     // The filtered copy and its filter list: dropped, the shared image put back. Nothing while
     // the picture has no filtered copy.
     void ReleaseImages();
-    // Applies one filter entry to the picture's filtered copy. The copy is made by the
-    // drawing module; nothing is applied while the picture has none.
+    // Applies one filter entry (picture_filters.h) to the picture's filtered copy, making the
+    // copy first when it has none. Nothing for a text or a shape; an entry whose copy cannot be
+    // made is dropped from `Filters`.
     void ApplyFilters(const std::vector<int32_t>& filter);
+    // After a fresh load of the image: forgets the filtered copy and applies every entry of
+    // `Filters` again, in order.
+    void ReapplyFilters();
     // One effect (type, three parameters, frames). Here: type 25 (all effects back to their
     // fresh values); the other types belong to the effect module.
     void SetEffect(int type, int a1, int a2, int a3, int frames);
@@ -185,6 +189,6 @@ void ShowTextPicture(PictureSlot& slot, int x, int y, int pattern, int opacity, 
 // index or a property that does not apply.
 int GetPictureProperty(PictureSlot& slot, int index);
 
-// The line of the delayed-command trace for the debug log (kind 0 show, 1 move, 2 erase).
-// Filled in by the tracing module; empty until then.
+// The line of the delayed-command trace for the debug log (kind 0 show, 1 move, 2 erase);
+// empty unless the debug window is open and the picture is watched.
 std::string TracePictureCommand(const PictureSlot& slot, int kind);

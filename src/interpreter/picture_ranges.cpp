@@ -1,10 +1,13 @@
 #include "interpreter/picture_ranges.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
-#include "common/frame_call_log.h"
+#include "catalog/catalog.h"
 #include "common/globals.h"
+#include "common/report_error.h"
+#include "common/text.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "interpreter/event_interpreter.h"
@@ -47,15 +50,84 @@ void RecordShow(PictureSlot& slot) {
     slot.LastShowLine = CurrentLine;
 }
 
+// Ranges wider than this make no pictures: the picture command refuses them first, and a
+// copy from the effect command would otherwise fill memory.
+constexpr int64_t kMaxRangeNumbers = 100000;
+
+// The warning for a range of 10001 numbers or more; false when the range is too wide to do.
+bool CheckRangeSize(int32_t first, int32_t last, bool warnAtTenThousand) {
+    const int64_t span = int64_t{last} - first;
+    const bool tooWide = span + 1 > kMaxRangeNumbers;
+    if ((warnAtTenThousand && span >= 10000) || tooWide) {
+        ReportError(true,
+                    TranslateText(u"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+                    std::string(IntToText(first)) + " - " + IntToText(last), EventLocationText());
+    }
+    return !tooWide;
+}
+
 template <class Show>
 void ShowRange(int32_t first, int32_t last, Show show) {
-    if (first > last) return;
+    if (first > last || !CheckRangeSize(first, last, true)) return;
     const size_t lo = MakeRange(first, last);
     const size_t count = static_cast<size_t>(int64_t{last} - first + 1);
     for (size_t i = lo; i < lo + count && i < Pictures.Items.size(); ++i) {
         show(Pictures.Items[i]);
         RecordShow(Pictures.Items[i]);
     }
+    Pictures.RebuildPictureSampleIndex();
+    PictureOrderDirty = 1;
+}
+
+// A copy just placed at its number: a filtered source gives it a filtered copy of its own.
+void FinishCopy(PictureSlot& slot, int32_t number) {
+    slot.Number = number;
+    if (slot.FilterScreen != -1) {
+        slot.ImageHandle = slot.UnfilteredImage;
+        slot.DivisionHandles = slot.UnfilteredDivisions;
+        slot.FilterScreen = -1;
+        const std::vector<std::vector<int32_t>> filters = slot.Filters;
+        for (const std::vector<int32_t>& filter : filters) slot.ApplyFilters(filter);
+    }
+    RecordShow(slot);
+}
+
+// Copies picture `source` onto every number from first to last; `move` removes the source.
+void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) {
+    std::vector<PictureSlot>& items = Pictures.Items;
+    if (items.empty() || first > last) return;
+    const size_t s = std::min(static_cast<size_t>(FindPictureIndexIn(Pictures, source)), items.size() - 1);
+    Pictures.RebuildPictureSampleIndex();
+    PictureOrderDirty = 1;
+    if (items[s].Number != source) return;
+    if (source == first && source == last) return;
+    if (!CheckRangeSize(first, last, false)) return;
+    const PictureSlot saved = items[s];
+    if (move) {
+        items[s].ReleaseImages();
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(s));
+        Pictures.RebuildPictureSampleIndex();
+    }
+    int64_t left = int64_t{last} - first + 1;
+    int32_t k = 0;
+    size_t i = static_cast<size_t>(std::max(0, FindPictureIndexIn(Pictures, first) - 1));
+    while (left > 0 && i <= items.size()) {
+        const int32_t number = static_cast<int32_t>(int64_t{first} + k);
+        if (i < items.size() && items[i].Number == number) {
+            items[i].ReleaseImages();
+            items[i] = saved;
+        } else if (i == items.size() || items[i].Number >= first) {
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), saved);
+        } else {
+            ++i;  // a picture below the range
+            continue;
+        }
+        FinishCopy(items[i], number);
+        ++k;
+        --left;
+        ++i;
+    }
+    Pictures.RebuildPictureSampleIndex();
 }
 
 }  // namespace
@@ -84,13 +156,7 @@ void ShowTextPictureRange(int32_t first, int32_t last, const std::string& text, 
 
 void ApplyPictureRangeOp(int32_t first, int32_t last, int32_t op, int32_t a, int32_t b, int32_t c, int32_t d) {
     if (op == 15 || op == 16) {
-        // Copying one picture onto the range belongs to the picture effects; until they take
-        // it, the call and its values go to the frame call log.
-        if (FrameCallLog != nullptr) {
-            const std::string entry = "ApplyPictureRangeOp " + std::to_string(first) + " " + std::to_string(last) +
-                                      " " + std::to_string(op) + " " + std::to_string(a);
-            LogFrameCall(entry.c_str());
-        }
+        CopyPictureToRange(first, last, a, op == 16);
         return;
     }
     std::vector<PictureSlot>& items = Pictures.Items;

@@ -3,7 +3,8 @@
 // and the effect command. Shows make the missing pictures (in number order) and record where
 // each show ran; the other operations act only on pictures that exist.
 //
-// The caller bounds a show's range (it makes one picture per number). Main thread only.
+// A range of 10001 numbers or more is reported as a risk and still shown; one of more than
+// 100,000 numbers is reported and makes nothing. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ void ShowPictureRangeQuad(int32_t first, int32_t last, const std::string& name, 
 // ShowTextPicture on every number from first to last.
 void ShowTextPictureRange(int32_t first, int32_t last, const std::string& text, const PictureRangeShow& show);
 
-// On every existing picture from first to last: op 1001 / 1002 switch the use of the mask on
+// op 15 / 16: copies picture `a` onto every number from first to last, replacing pictures
+// there (16 also removes `a`); each copy with filters gets a filtered copy of its own. On
+// every existing picture from first to last: op 1001 / 1002 switch the use of the mask on
 // and off, any other op starts picture effect op with a, b, c and d (frames).
 void ApplyPictureRangeOp(int32_t first, int32_t last, int32_t op, int32_t a, int32_t b, int32_t c, int32_t d);

@@ -9,8 +9,10 @@
 #include "common/globals.h"
 #include "common/process_exit.h"
 #include "common/report_error.h"
+#include "display/picture_reload.h"
 #include "platform/files/fs.h"
 #include "platform/files/game_folder.h"
+#include "platform/render/graph.h"
 #include "platform/system/stop_signal.h"
 #include "shell/error_reporter.h"
 #include "shell/loading_screen.h"
@@ -36,6 +38,7 @@ int StartAndRun(const CommandLineOptions& options) {
     bool ran = false;
     {
         MapScene scene;
+        kit::SetRestoreGraphCallback(&ReloadGraphicsInPlace);
         ran = RunGame(scene);
     }
     // A run that could not start has shut down already, with a failure status.

@@ -7,6 +7,7 @@
 #include "display/font_cache.h"
 #include "display/image_cache.h"
 #include "display/picture_list.h"
+#include "display/picture_queries.h"
 #include "gamedata/game_info.h"
 #include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
@@ -262,9 +263,7 @@ int HandleHotKeys(bool modal) {
     if (!modal) PollDebugWindow();
     const InputState& input = CurrentInput;
 
-    if (SelectedText_to_ClipBoard_F2 == 1 && input.F2Pressed != 0 && CopyTopTextPictureToClipboard != nullptr) {
-        CopyTopTextPictureToClipboard();
-    }
+    if (SelectedText_to_ClipBoard_F2 == 1 && input.F2Pressed != 0) CopyTopTextPictureToClipboard();
     if (TestPlay != 0 && input.F3Pressed != 0) {
         if (DebugWindowOpen != 0) {
             DestroyDebugWindow();
@@ -301,5 +300,4 @@ int HandleHotKeys(bool modal) {
 void ResetHotKeysForTest() {
     ScreenShotClock = nullptr;
     ReloadTestPlayData = &ReloadGameDataForTestPlay;
-    CopyTopTextPictureToClipboard = nullptr;
 }

@@ -46,10 +46,9 @@ std::optional<std::string> SaveScreenShot(const kit::CalendarTime& time);
 using LocalTimeFunction = kit::CalendarTime (*)();
 inline LocalTimeFunction ScreenShotClock = nullptr;  // nullptr: the wall clock's local time
 
-// Called by the keys when set: F11's reload of the edited data (the map's; tests may count
-// calls in its place), and F2's copy of the topmost text picture (a seam of the pictures').
+// Called by F11 when set: the reload of the edited data (the map's; tests may count calls in
+// its place).
 inline void (*ReloadTestPlayData)() = &ReloadGameDataForTestPlay;
-inline void (*CopyTopTextPictureToClipboard)() = nullptr;
 
 // Forgets the restore-pending flag, as in a fresh process. For tests.
 void ResetHotKeysForTest();

@@ -110,6 +110,9 @@ struct RunState {
     std::string LastMessageText;  // system string 25
     int32_t ChipReloadRequest = 0;
     std::array<std::string, 10> ChoiceLineTexts;  // the last choice lines (system strings 40-49)
+    // The choice line under the choice cursor, written while choices are shown and kept when
+    // they close; -1 until choices are shown in the run.
+    int32_t ChoiceCursorIndex = -1;
     int32_t StringInputOpen = 0;
     int32_t StringInputResult = 0;  // -1 the last box was cancelled, 0 confirmed
     std::array<int32_t, 2> SoundValues{-1, 0};

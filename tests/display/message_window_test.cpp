@@ -146,12 +146,14 @@ TEST_F(ChoiceWindowTest, MovingAndConfirmingHandsTheLinePlusTwo) {
     Run(List({Message("Q"), Choices({"one", "two", "three"}), AddTo(1, 1)}));
     Frames(4);
     ASSERT_EQ(choice.Open, 1);
+    EXPECT_EQ(CurrentRun.ChoiceCursorIndex, 0);
     Frame(Down);
     EXPECT_EQ(choice.Cursor, 1);
     EXPECT_EQ(CurrentRun.ChoiceResult, 1);
     EXPECT_EQ(message.Open, 1);
     Frame(Confirm);
     EXPECT_EQ(choice.Open, 0);
+    EXPECT_EQ(CurrentRun.ChoiceCursorIndex, 1);  // kept after the close (F2 copies that line)
     EXPECT_EQ(message.Open, 0);  // the held message closes with its choices
     EXPECT_EQ(interpreter->BranchState(0), 3);
     EXPECT_EQ(interpreter->waitMessage, 0);

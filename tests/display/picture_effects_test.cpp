@@ -21,7 +21,9 @@ protected:
         s.Opacity = s.StartOpacity = 255;
         s.RemainingFrames = -1;
         s.TotalFrames = 1;
-        s.DivisionHandles = {kit::MakeGraph(10, 10)};
+        s.ImageHandle = kit::MakeGraph(10, 10);
+        s.ImageWidth = s.ImageHeight = 10;
+        s.DivisionHandles = {kit::DerivationGraph(0, 0, 10, 10, s.ImageHandle)};
         return s;
     }
 };
