@@ -8,6 +8,7 @@
 #include "display/image_cache.h"
 #include "display/picture_list.h"
 #include "gamedata/game_info.h"
+#include "interpreter/event_interpreter.h"
 #include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
 #include "platform/font/font.h"
@@ -36,7 +37,6 @@ constexpr int kF11Byte = 25;
 constexpr int kF12Byte = 26;
 constexpr int kPrintScreenByte = 27;
 
-constexpr int kCommandCap = 5000000;
 constexpr int kWindowIconId = 100;
 constexpr int kFramelessStyle = 2;
 constexpr int kFramedStyle = 7;
@@ -151,7 +151,7 @@ void ResetToTitle() {
 }
 
 void StopTheGame() {
-    CurrentRun.CommandsThisFrame = kCommandCap;
+    CurrentRun.CommandsThisFrame = EventInterpreter::kCommandCap;
     CurrentRun.RunMode = -1;
 }
 
