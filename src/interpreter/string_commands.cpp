@@ -192,8 +192,8 @@ std::optional<std::string> RunQuery(const std::string& s, const EventInterpreter
     return std::nullopt;
 }
 
-// Reads a text file: nullopt (nothing stored) when the name is refused.
-std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand& command) {
+// Where a file a command names is read from; nullopt, reported, when the name is refused.
+std::optional<std::string> ResolveFileToRead(const std::string& s) {
     const std::string path = MarkersToEscapeText(s);
     const std::optional<std::string> resolved = HoldsColonOrParent(path) ? std::nullopt : ResolveGameFile(path);
     if (!resolved) {
@@ -201,6 +201,13 @@ std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand
         return std::nullopt;
     }
     ReportPathTooLong(ExpandMyGamesPath(path, CurrentGameInfo.GameTitle(), 0).c_str());
+    return resolved;
+}
+
+// Reads a text file: nullopt (nothing stored) when the name is refused.
+std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand& command) {
+    const std::optional<std::string> resolved = ResolveFileToRead(s);
+    if (!resolved) return std::nullopt;
     std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved);
     if (!bytes) return std::string("<NoFile>");
     std::string text = std::move(*bytes);
@@ -304,13 +311,8 @@ std::string ListFolderText(const std::string& s) {
 }
 
 std::optional<std::string> Base64OfFile(const std::string& s) {
-    const std::string path = MarkersToEscapeText(s);
-    const std::optional<std::string> resolved = HoldsColonOrParent(path) ? std::nullopt : ResolveGameFile(path);
-    if (!resolved) {
-        ReportOutsideGameFolder();
-        return std::nullopt;
-    }
-    ReportPathTooLong(ExpandMyGamesPath(path, CurrentGameInfo.GameTitle(), 0).c_str());
+    const std::optional<std::string> resolved = ResolveFileToRead(s);
+    if (!resolved) return std::nullopt;
     const std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved);
     if (!bytes) return std::string("<NoFile>");
     return Base64Encode(reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
