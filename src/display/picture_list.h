@@ -59,13 +59,10 @@ bool ComparePictureDrawOrder(const PictureSlot& a, const PictureSlot& b);
 // layers are in use and the order changed, rebuilds the draw order.
 void UpdatePictures();
 
-// Draws the pictures of one number class: 0 -> 0 to 99999, 1 -> above 99999. Filled in by the
-// drawing module.
-inline void DrawPictureLayer(int layer) { LogFrameCall(layer == 0 ? "DrawPictureLayer(0)" : "DrawPictureLayer(1)"); }
-// Draws one picture (draw true) or only works out where it would be drawn (draw false).
-// Filled in by the drawing module; until then draw false leaves the drawn rectangle as it is.
-inline void DrawPicture(PictureSlot& picture, bool draw) {
-    if (!draw || FrameCallLog == nullptr) return;
-    const std::string entry = "DrawPicture " + std::to_string(picture.Number);
-    LogFrameCall(entry.c_str());
-}
+// Draws the pictures of one number class in draw order (0: 0 to 99999, 1: 100000 and above,
+// -1: -99999 to -1, -2: -100000 and below; any other class draws nothing), then switches the
+// mask off when the mask screen exists.
+void DrawPictureLayer(int layer);
+// Draws one picture (draw true) or only works out where it would be drawn (draw false): the
+// drawn rectangle, corners, wrap offsets and a text picture's origin are written either way.
+void DrawPicture(PictureSlot& picture, bool draw);

@@ -616,32 +616,6 @@ void PictureSlot::ReleaseImages() {
 
 void PictureSlot::ApplyFilters(const std::vector<int32_t>& filter) { (void)filter; }
 
-void PictureSlot::SetEffect(int type, int a1, int a2, int a3, int frames) {
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)frames;
-    if (type != 25) return;
-    FlashColour = FlashTotalFrames = FlashRemainingFrames = 0;
-    PulseColour = PulseTotalFrames = PulseRemainingFrames = 0;
-    TintTarget = TintStart = 0x646464;
-    TintTotalFrames = TintRemainingFrames = 0;
-    ShiftTarget1 = ShiftStart1 = ShiftTarget2 = ShiftStart2 = ShiftTotalFrames = ShiftRemainingFrames = 0;
-    ShakeAmount1 = ShakeAmount2 = ShakeCount = ShakeHalfPeriod = ShakeCounter = 0;
-    ZoomPointTarget1 = ZoomPointStart1 = ZoomPointTarget2 = ZoomPointStart2 = 0;
-    ZoomPointPercentTarget = ZoomPointPercentStart = 100;
-    ZoomPointTotalFrames = ZoomPointRemainingFrames = 0;
-    BlinkColour = BlinkPeriod = BlinkPhase = BlinkMode = 0;
-    SwingAmount1 = SwingAmount2 = SwingCounter = SwingHalfPeriod = SwingPause = 0;
-    AnimFirst = AnimLast = AnimCountdown = AnimStepFrames = AnimMode = AnimPattern = 0;
-    PivotTarget1 = PivotStart1 = PivotTarget2 = PivotStart2 = PivotTotalFrames = PivotRemainingFrames = 0;
-    ExtraZoomTarget1 = ExtraZoomStart1 = ExtraZoomTarget2 = ExtraZoomStart2 = 100;
-    ExtraZoomTotalFrames = ExtraZoomRemainingFrames = 0;
-    AngleOffsetTarget = AngleOffsetStart = AngleOffsetTotalFrames = AngleOffsetRemainingFrames = 0;
-    OpacityOffsetTarget = OpacityOffsetStart = OpacityOffsetTotalFrames = OpacityOffsetRemainingFrames = 0;
-    TweenScaleActive = TweenTurnActive = TweenPivotActive = 0;
-}
-
 std::string TracePictureCommand(const PictureSlot& slot, int kind) {
     (void)slot;
     (void)kind;

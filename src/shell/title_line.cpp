@@ -11,6 +11,7 @@
 #include "common/frame_call_log.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "display/picture_images.h"
 #include "display/picture_list.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
@@ -116,8 +117,7 @@ void DrawDebugData() {
             soundNames.push_back(name);
         }
     }
-    // The loaded picture and sprite images are the image cache's, which keeps no names yet.
-    const int pictureImages = 0;
+    const int pictureImages = static_cast<int>(PictureImages.Size());
     DrawAt(kx, ky, 0, 0,
            FormatText(TranslateText(u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
                       static_cast<int>(Pictures.Items.size()), pictureImages, kit::GetGraphNum(), sounds,

@@ -355,10 +355,9 @@ TEST_F(PictureSlotTest, PropertiesAnswerTheirTable) {
 TEST_F(PictureSlotTest, TheMouseIsOverATurnedPictureOnlyInsideItsOutline) {
     PictureSlot s(1);
     s.Hidden = 0;
-    s.DrawnLeft = 100;
-    s.DrawnRight = 200;
-    s.DrawnTop = 100;
-    s.DrawnBottom = 200;
+    // Drawn at 100..200 both ways.
+    s.X = s.StartX = s.Y = s.StartY = 100;
+    s.CellWidth = s.StartCellWidth = s.CellHeight = s.StartCellHeight = 100;
     s.Angle = s.StartAngle = 450;  // 45 degrees
     struct Case {
         int x, y, version, over;

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/paths.h"
+#include "common/report_error.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database_file.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_player.h"
 #include "platform/input/keyboard.h"
+#include "shell/error_reporter.h"
 #include "shell/run_loop.h"
 #include "state/run_state.h"
 #include "state/variable_access.h"
@@ -106,13 +109,38 @@ TEST_F(EventDriveTest, CommonAndMapEventsRunTheirScriptsAndAnEndlessLoopIsReport
     EXPECT_EQ(GetVariable(2000004), 42);  // the map event ran when confirm was pressed
     EXPECT_EQ(GetVariable(2000003), 5);   // and called common event 2
     EXPECT_EQ(v2AtFrame30 - v2AtFrame10, 20);  // the parallel event ran once a frame
-    // The endless loop was stopped at the cap and reported once; the frames went on.
+    // The endless loop was stopped at the cap and reported; the frames went on.
     int capReports = 0;
     for (const auto& e : errors_.errors()) {
         if (e.line1.find("500") != std::string::npos) ++capReports;
         else ADD_FAILURE() << e.line1 << " / " << e.line2 << " / " << e.line3;
     }
     EXPECT_GE(capReports, 1);
+}
+
+// With the player's own reporter the cap's report reaches Game_ErrorLog.txt in the game folder,
+// the box is dismissed by the confirm key still held, and the game goes on.
+TEST_F(EventDriveTest, TheEndlessLoopsReportLandsInTheErrorLog) {
+    WriteScripts();
+    LoadDatabases(false);
+    BuildDatabaseNameIndex();
+    if (SystemDatabase.Types.size() < 16) SystemDatabase.Types.resize(16);
+    SystemDatabase.SetDataCount(14, 10);
+    const ErrorReporter recorder = SetErrorReporter(nullptr);
+    InstallErrorReporter();
+    scene_.onFrame = [&](int frame) {
+        clock_.AdvanceMs(17);
+        if (frame == 3) input_.Hold(kit::kKeyZ);
+        if (frame == 12) CurrentRun.RunMode = -1;
+    };
+    RunGame(scene_);
+    SetErrorReporter(recorder);
+
+    EXPECT_EQ(scene_.frames, 12);
+    EXPECT_EQ(GetVariable(2000003), 5);
+    const std::string log = ruvo_test::ScratchFolder::ReadPath(ErrorLogPath());
+    EXPECT_NE(log.find("500"), std::string::npos) << log;
+    EXPECT_NE(log.find("--------"), std::string::npos) << log;
 }
 
 }  // namespace
