@@ -76,6 +76,22 @@ size_t WideLength(const char16_t* text) { return std::char_traits<char16_t>::len
 
 }  // namespace
 
+int32_t LeadingInt32(std::string_view text, LeadingBlanks blanks) {
+    const auto isBlank = [blanks](char c) {
+        return c == ' ' || c == '\t' || (blanks == LeadingBlanks::kWhiteSpace && c >= '\n' && c <= '\r');
+    };
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 const char16_t* Utf8ToWide(const char* utf8) {
     return Store(tUtf8ToWideRing.Next(), kit::Utf8ToUtf16(utf8));
 }

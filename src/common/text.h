@@ -21,6 +21,7 @@
 //
 // Text arguments given as pointers must not be null (IsValidUtf8 excepted) and end at their
 // first NUL; no function here reports errors.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,16 @@ int Utf8DisplayWidth(const char* utf8);
 // inserts line breaks. "" when text is empty or maxWidth is 0. The second argument is not
 // used; callers pass it by habit.
 std::string WrapTextToWidth(std::string_view text, int unused, int maxWidth, bool addDots);
+
+// Which blanks LeadingInt32 skips in front of the number.
+enum class LeadingBlanks {
+    kWhiteSpace,   // space, tab, line feed, vertical tab, form feed, carriage return
+    kSpaceAndTab,  // for values that never span lines
+};
+// A leading decimal integer as the C run-time reads it: blanks, an optional sign, then digits up
+// to the first other character; no digits give 0. Values beyond 32 bits stop at the nearest
+// limit.
+int32_t LeadingInt32(std::string_view text, LeadingBlanks blanks = LeadingBlanks::kWhiteSpace);
 
 // Decimal text of value, "-" in front of negatives. Ring result (256-byte buffers).
 const char* IntToText(int value);

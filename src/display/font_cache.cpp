@@ -83,28 +83,12 @@ int LeadingInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int handle = kit::FileRead_open(path);
-    if (handle < 0) return std::nullopt;
-    const int64_t size = std::max<int64_t>(0, kit::FileRead_size_handle(handle));
-    std::string bytes(static_cast<size_t>(size), '\0');
-    int64_t done = 0;
-    while (done < size) {
-        const int64_t got = kit::FileRead_read(bytes.data() + done, size - done, handle);
-        if (got <= 0) break;
-        done += got;
-    }
-    bytes.resize(static_cast<size_t>(done));
-    kit::FileRead_close(handle);
-    return bytes;
-}
-
 // The icon names with their numbers, from the list file or, without one, the folder search.
 std::vector<std::pair<std::string, int>> IconNames(const std::string& folder) {
     std::vector<std::pair<std::string, int>> names;
     // The folder follows the image loader's rule: below the data folder, inside the game.
     if (!kit::ResolveScriptPath(folder + "EncodedIconList.xxxxx", DataFolderPath)) return names;
-    if (const std::optional<std::string> list = ReadWholeFile(DataFolderPath + folder + "EncodedIconList.xxxxx")) {
+    if (const std::optional<std::string> list = kit::FileRead_wholeString(DataFolderPath + folder + "EncodedIconList.xxxxx")) {
         std::string text = *list;
         std::erase(text, '\r');
         size_t start = 0;

@@ -23,23 +23,6 @@ std::optional<std::string> ImagePath(const std::string& name) {
     return DataFolderPath + name;
 }
 
-// The whole file at `path` through the kit's file functions; nullopt when it cannot be opened.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
-    const int handle = kit::FileRead_open(path);
-    if (handle < 0) return std::nullopt;
-    const int64_t size = std::max<int64_t>(0, kit::FileRead_size_handle(handle));
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    int64_t done = 0;
-    while (done < size) {
-        const int64_t got = kit::FileRead_read(bytes.data() + done, size - done, handle);
-        if (got <= 0) break;
-        done += got;
-    }
-    bytes.resize(static_cast<size_t>(done));
-    kit::FileRead_close(handle);
-    return bytes;
-}
-
 // Appends the cells of `whole` (cx x cy) to `handles` row by row.
 void AppendCells(int whole, int32_t cx, int32_t cy, std::vector<int32_t>& handles) {
     int w = 0;
@@ -75,7 +58,7 @@ bool LoadImageCached(int32_t a, int32_t b, int32_t mode, const std::string& name
     if (name.empty()) return false;
     const std::optional<std::string> path = ImagePath(name);
     if (path) ReportPathTooLong(path->c_str());
-    const std::optional<std::vector<uint8_t>> bytes = path ? ReadFileBytes(*path) : std::nullopt;
+    const std::optional<std::vector<uint8_t>> bytes = path ? kit::FileRead_whole(*path) : std::nullopt;
     if (!bytes) {
         ReportMissing(name);
         return false;
@@ -127,7 +110,7 @@ void ReloadImageCache(int32_t mode) {
     for (const auto& [name, index] : Images.Images) {
         if (name.empty() || index < 0 || index >= static_cast<int32_t>(Images.ImageHandles.size())) continue;
         const std::optional<std::string> path = ImagePath(name);
-        const std::optional<std::vector<uint8_t>> bytes = path ? ReadFileBytes(*path) : std::nullopt;
+        const std::optional<std::vector<uint8_t>> bytes = path ? kit::FileRead_whole(*path) : std::nullopt;
         if (!bytes) {
             ReportError(true,
                         FormatText(TranslateText(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
@@ -165,7 +148,7 @@ int32_t LoadDividedImage(int32_t cellsX, int32_t cellsY, std::vector<int32_t>* c
     if (name.empty()) return -1;
     const std::optional<std::string> path = ImagePath(name);
     if (path) ReportPathTooLong(path->c_str());
-    const std::optional<std::vector<uint8_t>> bytes = path ? ReadFileBytes(*path) : std::nullopt;
+    const std::optional<std::vector<uint8_t>> bytes = path ? kit::FileRead_whole(*path) : std::nullopt;
     if (!bytes) {
         if (!quiet) {
             ReportError(true,

@@ -21,24 +21,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The bytes that the parser acts on; the others only join the field.
 constexpr bool IsSpecialByte(char c) { return c == '\x01' || c == '\r' || c == '"' || c == ',' || c == '\n'; }
 
-// The value of a number field as the C library's atoi reads it: white space, an optional sign,
-// leading digits; no digits give 0. Values beyond 32 bits saturate, as the Windows run-time does.
-int32_t FieldNumber(std::string_view field) {
-    size_t pos = 0;
-    while (pos < field.size() && (field[pos] == ' ' || (field[pos] >= '\t' && field[pos] <= '\r'))) ++pos;
-    bool negative = false;
-    if (pos < field.size() && (field[pos] == '+' || field[pos] == '-')) negative = field[pos++] == '-';
-    int64_t value = 0;
-    for (; pos < field.size() && field[pos] >= '0' && field[pos] <= '9'; ++pos) {
-        value = value * 10 + (field[pos] - '0');
-        if (value > static_cast<int64_t>(INT32_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 void AppendQuoted(std::string& out, std::string_view value) {
     out += '"';
     for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
@@ -146,7 +128,7 @@ private:
         if (store_ && column_ >= 0 && static_cast<size_t>(column_) < kinds_.size()) {
             const int32_t kind = kinds_[static_cast<size_t>(column_)];
             if (kind == 1) {
-                db_.SetNumber(type_, row_, column_, FieldNumber(field_));
+                db_.SetNumber(type_, row_, column_, LeadingInt32(field_));
             } else if (kind == 2) {
                 db_.SetString(type_, row_, column_, ConvertDataString(field_));
             }

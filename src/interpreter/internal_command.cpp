@@ -8,6 +8,7 @@
 
 #include "common/globals.h"
 #include "common/report_error.h"
+#include "common/text.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_files.h"
 #include "platform/files/fs.h"
@@ -33,21 +34,6 @@ constexpr int64_t kMaxMapImageNumber = 99999 + 33;
 std::optional<std::string> ResolveInGameFolder(const std::string& path) {
     if (path.empty()) return std::nullopt;
     return kit::ResolveScriptPath(path);
-}
-
-// A decimal field as the C run-time reads it: leading blanks and a sign, then digits up to the
-// first other character; no digits give 0. Values beyond 32 bits stop at the nearest limit.
-int32_t ReadField(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // Cuts R up to the separator: the field before it; R goes on after it, or, when the separator
@@ -98,11 +84,11 @@ void ApplyMapSetting(const std::string& text) {
     }
     const std::string name = text.substr(0, arrow);
     std::string_view rest = std::string_view(text).substr(arrow + 2);
-    const int32_t index = ReadField(CutField(rest, ',', true));
-    const int32_t offsetX = ReadField(CutField(rest, ',', true));
-    const int32_t offsetY = ReadField(CutField(rest, '/', false));
-    const int32_t frames = ReadField(CutField(rest, ',', false));
-    const int32_t ticks = ReadField(CutField(rest, ',', false));
+    const int32_t index = LeadingInt32(CutField(rest, ',', true));
+    const int32_t offsetX = LeadingInt32(CutField(rest, ',', true));
+    const int32_t offsetY = LeadingInt32(CutField(rest, '/', false));
+    const int32_t frames = LeadingInt32(CutField(rest, ',', false));
+    const int32_t ticks = LeadingInt32(CutField(rest, ',', false));
 
     const int64_t j = int64_t{index} + 1;
     if (j <= 1 || j > kMaxMapImageNumber) return;

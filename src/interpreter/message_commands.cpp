@@ -46,21 +46,6 @@ std::string ExpandMessage(const EventInterpreter& interpreter, const std::string
     return ExpandTextCodes(interpreter.eventId, interpreter.commonId, interpreter.mapId, options, text);
 }
 
-// Leading white space and an optional sign, then decimal digits up to the first other
-// character; 0 without digits.
-int32_t LeadingInteger(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 31);
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 void AppendDebugLog(const std::string& utf8) {
     DebugLogText += Utf8ToWide(utf8.c_str());
     DebugLogText += u"\r\n";
@@ -161,7 +146,7 @@ bool EventInterpreter::CmdDebugText() {
         std::string_view rest = view.substr(watchPictures ? kPictureWatchPrefix.size() : kValWatchPrefix.size());
         const bool off = rest.starts_with(kOffPrefix);
         if (off) rest.remove_prefix(kOffPrefix.size());
-        const int32_t number = LeadingInteger(Expand(*this, std::string(rest)));
+        const int32_t number = LeadingInt32(Expand(*this, std::string(rest)));
         std::vector<int32_t>& watched = watchPictures ? PictureWatchList : ValWatchList;
         if (!watchPictures && number >= 1100000 && number <= 1199999 && eventId == -1) {
             ReportError(true,

@@ -64,18 +64,6 @@ std::optional<std::string> ResolveGameFile(const std::string& path) {
     return kit::ResolveScriptPath(path);
 }
 
-// All bytes of a file through the kit's file functions; nullopt when it cannot be opened.
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-    const int handle = kit::FileRead_open(path);
-    if (handle == -1) return std::nullopt;
-    const int64_t size = kit::FileRead_size_handle(handle);
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
-    const int64_t got = bytes.empty() ? 0 : kit::FileRead_read(bytes.data(), size, handle);
-    kit::FileRead_close(handle);
-    bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    return bytes;
-}
-
 bool GameDataIsUtf8() { return CurrentGameInfo.Utf8Data != 0; }
 
 const std::string& LegacyLocale() {
@@ -129,7 +117,7 @@ std::string SoundTime(const std::string& name) {
     if (!ResolveGameFile(path)) return "-1";
     int handle = -1;
     if (StartsWith(path, kMyGames)) {
-        const std::optional<std::string> bytes = ReadFileBytes(*ResolveGameFile(path));
+        const std::optional<std::string> bytes = kit::FileRead_wholeString(*ResolveGameFile(path));
         if (bytes) handle = kit::LoadSoundMemByMemImage(bytes->data(), bytes->size());
     } else {
         handle = kit::LoadBGM(path);
@@ -164,7 +152,7 @@ std::string CutToWidth(const std::string& s, const EventInterpreter& self) {
     constexpr std::string_view kName = "<<CUT_STRING_WIDTH_COUNT=";
     const size_t close = s.find(">>", kName.size());
     if (close == std::string::npos) return s;
-    const int32_t width = string_ops::LeadingInteger(std::string_view(s).substr(kName.size()));
+    const int32_t width = LeadingInt32(std::string_view(s).substr(kName.size()));
     std::string t = s.substr(close + 2);
     t = ReplaceAll(ReplaceAll(t, "\\", "\x04"), std::string_view("\x01\x02\x01", 3), "\x04");
     t = StripControlCodes(ExpandTextCodes(t, self.eventId, self.commonId, self.mapId));
@@ -175,7 +163,7 @@ std::string CutToWidth(const std::string& s, const EventInterpreter& self) {
 // One of the special queries; nullopt when S names none (it is then a file name).
 std::optional<std::string> RunQuery(const std::string& s, const EventInterpreter& self) {
     const auto rest = [&](std::string_view name) { return s.substr(name.size()); };
-    const auto number = [&](std::string_view name) { return string_ops::LeadingInteger(rest(name)); };
+    const auto number = [&](std::string_view name) { return LeadingInt32(rest(name)); };
     if (StartsWith(s, "<<GET_SOUNDTIME>>")) return SoundTime(rest("<<GET_SOUNDTIME>>"));
     if (StartsWith(s, "<<GET_FILE_EXIST>>")) return PathFound(rest("<<GET_FILE_EXIST>>"), false);
     if (StartsWith(s, "<<GET_DIRECTORY_EXIST>>")) return PathFound(rest("<<GET_DIRECTORY_EXIST>>"), true);
@@ -204,8 +192,8 @@ std::optional<std::string> RunQuery(const std::string& s, const EventInterpreter
     return std::nullopt;
 }
 
-// Reads a text file: nullopt (nothing stored) when the name is refused.
-std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand& command) {
+// Where a file a command names is read from; nullopt, reported, when the name is refused.
+std::optional<std::string> ResolveFileToRead(const std::string& s) {
     const std::string path = MarkersToEscapeText(s);
     const std::optional<std::string> resolved = HoldsColonOrParent(path) ? std::nullopt : ResolveGameFile(path);
     if (!resolved) {
@@ -213,7 +201,14 @@ std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand
         return std::nullopt;
     }
     ReportPathTooLong(ExpandMyGamesPath(path, CurrentGameInfo.GameTitle(), 0).c_str());
-    std::optional<std::string> bytes = ReadFileBytes(*resolved);
+    return resolved;
+}
+
+// Reads a text file: nullopt (nothing stored) when the name is refused.
+std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand& command) {
+    const std::optional<std::string> resolved = ResolveFileToRead(s);
+    if (!resolved) return std::nullopt;
+    std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved);
     if (!bytes) return std::string("<NoFile>");
     std::string text = std::move(*bytes);
     text.resize(std::min(text.size(), text.find('\0')));
@@ -316,14 +311,9 @@ std::string ListFolderText(const std::string& s) {
 }
 
 std::optional<std::string> Base64OfFile(const std::string& s) {
-    const std::string path = MarkersToEscapeText(s);
-    const std::optional<std::string> resolved = HoldsColonOrParent(path) ? std::nullopt : ResolveGameFile(path);
-    if (!resolved) {
-        ReportOutsideGameFolder();
-        return std::nullopt;
-    }
-    ReportPathTooLong(ExpandMyGamesPath(path, CurrentGameInfo.GameTitle(), 0).c_str());
-    const std::optional<std::string> bytes = ReadFileBytes(*resolved);
+    const std::optional<std::string> resolved = ResolveFileToRead(s);
+    if (!resolved) return std::nullopt;
+    const std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved);
     if (!bytes) return std::string("<NoFile>");
     return Base64Encode(reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
 }
@@ -450,7 +440,7 @@ bool EventInterpreter::CmdStringOperation() {
     std::string text = ExpandTextCodes(eventId, commonId, mapId, TextExpandOptions{}, std::move(r));
     if (!t.empty()) text.insert(0, t);
     if (IsIntegerVariable(AbsoluteNumber(target, true))) {
-        StoreNumber(target, string_ops::LeadingInteger(text));
+        StoreNumber(target, LeadingInt32(text));
     } else {
         StoreString(target, text);
     }

@@ -150,21 +150,6 @@ std::string ToTextModeLineEnds(std::string_view text) {
     return out;
 }
 
-int32_t LeadingInteger(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) value = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
 std::string BackslashMarkersToText(std::string_view text) { return ReplaceAll(std::string(text), kBackslashMarker, "\\"); }
 
 std::string BackslashesToMarkers(std::string_view text) { return ReplaceAll(std::string(text), "\\", kBackslashMarker); }

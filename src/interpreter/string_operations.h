@@ -33,10 +33,6 @@ size_t LastCharacterStart(std::string_view text);
 // return + line feed, also one that a carriage return already precedes.
 std::string ToTextModeLineEnds(std::string_view text);
 
-// A decimal number at the start of text as the C library's atol reads it: leading white space,
-// an optional sign, the digits; no digits give 0. Clamped to the 32-bit range.
-int32_t LeadingInteger(std::string_view text);
-
 // Every literal-backslash marker (0x01 0x02 0x01) turned into a plain "\" and every plain "\"
 // into the marker.
 std::string BackslashMarkersToText(std::string_view text);

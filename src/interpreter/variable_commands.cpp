@@ -8,6 +8,7 @@
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "common/report_error.h"
+#include "common/text.h"
 #include "display/text_codes.h"
 #include "interpreter/event_arithmetic.h"
 #include "interpreter/event_interpreter.h"
@@ -22,24 +23,6 @@ using namespace event_math;
 
 constexpr int32_t kDatabaseTarget = 1100000000;
 constexpr int32_t kMaxRangeExtent = 99999;
-
-// A decimal number at the start of a text: white space skipped, an optional sign, digits up
-// to the first other character (no digits give 0); saturated to 32 bits.
-int32_t TextToInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = value * 10 + (text[i++] - '0');
-        if (value > int64_t{1} << 32) value = int64_t{1} << 32;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 
 int32_t IntegerCalc(int32_t calc, int32_t a, int32_t b) {
     const int32_t divisor = b == 0 ? 1 : b;
@@ -188,7 +171,7 @@ bool EventInterpreter::CmdVariableOperation() {
     const bool sixDigits = (flags & 0x1) != 0;
     const auto readOperand = [this](int32_t operand) {
         if (IsIntegerVariable(AbsoluteNumber(operand, true))) return GetNumber(operand);
-        return TextToInt(GetString(operand));
+        return LeadingInt32(GetString(operand));
     };
 
     for (int64_t k = 0; k <= extent; ++k) {

@@ -24,20 +24,6 @@
 
 namespace {
 
-// A decimal integer as the file texts give it: leading blanks, an optional sign, the digits up
-// to the first other character; 0 without digits. Saturates far outside 32 bits.
-int32_t ReadDecimal(const std::string& line) {
-    size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
-    int64_t value = 0;
-    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0) {
-        value = std::min<int64_t>(value * 10 + (line[i++] - '0'), int64_t{1} << 40);
-    }
-    return static_cast<int32_t>(std::clamp<int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
-}
-
 int64_t FloorMod(int64_t a, int64_t m) {
     if (m <= 0) return 0;
     const int64_t r = a % m;
@@ -119,9 +105,9 @@ void MapDistantImage::LoadByName() {
             start = lf + 1;
         }
         name = MarkersToEscapeText(lines[0]);
-        if (lines.size() > 1) SpeedX() = ReadDecimal(lines[1]);
-        if (lines.size() > 2) SpeedY() = ReadDecimal(lines[2]);
-        if (lines.size() > 3) Parallax() = std::clamp(ReadDecimal(lines[3]), -999, 999);
+        if (lines.size() > 1) SpeedX() = LeadingInt32(lines[1], LeadingBlanks::kSpaceAndTab);
+        if (lines.size() > 2) SpeedY() = LeadingInt32(lines[2], LeadingBlanks::kSpaceAndTab);
+        if (lines.size() > 3) Parallax() = std::clamp(LeadingInt32(lines[3], LeadingBlanks::kSpaceAndTab), -999, 999);
     }
     if (name.empty()) {
         Id() = -1;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gamedata/common_event.h"
+#include "common/text.h"
 #include "gamedata/database.h"
 #include "map/game_map.h"
 #include "state/run_state.h"
@@ -29,22 +30,6 @@ std::string MapFileName(int32_t mapId) {
     return name;
 }
 
-// A decimal integer at the start of a line: leading blanks, an optional sign, the digits up to
-// the first other character; 0 without digits. Held to the 32-bit range.
-int32_t LeadingInteger(const std::string& line) {
-    size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-    int64_t value = 0;
-    for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0; ++i) {
-        value = value * 10 + (line[i] - '0');
-        if (value > INT32_MAX) value = int64_t{INT32_MAX} + 1;
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // Item 4 of the settings row: an image number, or -3 with the file and its scroll in item 7.
 void ApplyBackgroundSettings(int32_t mapId) {
     if (SystemDatabase.GetItemCount(kMapSettingsType) < kBackgroundItem + 1) return;
@@ -67,7 +52,7 @@ void ApplyBackgroundSettings(int32_t mapId) {
         if (end == std::string::npos) break;
         from = end + 1;
     }
-    auto number = [&](size_t i) { return i < lines.size() ? LeadingInteger(lines[i]) : 0; };
+    auto number = [&](size_t i) { return i < lines.size() ? LeadingInt32(lines[i], LeadingBlanks::kSpaceAndTab) : 0; };
     s.BackgroundGraphic = lines.empty() ? std::string() : lines[0];
     s.BackgroundSpeedX = number(1);
     s.BackgroundSpeedY = number(2);

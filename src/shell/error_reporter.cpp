@@ -30,8 +30,6 @@
 
 namespace {
 
-// The per-frame command cap: setting the counter to it stops every interpreter for the frame.
-constexpr int32_t kCommandCap = 5000000;
 constexpr std::string_view kLogSeparator = "--------------------";
 // Screens wider than this scale the box's text by the window's extend rate.
 constexpr int kScaledScreenWidth = 1280;
@@ -52,7 +50,7 @@ std::string AsciiUpper(std::string_view text) {
 
 // The closing exit of the box: the game stops at once.
 void StopTheGame() {
-    CurrentRun.CommandsThisFrame = kCommandCap;
+    CurrentRun.CommandsThisFrame = EventInterpreter::kCommandCap;
     CurrentRun.RunMode = -1;
 }
 

@@ -9,6 +9,7 @@
 #include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "platform/files/file_read.h"
 #include "platform/files/fs.h"
 #include "platform/system/message_box.h"
@@ -39,29 +40,8 @@ bool FindValue(std::string_view text, std::string_view key, std::string_view& va
     return true;
 }
 
-// The decimal number at the start of the value: blanks, one sign, digits. A value never spans
-// lines, so line ends are not skipped as blanks. Saturates instead of overflowing.
-int ParseNumber(std::string_view value) {
-    size_t i = 0;
-    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
-        negative = value[i] == '-';
-        ++i;
-    }
-    int64_t number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        number = number * 10 + (value[i] - '0');
-        if (number > INT32_MAX) number = static_cast<int64_t>(INT32_MAX) + 1;
-    }
-    if (negative) number = -number;
-    if (number > INT32_MAX) number = INT32_MAX;
-    if (number < INT32_MIN) number = INT32_MIN;
-    return static_cast<int>(number);
-}
-
 // The number read from exactly the first `width` characters ("10" in a one-character key is 1).
-int ParseNarrow(std::string_view value, size_t width) { return ParseNumber(value.substr(0, width)); }
+int ParseNarrow(std::string_view value, size_t width) { return LeadingInt32(value.substr(0, width), LeadingBlanks::kSpaceAndTab); }
 
 // The rest of the line; a carriage return just before the line feed is dropped, nothing else.
 std::string ParseString(std::string_view value) {
@@ -74,7 +54,7 @@ std::string ParseString(std::string_view value) {
 
 void ReadNumber(std::string_view text, std::string_view key, int& out, int fallback) {
     std::string_view value;
-    out = FindValue(text, key, value) ? ParseNumber(value) : fallback;
+    out = FindValue(text, key, value) ? LeadingInt32(value, LeadingBlanks::kSpaceAndTab) : fallback;
 }
 
 void ReadNarrow(std::string_view text, std::string_view key, size_t width, int& out, int fallback) {
@@ -128,20 +108,14 @@ void ParseGameIniText(std::string_view text, int* start, int* softMode, int* win
 }
 
 void ReadGameIni(int* start, int* softMode, int* windowMode, int* seAndBgm, int* frameSkip) {
-    std::string text;
-    const int handle = kit::FileRead_open(GameIniPath());
-    if (handle != -1) {
-        const int64_t size = kit::FileRead_size_handle(handle);
-        if (size > kMaxGameIniBytes) {
-            // Not a settings file the player wrote: read as none, and rewritten at start-up.
+    const std::string path = GameIniPath();
+    std::string text = kit::FileRead_wholeString(path, kMaxGameIniBytes).value_or(std::string());
+    if (text.empty()) {
+        // Not a settings file the player wrote: read as none, and rewritten at start-up.
+        if (const int64_t size = kit::FileRead_size(path); size > kMaxGameIniBytes) {
             std::fprintf(stderr, "Game.ini is not read: at %lld bytes it is too large to be a settings file.\n",
                          static_cast<long long>(size));
-        } else if (size > 0) {
-            text.resize(static_cast<size_t>(size));
-            const int64_t got = kit::FileRead_read(text.data(), size, handle);
-            text.resize(got > 0 ? static_cast<size_t>(got) : 0);
         }
-        kit::FileRead_close(handle);
     }
     ParseGameIniText(text, start, softMode, windowMode, seAndBgm, frameSkip);
 }

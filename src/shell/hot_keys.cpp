@@ -9,6 +9,7 @@
 #include "display/picture_list.h"
 #include "display/picture_queries.h"
 #include "gamedata/game_info.h"
+#include "interpreter/event_interpreter.h"
 #include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
 #include "platform/font/font.h"
@@ -37,7 +38,6 @@ constexpr int kF11Byte = 25;
 constexpr int kF12Byte = 26;
 constexpr int kPrintScreenByte = 27;
 
-constexpr int kCommandCap = 5000000;
 constexpr int kWindowIconId = 100;
 constexpr int kFramelessStyle = 2;
 constexpr int kFramedStyle = 7;
@@ -152,7 +152,7 @@ void ResetToTitle() {
 }
 
 void StopTheGame() {
-    CurrentRun.CommandsThisFrame = kCommandCap;
+    CurrentRun.CommandsThisFrame = EventInterpreter::kCommandCap;
     CurrentRun.RunMode = -1;
 }
 

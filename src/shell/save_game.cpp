@@ -43,22 +43,6 @@ void ReportRefusedSavePath() {
                 TranslateText(u"ゲームフォルダ外部にはファイル出力できません。"), EventLocationText());
 }
 
-// The whole file; nullopt when it cannot be opened (missing). A file too large for the format's
-// 32-bit sizes gives an empty image, which reads as cut short.
-std::optional<std::vector<uint8_t>> ReadWholeSave(const std::string& host) {
-    const int handle = kit::FileRead_open(host);
-    if (handle == -1) return std::nullopt;
-    const int64_t size = kit::FileRead_size_handle(handle);
-    std::vector<uint8_t> bytes;
-    if (size > 0 && size <= INT32_MAX) {
-        bytes.resize(static_cast<size_t>(size));
-        const int64_t got = kit::FileRead_read(bytes.data(), size, handle);
-        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    kit::FileRead_close(handle);
-    return bytes;
-}
-
 // Everything the running game holds that a loaded save replaces: torn down and rebuilt fresh.
 void ResetRunningGame() {
     SoundManager.Play(0, -1, 0, 0, -1);
@@ -206,7 +190,8 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
     if (SaveBufferInUse()) return false;
     SaveSlots.loadingPath = key;
     SaveReadError = 0;
-    std::optional<std::vector<uint8_t>> file = host ? ReadWholeSave(*host) : std::nullopt;
+    // A file too large for the format's 32-bit sizes gives an empty image, which reads as cut short.
+    std::optional<std::vector<uint8_t>> file = host ? kit::FileRead_whole(*host, INT32_MAX) : std::nullopt;
     if (!file) {
         SaveSlots.missing[key] = 1;
         snapshot->ResetForReading();

@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "common/paths.h"
 #include "common/report_error.h"
+#include "common/text.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "platform/audio/sound.h"
@@ -131,36 +132,6 @@ bool MentionsMidi(std::string_view name) {
     return name.find(".mid") != std::string_view::npos || name.find(".MID") != std::string_view::npos;
 }
 
-// The whole file, or nullopt when it cannot be opened.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-    const int file = kit::FileRead_open(path);
-    if (file <= 0) return std::nullopt;
-    const int64_t size = kit::FileRead_size_handle(file);
-    std::vector<uint8_t> bytes;
-    if (size > 0 && size < (int64_t{1} << 31)) {
-        bytes.resize(static_cast<size_t>(size));
-        const int64_t got = kit::FileRead_read(bytes.data(), size, file);
-        bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    }
-    kit::FileRead_close(file);
-    return bytes;
-}
-
-// A decimal override line: leading blanks and a sign, digits until another character, no
-// digits 0; saturated to the 32-bit range.
-int32_t ParseOverride(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 void ReportLoad(const std::string& line2, const std::string& line3) {
     ReportError(true, TranslateText(u"音声ファイル読み込みエラー"), line2, line3);
 }
@@ -275,7 +246,7 @@ bool SoundManager::LoadSound(int kind, int32_t row) {
     }
     const std::string path = DataFolderPath + name;
     ReportPathTooLong(path.c_str());
-    const std::optional<std::vector<uint8_t>> image = ReadWholeFile(path);
+    const std::optional<std::vector<uint8_t>> image = kit::FileRead_whole(path, INT32_MAX);
     if (!image) {
         ReportLoad(FormatText(TranslateText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1, row, name),
                    EventLocationText());
@@ -317,7 +288,7 @@ void SoundManager::LoadSoundFile(int kind, int32_t slot, const std::string& file
     ReportPathTooLong(path.c_str());
     // The name comes from a script or a save: it must stay inside the data folder.
     std::optional<std::vector<uint8_t>> image;
-    if (kit::ResolveScriptPath(fileName, DataFolderName)) image = ReadWholeFile(path);
+    if (kit::ResolveScriptPath(fileName, DataFolderName)) image = kit::FileRead_whole(path, INT32_MAX);
     if (!image) {
         ReportLoad(FormatText(TranslateText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path), "");
         return;
@@ -754,11 +725,11 @@ int32_t SoundManager::PlayFile(int kind, int32_t fadeTicks, int32_t item3, int32
     parts.push_back(rest);
     const std::string file(parts[0]);
     if (parts.size() > 1) {
-        volume = ParseOverride(parts[1]);
+        volume = LeadingInt32(parts[1], LeadingBlanks::kSpaceAndTab);
         LastPlayFileVolume = volume;
     }
-    if (parts.size() > 2) tempo = ParseOverride(parts[2]);
-    if (parts.size() > 3) item3 = ParseOverride(parts[3]);
+    if (parts.size() > 2) tempo = LeadingInt32(parts[2], LeadingBlanks::kSpaceAndTab);
+    if (parts.size() > 3) item3 = LeadingInt32(parts[3], LeadingBlanks::kSpaceAndTab);
 
     const std::string path = DataFolderName + file;
     if (startMs != 0) {

@@ -177,4 +177,36 @@ int FileRead_findClose(int findHandle) {
     return 0;
 }
 
+namespace {
+
+template <typename Bytes>
+std::optional<Bytes> ReadWhole(std::string_view path, int64_t maxBytes) {
+    const int handle = FileRead_open(path);
+    if (handle == -1) return std::nullopt;
+    const int64_t size = FileRead_size_handle(handle);
+    Bytes bytes;
+    if (size > 0 && size <= maxBytes) {
+        bytes.resize(static_cast<size_t>(size));
+        int64_t done = 0;
+        while (done < size) {
+            const int64_t got = FileRead_read(bytes.data() + done, size - done, handle);
+            if (got <= 0) break;
+            done += got;
+        }
+        bytes.resize(static_cast<size_t>(done));
+    }
+    FileRead_close(handle);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> FileRead_whole(std::string_view path, int64_t maxBytes) {
+    return ReadWhole<std::vector<uint8_t>>(path, maxBytes);
+}
+
+std::optional<std::string> FileRead_wholeString(std::string_view path, int64_t maxBytes) {
+    return ReadWhole<std::string>(path, maxBytes);
+}
+
 }  // namespace kit

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kit {
 
@@ -115,6 +116,13 @@ int64_t FileRead_tell(int handle);
 int FileRead_eof(int handle);
 // Closes the handle: 0, or -1 for an invalid handle.
 int FileRead_close(int handle);
+
+// The whole file at `path` through the functions above; nullopt when it cannot be opened. A
+// file larger than `maxBytes` gives an empty result, and a read that stops early gives the
+// bytes read until then.
+std::optional<std::vector<uint8_t>> FileRead_whole(std::string_view path, int64_t maxBytes = INT64_MAX);
+// FileRead_whole into a string.
+std::optional<std::string> FileRead_wholeString(std::string_view path, int64_t maxBytes = INT64_MAX);
 
 // Starts a folder search (see FileStreamTable::Find) and fills `info` (may be null) with the
 // first match: a search handle, or -1 when nothing matches.
