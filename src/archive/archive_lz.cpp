@@ -50,7 +50,11 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_
         } else {
             // Built from the `distance` bytes before, so that no byte waits for the one
             // before it: bytes 8 to 15 are the first eight turned by 8 mod distance.
-            const uint64_t first = RepeatPattern(from, distance);
+            // The bytes just before `out` are still being written: a distance of one reads its
+            // byte alone, which a recent store can hand over at once, where a word across
+            // several stores would wait for them all.
+            const uint64_t first =
+                distance == 1 ? from[0] * 0x0101010101010101ull : RepeatPattern(from, distance);
             const unsigned turn = kEightModulo[distance] * 8u;
             const uint64_t second =
                 (first >> turn) | (first << (static_cast<unsigned>(distance) * 8u - turn));
