@@ -58,11 +58,16 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_
             // distance, or twice a distance below 16, so that no chunk overlaps what it writes.
             std::memcpy(out, from, 8);
             std::memcpy(out + 8, from + 8, 8);
-            if (length > 16) {
-                const size_t period = distance >= 16 ? distance : 2 * distance;
-                from = out + 16 - period;
-                for (uint8_t* at = out + 16; at < end; at += 16, from += 16) Copy16(at, from);
+            const size_t period = distance >= 16 ? distance : 2 * distance;
+            from = out + 16 - period;
+            uint8_t* at = out + 16;
+            if (outEnd - out >= 32) {
+                // Most references are short: the second chunk goes without asking.
+                Copy16(at, from);
+                at += 16;
+                from += 16;
             }
+            for (; at < end; at += 16, from += 16) Copy16(at, from);
             return;
         }
         // A short distance repeats the `distance` bytes before `out`, which are still being
