@@ -125,8 +125,8 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     uint8_t* const outEnd = outStart + decodedSize;
 
     // Whole words where both sides have room for them: literals are copied eight at once up to
-    // the next key code, and back references in chunks of sixteen. A chunk may write up to 15
-    // bytes past what it produces, never past the destination; later bytes overwrite them.
+    // the next key code, and back references in chunks of sixteen. The chunks may write up to 28
+    // bytes past what they produce, never past the destination; later bytes overwrite them.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     while (in < inEnd) {
