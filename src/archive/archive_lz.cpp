@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t U32At(const uint8_t* p) {
@@ -22,13 +26,23 @@ inline uint64_t RepeatPattern(const uint8_t* from, size_t distance) {
     return p;
 }
 
-// 8 mod d, and the smallest multiple of d that is at least 16, for distances d of 1 to 7.
+// 8 mod d, for distances d of 1 to 7.
 constexpr uint8_t kEightModulo[8] = {0, 0, 0, 2, 0, 3, 2, 1};
-constexpr uint8_t kSixteenPeriod[8] = {0, 16, 16, 18, 16, 20, 18, 21};
 
 // Sixteen bytes from `from` to `to`, which do not overlap.
 inline void Copy16(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 16);
+}
+
+// Sixteen bytes at `to`: the word `low`, then `high`, in one store where the machine has one.
+inline void Store16(uint8_t* to, uint64_t low, uint64_t high) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+#else
+    std::memcpy(to, &low, 8);
+    std::memcpy(to + 8, &high, 8);
+#endif
 }
 
 // Writes the `length` bytes of a back reference `distance` bytes back at `out` (both checked
@@ -38,30 +52,47 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
     if (static_cast<size_t>(outEnd - out) >= length + 15) {
-        // The first sixteen bytes, then (for a longer reference) chunks of sixteen that
-        // read from `period` bytes back: the distance, or for a short distance the smallest
-        // multiple of it that is at least 16, so that no chunk overlaps what it writes.
-        size_t period;
         if (distance >= 8) {
-            // Two words; the second may read bytes the first has just written.
+            // Two words; the second may read bytes the first has just written. Then, for a
+            // longer reference, chunks of sixteen that read from `period` bytes back: the
+            // distance, or twice a distance below 16, so that no chunk overlaps what it writes.
             std::memcpy(out, from, 8);
             std::memcpy(out + 8, from + 8, 8);
-            period = distance >= 16 ? distance : 2 * distance;
-        } else {
-            // Built from the `distance` bytes before, so that no byte waits for the one
-            // before it: bytes 8 to 15 are the first eight turned by 8 mod distance.
-            const uint64_t first = RepeatPattern(from, distance);
-            const unsigned turn = kEightModulo[distance] * 8u;
-            const uint64_t second =
-                (first >> turn) | (first << (static_cast<unsigned>(distance) * 8u - turn));
-            std::memcpy(out, &first, 8);
-            std::memcpy(out + 8, &second, 8);
-            period = kSixteenPeriod[distance];
-        }
-        if (length > 16) {
+            const size_t period = distance >= 16 ? distance : 2 * distance;
             from = out + 16 - period;
-            for (uint8_t* at = out + 16; at < end; at += 16, from += 16) Copy16(at, from);
+            uint8_t* at = out + 16;
+            if (outEnd - out >= 32) {
+                // Most references are short: the second chunk goes without asking.
+                Copy16(at, from);
+                at += 16;
+                from += 16;
+            }
+            for (; at < end; at += 16, from += 16) Copy16(at, from);
+            return;
         }
+        // A short distance repeats the `distance` bytes before `out`, which are still being
+        // written: the first word is built from them (a distance of one reads its byte alone,
+        // which a recent store hands over at once, where a word across several stores waits for
+        // them all), and each word after it is the one before turned by 8 mod distance. All are
+        // written from registers, so no write waits for the ones before it.
+        uint64_t word = distance == 1 ? from[0] * 0x0101010101010101ull : RepeatPattern(from, distance);
+        const unsigned turn = kEightModulo[distance] * 8u;
+        const unsigned back = static_cast<unsigned>(distance) * 8u - turn;
+        uint8_t* at = out;
+        if (turn == 0) {
+            // Distances 1, 2 and 4: every word is the same.
+            do {
+                Store16(at, word, word);
+                at += 16;
+            } while (at < end);
+            return;
+        }
+        do {
+            const uint64_t next = (word >> turn) | (word << back);
+            Store16(at, word, next);
+            word = (next >> turn) | (next << back);
+            at += 16;
+        } while (at < end);
     } else {
         for (size_t i = 0; i < length; ++i) out[i] = from[i];
     }
@@ -94,8 +125,8 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     uint8_t* const outEnd = outStart + decodedSize;
 
     // Whole words where both sides have room for them: literals are copied eight at once up to
-    // the next key code, and back references in chunks of sixteen. A chunk may write up to 15
-    // bytes past what it produces, never past the destination; later bytes overwrite them.
+    // the next key code, and back references in chunks of sixteen. The chunks may write up to 28
+    // bytes past what they produce, never past the destination; later bytes overwrite them.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     while (in < inEnd) {
