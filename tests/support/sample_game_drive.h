@@ -45,6 +45,7 @@ protected:
         TestPlay = 0;
         ResetFrameStatsForTest();
         CurrentRun = RunState{};
+        DbReadErrorCount = 0;  // a count another test left would be reported by the first command
         previousExit_ = SetProcessExitHook([](int) {});
         ResetShutDownForTest();
     }
