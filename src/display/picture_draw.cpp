@@ -14,6 +14,7 @@
 
 #include "common/frame_call_log.h"
 #include "common/globals.h"
+#include "common/saturate.h"
 #include "display/mask_state.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
@@ -38,15 +39,6 @@ constexpr int32_t kBias = 10000;  // raises coordinates so that truncation floor
 constexpr std::array<int, 5> kBlendTable{kit::kBlendModeAlpha, kit::kBlendModeAdd, kit::kBlendModeSub,
                                          kit::kBlendModeMulA, kit::kBlendModeInvSrc};
 
-// A double truncated toward zero into the 32-bit range (NaN gives 0): scripts give positions
-// and zooms up to 2^31, and an out-of-range conversion is undefined.
-int32_t Trunc(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // (start - target) x left / frames + target in integers (truncating toward zero).
 int64_t TweenInt(int64_t target, int64_t start, int64_t left, int64_t frames) {
@@ -156,7 +148,7 @@ void ColourEffects(const PictureSlot& s, Frame& f) {
             const int ch = Channel(s.BlinkColour, c);
             e = std::trunc(static_cast<float>(ch - 100) * 2.55f * 2.0f * fr + e);
         }
-        f.e[static_cast<size_t>(c)] = Trunc(e);
+        f.e[static_cast<size_t>(c)] = TruncToInt32(e);
     }
 }
 
@@ -181,7 +173,7 @@ void ZoomEffects(const PictureSlot& s, Frame& f) {
             f.pc = s.ZoomPointPercentTarget;
         } else {
             auto now = [&](int32_t t, int32_t st) {
-                return Trunc(EffectNow(t, st, s.ZoomPointRemainingFrames, s.ZoomPointTotalFrames));
+                return TruncToInt32(EffectNow(t, st, s.ZoomPointRemainingFrames, s.ZoomPointTotalFrames));
             };
             f.px = now(s.ZoomPointTarget1, s.ZoomPointStart1);
             f.py = now(s.ZoomPointTarget2, s.ZoomPointStart2);
@@ -206,12 +198,12 @@ void ZoomEffects(const PictureSlot& s, Frame& f) {
     }
     if (s.TweenTurnActive != 0) {
         const double g = EffectNow(s.AngleOffsetTarget, s.AngleOffsetStart, s.AngleOffsetRemainingFrames, s.AngleOffsetTotalFrames);
-        f.aT = Trunc(static_cast<double>(f.aT) + g);
-        f.aS = Trunc(static_cast<double>(f.aS) + g);
+        f.aT = TruncToInt32(static_cast<double>(f.aT) + g);
+        f.aS = TruncToInt32(static_cast<double>(f.aS) + g);
         const double o = EffectNow(s.OpacityOffsetTarget, s.OpacityOffsetStart, s.OpacityOffsetRemainingFrames,
                                    s.OpacityOffsetTotalFrames);
-        f.oT = Trunc(static_cast<double>(f.oT) + o);
-        f.oS = Trunc(static_cast<double>(f.oS) + o);
+        f.oT = TruncToInt32(static_cast<double>(f.oT) + o);
+        f.oS = TruncToInt32(static_cast<double>(f.oS) + o);
     }
 }
 
@@ -223,8 +215,8 @@ void PivotEffect(const PictureSlot& s, Frame& f) {
     const double zy = ZoomYNow(f);
     const double u = EffectNow(s.PivotTarget1, s.PivotStart1, s.PivotRemainingFrames, s.PivotTotalFrames);
     const double v = EffectNow(s.PivotTarget2, s.PivotStart2, s.PivotRemainingFrames, s.PivotTotalFrames);
-    const int32_t ox = Trunc((u * std::cos(theta) * zx - v * std::sin(theta) * zy) / 100);
-    const int32_t oy = Trunc((u * std::sin(theta) * zx + v * std::cos(theta) * zy) / 100);
+    const int32_t ox = TruncToInt32((u * std::cos(theta) * zx - v * std::sin(theta) * zy) / 100);
+    const int32_t oy = TruncToInt32((u * std::sin(theta) * zx + v * std::cos(theta) * zy) / 100);
     f.xT = Clamp32(static_cast<int64_t>(f.xT) + ox);
     f.xS = Clamp32(static_cast<int64_t>(f.xS) + ox);
     f.yT = Clamp32(static_cast<int64_t>(f.yT) + oy);
@@ -326,10 +318,10 @@ void PlaceUpright(const PictureSlot& s, Frame& f) {
     double ox = 0, oy = 0, sox = 0, soy = 0;
     AnchorOffsets(s.Anchor, s.CellWidth, s.CellHeight, f.zXT, f.zYT, ox, oy);
     AnchorOffsets(s.StartAnchor, s.StartCellWidth, s.StartCellHeight, f.zXS, f.zYS, sox, soy);
-    const int64_t lt = static_cast<int64_t>(f.xT) - Trunc(ox);
-    const int64_t ls = static_cast<int64_t>(f.xS) - Trunc(sox);
-    const int64_t tt = static_cast<int64_t>(f.yT) - Trunc(oy);
-    const int64_t ts = static_cast<int64_t>(f.yS) - Trunc(soy);
+    const int64_t lt = static_cast<int64_t>(f.xT) - TruncToInt32(ox);
+    const int64_t ls = static_cast<int64_t>(f.xS) - TruncToInt32(sox);
+    const int64_t tt = static_cast<int64_t>(f.yT) - TruncToInt32(oy);
+    const int64_t ts = static_cast<int64_t>(f.yS) - TruncToInt32(soy);
     f.x1 = static_cast<double>(TweenInt(lt, ls, f.left, f.frames));
     f.y1 = static_cast<double>(TweenInt(tt, ts, f.left, f.frames));
     f.x2 = f.x1 + ZoomXNow(f) * s.CellWidth / 100;
@@ -342,10 +334,10 @@ void StoreUprightBox(PictureSlot& s, const Frame& f, int32_t width, int32_t heig
     double ox = 0, oy = 0, sox = 0, soy = 0;
     AnchorOffsets(s.Anchor, width, height, f.zXT, f.zYT, ox, oy);
     AnchorOffsets(s.StartAnchor, startWidth, startHeight, f.zXS, f.zYS, sox, soy);
-    const double lt = f.xT - static_cast<double>(Trunc(ox));
-    const double ls = f.xS - static_cast<double>(Trunc(sox));
-    const double tt = f.yT - static_cast<double>(Trunc(oy));
-    const double ts = f.yS - static_cast<double>(Trunc(soy));
+    const double lt = f.xT - static_cast<double>(TruncToInt32(ox));
+    const double ls = f.xS - static_cast<double>(TruncToInt32(sox));
+    const double tt = f.yT - static_cast<double>(TruncToInt32(oy));
+    const double ts = f.yS - static_cast<double>(TruncToInt32(soy));
     const double l = static_cast<double>(f.left);
     const double fr = static_cast<double>(f.frames);
     const double x1 = (ls - lt) * l / fr + lt;
@@ -405,10 +397,10 @@ void PlaceQuad(PictureSlot& s, Frame& f) {
     for (size_t i = 0; i < 4; ++i) {
         const double dx = static_cast<double>(x[i]) - cx;
         const double dy = static_cast<double>(y[i]) - cy;
-        const double tx = Trunc(cx + dx * c - dy * sn);
-        const double ty = Trunc(cy + dx * sn + dy * c);
-        f.qx[i] = Trunc((tx - cx) * zx + cx);
-        f.qy[i] = Trunc((ty - cy) * zy + cy);
+        const double tx = TruncToInt32(cx + dx * c - dy * sn);
+        const double ty = TruncToInt32(cy + dx * sn + dy * c);
+        f.qx[i] = TruncToInt32((tx - cx) * zx + cx);
+        f.qy[i] = TruncToInt32((ty - cy) * zy + cy);
     }
     const bool mapped = s.MapRelative != 0;
     if (mapped) {
@@ -422,8 +414,8 @@ void PlaceQuad(PictureSlot& s, Frame& f) {
     }
     const double k = (f.pc - 100) / 100;
     for (size_t i = 0; i < 4; ++i) {
-        f.qx[i] = Trunc(f.qx[i] + static_cast<double>(Trunc((f.qx[i] - f.px) * k)) + f.dx);
-        f.qy[i] = Trunc(f.qy[i] + static_cast<double>(Trunc((f.qy[i] - f.py) * k)) + f.dy);
+        f.qx[i] = TruncToInt32(f.qx[i] + static_cast<double>(TruncToInt32((f.qx[i] - f.px) * k)) + f.dx);
+        f.qy[i] = TruncToInt32(f.qy[i] + static_cast<double>(TruncToInt32((f.qy[i] - f.py) * k)) + f.dy);
     }
     if (mapped) {
         const int64_t w = static_cast<int64_t>(CurrentMap.GetWidth()) * TileSize;
@@ -479,8 +471,8 @@ void PlaceSized(PictureSlot& s, Frame& f) {
     const double ls = static_cast<double>(f.xS) + kBias - sox;
     const double tt = static_cast<double>(f.yT) + kBias - oy;
     const double ts = static_cast<double>(f.yS) + kBias - soy;
-    f.x1 = static_cast<double>(Trunc((ls - lt) * l / fr + lt)) - kBias;
-    f.y1 = static_cast<double>(Trunc((ts - tt) * l / fr + tt)) - kBias;
+    f.x1 = static_cast<double>(TruncToInt32((ls - lt) * l / fr + lt)) - kBias;
+    f.y1 = static_cast<double>(TruncToInt32((ts - tt) * l / fr + tt)) - kBias;
     // The size rounded half up.
     f.x2 = f.x1 + std::floor(ZoomXNow(f) * s.DivisionsX / 100 + 0.5);
     f.y2 = f.y1 + std::floor(ZoomYNow(f) * s.DivisionsY / 100 + 0.5);
@@ -491,7 +483,7 @@ void PlaceSized(PictureSlot& s, Frame& f) {
 
 // ---- Drawing by kind ---------------------------------------------------------------------
 
-int ScreenCoord(double v) { return Trunc(v * ScreenScale); }
+int ScreenCoord(double v) { return TruncToInt32(v * ScreenScale); }
 
 void DrawImage(const PictureSlot& s, const Frame& f, int cell) {
     int graph = cell;
@@ -529,8 +521,8 @@ void DrawImage(const PictureSlot& s, const Frame& f, int cell) {
             const double sy = ZoomYNow(f) * 0.01 * scale * f.pc / 100;
             double ox = 0, oy = 0;
             if (s.Anchor == 5 || s.Anchor == 6) {
-                ox = Trunc(-s.CellWidth * sx * 0.5);
-                oy = Trunc(s.CellHeight * sy * 0.5);
+                ox = TruncToInt32(-s.CellWidth * sx * 0.5);
+                oy = TruncToInt32(s.CellHeight * sy * 0.5);
             }
             const float x = static_cast<float>(f.x1 * scale + ox);
             const float y = static_cast<float>(f.y1 * scale + oy);
@@ -621,7 +613,7 @@ void DrawFrameCells(const PictureSlot& s, const Frame& f, double angle) {
     // A frame image of fewer than nine cells draws nothing.
     if (s.DivisionHandles.size() < 9) return;
     const int sc = ScreenScale;
-    const int64_t x1 = Trunc(f.x1), y1 = Trunc(f.y1), x2 = Trunc(f.x2), y2 = Trunc(f.y2);
+    const int64_t x1 = TruncToInt32(f.x1), y1 = TruncToInt32(f.y1), x2 = TruncToInt32(f.x2), y2 = TruncToInt32(f.y2);
     const int64_t cw = s.CellWidth, ch = s.CellHeight;
     const auto& cell = s.DivisionHandles;
     auto at = [&](int64_t v) { return Clamp32(v * sc); };
@@ -676,8 +668,8 @@ void PlaceText(PictureSlot& s, Frame& f) {
     double wy = (my - (hx * sn + hy * c)) * ScreenScale;
     if (s.MapRelative != 0) {
         s.WrapOffsetX = s.WrapOffsetY = 0;
-        wx -= Trunc(static_cast<double>(CurrentMap.ScrollX) * ScreenScale / 4);
-        wy -= Trunc(static_cast<double>(CurrentMap.ScrollY) * ScreenScale / 4);
+        wx -= TruncToInt32(static_cast<double>(CurrentMap.ScrollX) * ScreenScale / 4);
+        wy -= TruncToInt32(static_cast<double>(CurrentMap.ScrollY) * ScreenScale / 4);
         const int64_t w = static_cast<int64_t>(CurrentMap.GetWidth()) * TileSize;
         const int64_t h = static_cast<int64_t>(CurrentMap.GetHeight()) * TileSize;
         for (int round = 0; round < 2; ++round) {
@@ -744,17 +736,17 @@ void DrawPicture(PictureSlot& s, bool draw) {
         s.StartCornerX = s.CornerX;
         s.StartCornerY = s.CornerY;
     }
-    f.xT = Trunc(s.X);
-    f.xS = Trunc(s.StartX);
-    f.yT = Trunc(s.Y);
-    f.yS = Trunc(s.StartY);
+    f.xT = TruncToInt32(s.X);
+    f.xS = TruncToInt32(s.StartX);
+    f.yT = TruncToInt32(s.Y);
+    f.yS = TruncToInt32(s.StartY);
     const bool quad = s.FourCorner != 0;
     if (quad) {
         for (size_t i = 0; i < 4; ++i) {
-            f.cxT[i] = Trunc(s.CornerX[i]);
-            f.cxS[i] = Trunc(s.StartCornerX[i]);
-            f.cyT[i] = Trunc(s.CornerY[i]);
-            f.cyS[i] = Trunc(s.StartCornerY[i]);
+            f.cxT[i] = TruncToInt32(s.CornerX[i]);
+            f.cxS[i] = TruncToInt32(s.StartCornerX[i]);
+            f.cyT[i] = TruncToInt32(s.CornerY[i]);
+            f.cyS[i] = TruncToInt32(s.StartCornerY[i]);
         }
     }
     f.aT = s.Angle;
@@ -826,8 +818,8 @@ void DrawPicture(PictureSlot& s, bool draw) {
                                                             : kBlendTable[0];
     const double l = static_cast<double>(f.left);
     const double fr = static_cast<double>(f.frames);
-    int32_t opacity = Trunc((static_cast<double>(f.oS) - static_cast<double>(f.oT)) * l / fr + static_cast<double>(f.oT));
-    if (s.Erasing != 0) opacity = Trunc(static_cast<double>(f.oT) * l / fr);
+    int32_t opacity = TruncToInt32((static_cast<double>(f.oS) - static_cast<double>(f.oT)) * l / fr + static_cast<double>(f.oT));
+    if (s.Erasing != 0) opacity = TruncToInt32(static_cast<double>(f.oT) * l / fr);
     KitBlend(mode, opacity);
     s.LastDrawnOpacity = opacity;
 
@@ -843,7 +835,7 @@ void DrawPicture(PictureSlot& s, bool draw) {
     std::array<int64_t, 3> m{};
     bool second = false;
     for (size_t c = 0; c < 3; ++c) {
-        m[c] = Trunc(TweenDouble(target[c], start[c], l, fr));
+        m[c] = TruncToInt32(TweenDouble(target[c], start[c], l, fr));
         if (static_cast<int64_t>(target[c]) + f.e[c] > 0 || static_cast<int64_t>(start[c]) + f.e[c] > 0) second = true;
     }
     auto bright1 = [&](size_t c) {

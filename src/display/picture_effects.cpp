@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/globals.h"
+#include "common/saturate.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "interpreter/event_interpreter.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // A colour argument as a channel: a / 2 + 100 (the half truncating), within 0 to 200.
 int32_t ChannelOf(int a) { return static_cast<int32_t>(std::clamp<int64_t>(a / 2 + 100, 0, 200)); }

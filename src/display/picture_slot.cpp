@@ -9,6 +9,7 @@
 #include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/report_error.h"
+#include "common/saturate.h"
 #include "display/image_cache.h"
 #include "display/picture_images.h"
 #include "display/picture_list.h"
@@ -30,15 +31,7 @@ constexpr int kKeep = -1000000;      // keeps the present pattern, opacity, zoom
 constexpr int kKeepBlend = 15;       // keeps the present blend kind
 constexpr int kKeepColour = 0x1000000;
 
-// A double truncated toward zero into the 32-bit range (NaN gives 0).
-int32_t Trunc(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // target + (start - target) x remaining / total in integers.
 int32_t NowInt(int32_t target, int32_t start, int32_t remaining, int32_t total) {
@@ -185,8 +178,8 @@ bool PatternFits(const PictureSlot& slot) {
 void CarryCorners(PictureSlot& s, int32_t remaining) {
     for (size_t i = 0; i < 4; ++i) {
         if (remaining > 0) {
-            s.StartCornerX[i] = NowInt(Trunc(s.CornerX[i]), Trunc(s.StartCornerX[i]), remaining, s.TotalFrames);
-            s.StartCornerY[i] = NowInt(Trunc(s.CornerY[i]), Trunc(s.StartCornerY[i]), remaining, s.TotalFrames);
+            s.StartCornerX[i] = NowInt(TruncToInt32(s.CornerX[i]), TruncToInt32(s.StartCornerX[i]), remaining, s.TotalFrames);
+            s.StartCornerY[i] = NowInt(TruncToInt32(s.CornerY[i]), TruncToInt32(s.StartCornerY[i]), remaining, s.TotalFrames);
         } else {
             s.StartCornerX[i] = s.CornerX[i];
             s.StartCornerY[i] = s.CornerY[i];
@@ -208,12 +201,12 @@ void CarryShowChange(PictureSlot& s, bool corners) {
         if (corners) {
             CarryCorners(s, remaining);
         } else {
-            s.StartX = NowInt(Trunc(s.X), Trunc(s.StartX), remaining, total);
-            s.StartY = NowInt(Trunc(s.Y), Trunc(s.StartY), remaining, total);
+            s.StartX = NowInt(TruncToInt32(s.X), TruncToInt32(s.StartX), remaining, total);
+            s.StartY = NowInt(TruncToInt32(s.Y), TruncToInt32(s.StartY), remaining, total);
         }
         s.StartZoomX = s.ZoomX + (s.StartZoomX - s.ZoomX) * remaining / total;
         s.StartZoomY = s.ZoomY + (s.StartZoomY - s.ZoomY) * remaining / total;
-        s.StartAngle = Clamp32(s.Angle + static_cast<int64_t>(Trunc(static_cast<double>(s.StartAngle - static_cast<int64_t>(s.Angle)) * remaining / total)));
+        s.StartAngle = Clamp32(s.Angle + static_cast<int64_t>(TruncToInt32(static_cast<double>(s.StartAngle - static_cast<int64_t>(s.Angle)) * remaining / total)));
         s.StartColourRed = NowInt(s.ColourRed, s.StartColourRed, remaining, total);
         s.StartColourGreen = NowInt(s.ColourGreen, s.StartColourGreen, remaining, total);
         s.StartColourBlue = NowInt(s.ColourBlue, s.StartColourBlue, remaining, total);
@@ -240,10 +233,10 @@ void CarryMoveChange(PictureSlot& s, int32_t remaining) {
     if (remaining > 0) {
         if (corners) {
             CarryCorners(s, remaining);
-            s.StartAngle = Clamp32(s.Angle + static_cast<int64_t>(Trunc(static_cast<double>(s.StartAngle - static_cast<int64_t>(s.Angle)) * remaining / total)));
+            s.StartAngle = Clamp32(s.Angle + static_cast<int64_t>(TruncToInt32(static_cast<double>(s.StartAngle - static_cast<int64_t>(s.Angle)) * remaining / total)));
         } else {
-            s.StartX = NowInt(Trunc(s.X), Trunc(s.StartX), remaining, total);
-            s.StartY = NowInt(Trunc(s.Y), Trunc(s.StartY), remaining, total);
+            s.StartX = NowInt(TruncToInt32(s.X), TruncToInt32(s.StartX), remaining, total);
+            s.StartY = NowInt(TruncToInt32(s.Y), TruncToInt32(s.StartY), remaining, total);
             s.StartOpacity = NowInt(s.Opacity, s.StartOpacity, remaining, total);
             s.StartAngle = NowInt(s.Angle, s.StartAngle, remaining, total);
         }
@@ -283,8 +276,8 @@ void PlaceCorners(PictureSlot& s, int64_t x, int64_t y, int relative) {
     int64_t sumX = 0;
     int64_t sumY = 0;
     for (size_t i = 0; i < 4; ++i) {
-        sumX += Trunc(s.StartCornerX[i]);
-        sumY += Trunc(s.StartCornerY[i]);
+        sumX += TruncToInt32(s.StartCornerX[i]);
+        sumY += TruncToInt32(s.StartCornerY[i]);
     }
     const int64_t mx = sumX / 4;
     const int64_t my = sumY / 4;
@@ -343,8 +336,8 @@ void CompensateAnchor(PictureSlot& s, int anchor) {
     int32_t ox = 0, oy = 0, nx = 0, ny = 0;
     AnchorOffset(s.StartAnchor, s.CellWidth, s.CellHeight, ox, oy);
     AnchorOffset(anchor, s.CellWidth, s.CellHeight, nx, ny);
-    s.StartX -= Trunc((static_cast<double>(ox) - nx) * s.StartZoomX / 100);
-    s.StartY -= Trunc((static_cast<double>(oy) - ny) * s.StartZoomY / 100);
+    s.StartX -= TruncToInt32((static_cast<double>(ox) - nx) * s.StartZoomX / 100);
+    s.StartY -= TruncToInt32((static_cast<double>(oy) - ny) * s.StartZoomY / 100);
 }
 
 // The "<CUT/X p-q/Y r-t>" option at the start of a name: sets the cut and returns the rest.
@@ -495,8 +488,8 @@ std::optional<double> AngleSum(const double* xs, const double* ys, const int* or
     for (int k = 0; k < n; ++k) {
         const int a = order[k];
         const int b = order[(k + 1) % n];
-        const double la = static_cast<double>(Trunc(std::sqrt(xs[a] * xs[a] + ys[a] * ys[a])));
-        const double lb = static_cast<double>(Trunc(std::sqrt(xs[b] * xs[b] + ys[b] * ys[b])));
+        const double la = static_cast<double>(TruncToInt32(std::sqrt(xs[a] * xs[a] + ys[a] * ys[a])));
+        const double lb = static_cast<double>(TruncToInt32(std::sqrt(xs[b] * xs[b] + ys[b] * ys[b])));
         if (la == 0.0 || lb == 0.0) return std::nullopt;
         const double q = std::clamp((xs[a] * xs[b] + ys[a] * ys[b]) / (la * lb), -1.0, 1.0);
         sum += std::acos(q);
@@ -532,8 +525,8 @@ int MouseOver(PictureSlot& s) {
             }
             return 0;
         }
-        const double cx = Trunc((s.DrawnLeft + s.DrawnRight) * 0.5);
-        const double cy = Trunc((s.DrawnTop + s.DrawnBottom) * 0.5);
+        const double cx = TruncToInt32((s.DrawnLeft + s.DrawnRight) * 0.5);
+        const double cy = TruncToInt32((s.DrawnTop + s.DrawnBottom) * 0.5);
         const double px[4] = {s.DrawnLeft, s.DrawnRight, s.DrawnRight, s.DrawnLeft};
         const double py[4] = {s.DrawnTop, s.DrawnTop, s.DrawnBottom, s.DrawnBottom};
         const double c = std::cos(a);
@@ -557,7 +550,7 @@ int MouseOver(PictureSlot& s) {
             minY = std::min(minY, s.DrawnCorners[2 * i + 1]);
             maxY = std::max(maxY, s.DrawnCorners[2 * i + 1]);
         }
-        return (mx >= Trunc(minX) && mx <= Trunc(maxX) && my >= Trunc(minY) && my <= Trunc(maxY)) ? 1 : 0;
+        return (mx >= TruncToInt32(minX) && mx <= TruncToInt32(maxX) && my >= TruncToInt32(minY) && my <= TruncToInt32(maxY)) ? 1 : 0;
     }
     const double l = std::min(s.DrawnLeft, s.DrawnRight);
     const double r = std::max(s.DrawnLeft, s.DrawnRight);
@@ -873,17 +866,17 @@ void PictureSlot::MoveEx(int x0, int y0, int x1, int y1, int x2, int y2, int x3,
         double ox = 0, oy = 0, sox = 0, soy = 0;
         AnchorOffsetExact(Anchor, CellWidth, CellHeight, ox, oy);
         AnchorOffsetExact(StartAnchor, StartCellWidth, StartCellHeight, sox, soy);
-        const double tl = Trunc(X) - ox * ZoomX / 100;
-        const double tt = Trunc(Y) - oy * ZoomY / 100;
-        const double sl = Trunc(StartX) - sox * StartZoomX / 100;
-        const double st = Trunc(StartY) - soy * StartZoomY / 100;
+        const double tl = TruncToInt32(X) - ox * ZoomX / 100;
+        const double tt = TruncToInt32(Y) - oy * ZoomY / 100;
+        const double sl = TruncToInt32(StartX) - sox * StartZoomX / 100;
+        const double st = TruncToInt32(StartY) - soy * StartZoomY / 100;
         const double w = RemainingFrames >= 0 ? static_cast<double>(RemainingFrames) / std::max(1, TotalFrames) : 0.0;
         const double zx = ZoomX + (StartZoomX - ZoomX) * w;
         const double zy = ZoomY + (StartZoomY - ZoomY) * w;
-        const double left = Trunc(tl + (sl - tl) * w);
-        const double top = Trunc(tt + (st - tt) * w);
-        const double right = Trunc(tl + (sl - tl) * w + CellWidth * zx / 100 + h);
-        const double bottom = Trunc(tt + (st - tt) * w + CellHeight * zy / 100 + h);
+        const double left = TruncToInt32(tl + (sl - tl) * w);
+        const double top = TruncToInt32(tt + (st - tt) * w);
+        const double right = TruncToInt32(tl + (sl - tl) * w + CellWidth * zx / 100 + h);
+        const double bottom = TruncToInt32(tt + (st - tt) * w + CellHeight * zy / 100 + h);
         DrawnLeft = left;
         DrawnRight = right;
         DrawnTop = top;
@@ -1154,7 +1147,7 @@ int GetPictureProperty(PictureSlot& s, int index) {
     const int32_t tot = std::max(1, s.TotalFrames);
     const int64_t sx = s.MapRelative != 0 ? CurrentMap.ScrollX / 4 : 0;
     const int64_t sy = s.MapRelative != 0 ? CurrentMap.ScrollY / 4 : 0;
-    const auto nowPos = [&](double t, double st) { return static_cast<int64_t>(NowInt(Trunc(t), Trunc(st), rem, tot)); };
+    const auto nowPos = [&](double t, double st) { return static_cast<int64_t>(NowInt(TruncToInt32(t), TruncToInt32(st), rem, tot)); };
     const auto nowDouble = [&](double t, double st) { return t + (st - t) * rem / tot; };
     switch (index) {
         case 0:
@@ -1171,25 +1164,25 @@ int GetPictureProperty(PictureSlot& s, int index) {
             }
             return Clamp32((horizontal ? nowPos(s.X, s.StartX) : nowPos(s.Y, s.StartY)) + wrap - scroll);
         }
-        case 2: return s.IsSized != 0 ? Trunc(s.DivisionsX * s.ZoomX / 100) : s.CellWidth;
-        case 3: return s.IsSized != 0 ? Trunc(s.DivisionsY * s.ZoomY / 100) : s.CellHeight;
+        case 2: return s.IsSized != 0 ? TruncToInt32(s.DivisionsX * s.ZoomX / 100) : s.CellWidth;
+        case 3: return s.IsSized != 0 ? TruncToInt32(s.DivisionsY * s.ZoomY / 100) : s.CellHeight;
         case 4: return s.Pattern;
         case 5: return NowInt(s.Opacity, s.StartOpacity, rem, tot);
         case 6: return NowInt(s.Angle, s.StartAngle, rem, tot);
         case 7: {
             const double z = nowDouble(s.ZoomX, s.StartZoomX);
-            return z == 100.0 ? Trunc(nowDouble(s.ZoomY, s.StartZoomY)) : Trunc(z);
+            return z == 100.0 ? TruncToInt32(nowDouble(s.ZoomY, s.StartZoomY)) : TruncToInt32(z);
         }
         case 8: return MouseOver(s);
         case 9: return (s.Erased != 0 || (s.Erasing != 0 && s.RemainingFrames <= 0)) ? 0 : 1;
         case 10: {
             if (s.IsText == 0) return -1;
-            const double typed = static_cast<double>(Trunc(s.Text.Progress)) + s.Text.HiddenBytes -
+            const double typed = static_cast<double>(TruncToInt32(s.Text.Progress)) + s.Text.HiddenBytes -
                                  TicksPerFrame * s.Text.Speed / 30 + 1;
             return typed >= static_cast<double>(s.Text.ShownText.size()) ? 1 : 0;
         }
-        case 11: return Trunc(nowDouble(s.ZoomX, s.StartZoomX));
-        case 12: return Trunc(nowDouble(s.ZoomY, s.StartZoomY));
+        case 11: return TruncToInt32(nowDouble(s.ZoomX, s.StartZoomX));
+        case 12: return TruncToInt32(nowDouble(s.ZoomY, s.StartZoomY));
         case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: {
             if (s.FourCorner == 0) return -1;
             const size_t corner = static_cast<size_t>(index - 13) / 2;
@@ -1227,8 +1220,8 @@ bool PictureSlot::WriteSave() const {
     const std::string& text = IsText != 0 ? Text.SourceText : ImageName;
     SaveBuffer::WriteString16(std::string_view(text).substr(0, SavedTextLength(text)));
     // Whole numbers in the record; positions and zooms saturate to the 32-bit range.
-    WriteI32s({Trunc(X), Trunc(Y), DivisionsX, DivisionsY, Pattern, Opacity, BlendMode, RemainingFrames, TotalFrames,
-               Trunc(ZoomX), Trunc(ZoomY), Angle});
+    WriteI32s({TruncToInt32(X), TruncToInt32(Y), DivisionsX, DivisionsY, Pattern, Opacity, BlendMode, RemainingFrames, TotalFrames,
+               TruncToInt32(ZoomX), TruncToInt32(ZoomY), Angle});
     WriteI32s({ColourRed, ColourGreen, ColourBlue, StartColourRed, StartColourGreen, StartColourBlue});
     WriteI32s({TintTarget, TintStart, TintRemainingFrames, TintTotalFrames, ShiftTarget1, ShiftTarget2, ShiftStart1,
                ShiftStart2, ShiftRemainingFrames, ShiftTotalFrames, ZoomPointTarget1, ZoomPointStart1, ZoomPointTarget2,
@@ -1237,8 +1230,8 @@ bool PictureSlot::WriteSave() const {
     SaveBuffer::WriteU8(MapRelative);
     SaveBuffer::WriteU8(FrameTiled);
     SaveBuffer::WriteU8(FourCorner);
-    for (const double v : CornerX) SaveBuffer::WriteI32(Trunc(v));
-    for (const double v : CornerY) SaveBuffer::WriteI32(Trunc(v));
+    for (const double v : CornerX) SaveBuffer::WriteI32(TruncToInt32(v));
+    for (const double v : CornerY) SaveBuffer::WriteI32(TruncToInt32(v));
     WriteI32s({BlinkColour, BlinkPeriod, BlinkPhase, BlinkMode});
     WriteI32s({SwingAmount1, SwingAmount2, SwingCounter, SwingHalfPeriod, SwingPause});
     WriteI32s({AnimFirst, AnimLast, AnimCountdown, AnimStepFrames, AnimMode, AnimPattern});

@@ -8,6 +8,7 @@
 #include "common/frame_call_log.h"
 #include "common/globals.h"
 #include "common/paths.h"
+#include "common/saturate.h"
 #include "display/mask_state.h"
 #include "display/text_expand.h"
 #include "gamedata/game_info.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 int32_t Bits(int32_t word, int shift, int32_t mask) { return (word >> shift) & mask; }
 
 enum EffectTarget : int32_t { kPictures = 0, kCharacter = 1, kScreen = 2, kMasks = 3 };

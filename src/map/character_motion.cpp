@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/globals.h"
+#include "common/saturate.h"
 #include "gamedata/game_info.h"
 #include "map/game_character.h"
 #include "map/game_map.h"
@@ -52,7 +53,6 @@ int64_t ScreenLowLimit() {
     return std::min<int64_t>(0, int64_t{4} * TileSize * (int64_t{CurrentRun.RendererRows[1]} + 1));
 }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/globals.h"
+#include "common/saturate.h"
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
 #include "interpreter/event_interpreter.h"
@@ -30,7 +31,6 @@ constexpr uint8_t kNoShadow = 255;
 int32_t StepX(int32_t d) { return (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || d == 4 || d == 7) ? -1 : 0; }
 int32_t StepY(int32_t d) { return (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0; }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool EventRuns() { return !MainInterpreter.IsIdle(); }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/globals.h"
+#include "common/saturate.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
@@ -33,7 +34,6 @@ constexpr int32_t kPlayByFile = -3;
 constexpr int32_t kPlayFileDone = -10;
 constexpr int32_t kMapSoundFadeTicks = 5;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // One axis of the scroll: the farthest position (quarter pixels) that keeps the screen on the
 // map, at least 0.

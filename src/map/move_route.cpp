@@ -6,7 +6,9 @@
 
 #include "catalog/catalog.h"
 #include "common/globals.h"
+#include "common/random.h"
 #include "common/report_error.h"
+#include "common/saturate.h"
 #include "common/variable_lookup.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
@@ -14,7 +16,6 @@
 #include "map/game_event.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "common/random.h"
 #include "sound/sound_manager.h"
 #include "state/system_state.h"
 #include "state/variable_access.h"
@@ -55,7 +56,6 @@ Kind KindOf(int32_t code) {
 
 bool PartyMember(const Game_Character& c) { return c.isHero != 0 || c.isFollower != 0; }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void ReportLine(const char16_t* text) { ReportError(true, TranslateText(text), "", EventLocationText()); }
 
