@@ -191,6 +191,19 @@ int32_t RemainingAfterFrame(const PictureSlot& s) {
     return Clamp32(std::max<int64_t>(-1, static_cast<int64_t>(s.RemainingFrames) - TicksPerFrame));
 }
 
+// Every start but the position's becomes what the picture shows now.
+void SnapStartsToTargets(PictureSlot& s) {
+    s.StartPattern = s.Pattern;
+    s.StartOpacity = s.Opacity;
+    s.StartBlendMode = s.BlendMode;
+    s.StartZoomX = s.ZoomX;
+    s.StartZoomY = s.ZoomY;
+    s.StartAngle = s.Angle;
+    s.StartColourRed = s.ColourRed;
+    s.StartColourGreen = s.ColourGreen;
+    s.StartColourBlue = s.ColourBlue;
+}
+
 // The running change of a show carried over: what is shown now becomes the start. `corners`:
 // the start corners are carried instead of the start position.
 void CarryShowChange(PictureSlot& s, bool corners) {
@@ -214,15 +227,7 @@ void CarryShowChange(PictureSlot& s, bool corners) {
     }
     s.StartX = s.X;
     s.StartY = s.Y;
-    s.StartPattern = s.Pattern;
-    s.StartOpacity = s.Opacity;
-    s.StartBlendMode = s.BlendMode;
-    s.StartZoomX = s.ZoomX;
-    s.StartZoomY = s.ZoomY;
-    s.StartAngle = s.Angle;
-    s.StartColourRed = s.ColourRed;
-    s.StartColourGreen = s.ColourGreen;
-    s.StartColourBlue = s.ColourBlue;
+    SnapStartsToTargets(s);
     if (corners) CarryCorners(s, remaining);
 }
 
@@ -253,15 +258,7 @@ void CarryMoveChange(PictureSlot& s, int32_t remaining) {
         s.StartX = s.X;
         s.StartY = s.Y;
     }
-    s.StartPattern = s.Pattern;
-    s.StartOpacity = s.Opacity;
-    s.StartBlendMode = s.BlendMode;
-    s.StartZoomX = s.ZoomX;
-    s.StartZoomY = s.ZoomY;
-    s.StartAngle = s.Angle;
-    s.StartColourRed = s.ColourRed;
-    s.StartColourGreen = s.ColourGreen;
-    s.StartColourBlue = s.ColourBlue;
+    SnapStartsToTargets(s);
 }
 
 // Corners moved to (x, y): relative offsets, or the shape kept with its integer centre there.
