@@ -21,6 +21,7 @@
 #include "support/image_fixtures.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/text_game.h"
 
 namespace ruvo_test {
 namespace {
@@ -49,22 +50,8 @@ const std::string kCentre = Marker(0x14);
 class TextRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        TileSize = 32;
-        TicksPerFrame = 1;
-        SoftModeFlag = 0;
-        CurrentGameInfo.SettingByte(0) = 32;
-        CurrentGameInfo.SettingByte(10) = 0;
-        CurrentGameInfo.SettingByte(11) = 6;
-        CurrentGameInfo.SettingByte(14) = 0;
-        CurrentGameInfo.SettingByte(17) = 1;
-        CurrentGameInfo.GameDataVersion() = 10000;
-        const std::optional<kit::FaceSource> face = kit::FindInstalledFace("IPAGothic");
-        ASSERT_TRUE(face.has_value());
-        ASSERT_GT(kit::AddFontResourceEx(face->path), 0);
-        for (int i = 3; i <= 6; ++i) CurrentGameInfo.SettingString(i) = "IPAGothic";
+        UseTextGame(640, 480);
+        if (HasFatalFailure()) return;
         CurrentSystemState = SystemState{};
         SystemDatabase = Database{};
         SystemDatabase.Types.resize(13);
