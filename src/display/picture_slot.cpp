@@ -27,6 +27,20 @@
 
 namespace {
 
+// One frame of a tween of two values: when it ends, the starts become the targets. 0 once it has
+// ended with both targets at `rest` (nothing left to draw), else 1.
+uint8_t CountDownPair(int32_t& remaining, int32_t& start1, int32_t& start2, int32_t target1, int32_t target2,
+                      int32_t rest) {
+    if (remaining > 0) {
+        if (--remaining == 0) {
+            start1 = target1;
+            start2 = target2;
+        }
+        return 1;
+    }
+    return target1 == rest && target2 == rest ? 0 : 1;
+}
+
 constexpr int kKeep = -1000000;      // keeps the present pattern, opacity, zoom or angle
 constexpr int kKeepBlend = 15;       // keeps the present blend kind
 constexpr int kKeepColour = 0x1000000;
@@ -1069,25 +1083,9 @@ void PictureSlot::Update() {
         }
     }
 
-    TweenPivotActive = 1;
-    if (PivotRemainingFrames > 0) {
-        if (--PivotRemainingFrames == 0) {
-            PivotStart1 = PivotTarget1;
-            PivotStart2 = PivotTarget2;
-        }
-    } else if (PivotTarget1 == 0 && PivotTarget2 == 0) {
-        TweenPivotActive = 0;
-    }
-
-    TweenScaleActive = 1;
-    if (ExtraZoomRemainingFrames > 0) {
-        if (--ExtraZoomRemainingFrames == 0) {
-            ExtraZoomStart1 = ExtraZoomTarget1;
-            ExtraZoomStart2 = ExtraZoomTarget2;
-        }
-    } else if (ExtraZoomTarget1 == 100 && ExtraZoomTarget2 == 100) {
-        TweenScaleActive = 0;
-    }
+    TweenPivotActive = CountDownPair(PivotRemainingFrames, PivotStart1, PivotStart2, PivotTarget1, PivotTarget2, 0);
+    TweenScaleActive = CountDownPair(ExtraZoomRemainingFrames, ExtraZoomStart1, ExtraZoomStart2, ExtraZoomTarget1,
+                                     ExtraZoomTarget2, 100);
 
     TweenTurnActive = 1;
     if (AngleOffsetRemainingFrames > 0 && --AngleOffsetRemainingFrames == 0) AngleOffsetStart = AngleOffsetTarget;
