@@ -88,18 +88,9 @@ protected:
         for (const int32_t handle : Fonts.IconHandles) kit::DeleteGraph(handle);
         kit::SetDrawScreen(kit::kScreenBack);
         kit::DeleteGraph(screen_);
-        CurrentGameInfo = savedInfo_;
         CurrentSystemState = SystemState{};
         CurrentRun = RunState{};
-        SystemDatabase = savedDatabase_;
-        ScreenWidth = width_;
-        ScreenHeight = height_;
-        ScreenScale = scale_;
-        TileSize = tile_;
-        TicksPerFrame = ticks_;
-        SoftModeFlag = soft_;
-        Fonts = FontCache();
-        Fonts.SetUpFonts();
+        saved_.Restore();
     }
 
     static void PutIcon() {
@@ -139,10 +130,7 @@ protected:
 
     ScopedGameFolder savedFolder_;
     ScratchFolder folder_;
-    GameInfo savedInfo_ = CurrentGameInfo;
-    Database savedDatabase_ = SystemDatabase;
-    int width_ = ScreenWidth, height_ = ScreenHeight, scale_ = ScreenScale, tile_ = TileSize, ticks_ = TicksPerFrame;
-    int soft_ = SoftModeFlag;
+    TextGameSaved saved_;
     int screen_ = -1;
 };
 

@@ -71,17 +71,8 @@ protected:
     void TearDown() override {
         ClearImageCache();
         for (const int32_t handle : Fonts.IconHandles) kit::DeleteGraph(handle);
-        CurrentGameInfo = savedInfo_;
         CurrentSystemState = SystemState{};
-        SystemDatabase = savedDatabase_;
-        ScreenWidth = width_;
-        ScreenHeight = height_;
-        ScreenScale = scale_;
-        TileSize = tile_;
-        TicksPerFrame = ticks_;
-        SoftModeFlag = soft_;
-        Fonts = FontCache();
-        Fonts.SetUpFonts();
+        saved_.Restore();
     }
 
     static TextObject Measured(const std::string& source, int* width = nullptr, int* height = nullptr) {
@@ -103,10 +94,7 @@ protected:
         Fonts.IconHeights[static_cast<size_t>(n)] = h;
     }
 
-    GameInfo savedInfo_ = CurrentGameInfo;
-    Database savedDatabase_ = SystemDatabase;
-    int width_ = ScreenWidth, height_ = ScreenHeight, scale_ = ScreenScale, tile_ = TileSize, ticks_ = TicksPerFrame;
-    int soft_ = SoftModeFlag;
+    TextGameSaved saved_;
 };
 
 TEST_F(TextRenderTest, LinesAreMeasuredWithTheirSpacing) {

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "common/globals.h"
+#include "display/font_cache.h"
+#include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "platform/font/font.h"
 
@@ -30,5 +32,27 @@ inline void UseTextGame(int width, int height) {
     ASSERT_GT(kit::AddFontResourceEx(face->path), 0);
     for (int i = 3; i <= 6; ++i) CurrentGameInfo.SettingString(i) = "IPAGothic";
 }
+
+// What UseTextGame and the text tests change, as it was when made; Restore puts it back and sets
+// the fonts up again for the game that is back.
+struct TextGameSaved {
+    GameInfo info = CurrentGameInfo;
+    Database systemDatabase = SystemDatabase;
+    int width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, tile = TileSize, ticks = TicksPerFrame;
+    int soft = SoftModeFlag;
+
+    void Restore() const {
+        CurrentGameInfo = info;
+        SystemDatabase = systemDatabase;
+        ScreenWidth = width;
+        ScreenHeight = height;
+        ScreenScale = scale;
+        TileSize = tile;
+        TicksPerFrame = ticks;
+        SoftModeFlag = soft;
+        Fonts = FontCache();
+        Fonts.SetUpFonts();
+    }
+};
 
 }  // namespace ruvo_test
