@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "platform/render/draw.h"
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
@@ -53,6 +54,7 @@ void DrawFrame(const std::vector<std::string>& characters, int font) {
         kit::DrawStringToHandle(x, y, c, 0xFFFFFF, font, 0x000000);
         x += width + 2;
     }
+    kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
 }
 
 void BM_AntialiasedEdgedGlyphsPerFrame(benchmark::State& state) {
@@ -85,6 +87,7 @@ void BM_AntialiasedEdgedLinesPerFrame(benchmark::State& state) {
             kit::DrawStringToHandle(8, y, line, 0xFFFFFF, font, 0x000000);
             y = y + kFontSize + 2 > 472 ? 8 : y + kFontSize + 2;
         }
+        kit::render::FlushDraws();
     };
     draw();
     for (auto _ : state) draw();

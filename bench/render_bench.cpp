@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "sprite_pixels.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
@@ -132,6 +133,7 @@ void FrameSideBySide(benchmark::State& state, const Draw& draw) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         draw();
+        kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
         const auto t1 = Clock::now();
         std::memcpy(to.data(), from.data(), pixels * 4);
         benchmark::DoNotOptimize(to.data());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "common/globals.h"
 #include "common/text.h"
 #include "display/font_cache.h"
@@ -215,6 +216,7 @@ void RunTextPass(benchmark::State& state, double goalMs, Pass pass) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         pass(text);
+        kit::render::FlushDraws();
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
         int width = 0;

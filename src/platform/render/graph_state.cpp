@@ -49,6 +49,7 @@ int GraphCount() {
 bool RemoveResource(int handle) {
     const Resource* r = Resources().Find(handle);
     if (r == nullptr) return false;
+    FlushDraws();  // the draws waiting may read its pixels, or draw into them
     if (r->kind == Resource::Kind::kGraph) {
         --GraphCounter();
         if (State().screen == handle) {
@@ -129,6 +130,7 @@ PixelStore& BackScreen() {
     static PixelStore back;
     const ScreenSize size = GetGraphModeSize();
     if (back.image.width != size.width || back.image.height != size.height) {
+        FlushDraws();  // the draws waiting hold the old pixels
         const int w = std::max(size.width, 1);
         const int h = std::max(size.height, 1);
         back.image.width = w;

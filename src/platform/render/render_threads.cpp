@@ -51,6 +51,7 @@ class Pool {
 public:
     void Run(int count, const std::function<void(int)>& band, int threads) {
         Grow(threads - 1);
+        bool wakeSleepers;
         {
             std::lock_guard lock(mutex_);
             job_ = &band;
@@ -59,8 +60,10 @@ public:
             finished_.store(0, std::memory_order_relaxed);
             workersWanted_ = threads - 1;
             ++generation_;
+            announced_.store(generation_, std::memory_order_release);
+            wakeSleepers = sleepers_ > 0;
         }
-        wake_.notify_all();
+        if (wakeSleepers) wake_.notify_all();
         int doneHere = 0;
         for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
             band(i);
@@ -99,11 +102,26 @@ private:
         for (;;) {
             const std::function<void(int)>* job;
             int count;
+            // The draws of a frame come one after another: a worker that just finished a band
+            // looks for the next job for a short while before it sleeps, since waking a
+            // sleeping thread takes longer than most bands.
+            for (int spins = 0; spins < kSpinsBeforeSleep &&
+                                 announced_.load(std::memory_order_acquire) == seen;
+                 ++spins) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] {
+                const auto ready = [&] {
                     return job_ != nullptr && generation_ != seen && index < workersWanted_;
-                });
+                };
+                if (!ready()) {
+                    ++sleepers_;
+                    wake_.wait(lock, ready);
+                    --sleepers_;
+                }
                 seen = generation_;
                 job = job_;
                 count = count_;
@@ -126,6 +144,8 @@ public:
 private:
     static constexpr std::chrono::microseconds kLongWait{1000};
     static constexpr std::chrono::milliseconds kAloneFor{500};
+    // About a hundred microseconds of pauses.
+    static constexpr int kSpinsBeforeSleep = 4000;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -138,6 +158,8 @@ private:
     std::atomic<int> busy_{0};
     int workersWanted_ = 0;
     uint64_t generation_ = 0;
+    std::atomic<uint64_t> announced_{0};  // generation_, read by spinning workers
+    int sleepers_ = 0;                    // workers waiting on wake_
 };
 
 Pool& ThePool() {
