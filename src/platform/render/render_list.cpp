@@ -39,9 +39,17 @@ struct Command {
     std::shared_ptr<const void> keep;
 };
 
+// The rows a command may change, kept apart from the commands: a band looks through these and
+// reads only the commands that reach it.
+struct Rows {
+    int top;
+    int bottom;
+};
+
 struct List {
     const void* store = nullptr;
     std::vector<Command> commands;
+    std::vector<Rows> rows;  // one for each command
     std::vector<uint8_t> bytes;  // copied coverage bitmaps
     double work = 0;             // about how many pixels the draws cover
     bool running = false;
@@ -81,6 +89,7 @@ Command* Add(const void* store, const Target& target, const Paint& paint, double
     int top, bottom;
     if (target.clip.Empty() || !ClipRows(target, y0, y1, &top, &bottom)) return nullptr;
     list.store = store;
+    list.rows.push_back(Rows{top, bottom});
     Command& c = list.commands.emplace_back();
     c.target = target;
     c.paint = paint;
@@ -214,7 +223,11 @@ void FlushDraws() {
             inListBand = true;
             const int top = band * bandRows;
             const int bottom = std::min(height, top + bandRows);
-            for (const Command& c : list.commands) Run(c, top, bottom);
+            for (size_t i = 0; i < list.rows.size(); ++i) {
+                if (list.rows[i].top < bottom && list.rows[i].bottom > top) {
+                    Run(list.commands[i], top, bottom);
+                }
+            }
             inListBand = false;
         });
     } else {
@@ -223,6 +236,7 @@ void FlushDraws() {
         }
     }
     list.commands.clear();
+    list.rows.clear();
     list.bytes.clear();
     list.work = 0;
     list.store = nullptr;

@@ -96,6 +96,24 @@ TEST_F(RenderListTest, ADrawShowsItsSourceAsItWasWhenAskedFor) {
     }
 }
 
+// A turned bilinear draw reads a padded copy of its source, premultiplied unless drawn
+// without transparency: the second draw makes the copy anew while the first still waits.
+TEST_F(RenderListTest, OneSourceDrawnWithAndWithoutTransparencyInOneList) {
+    const auto scene = [&](bool runBetween) {
+        ResetKit();
+        const int screen = Screen(8, 2, 0xFF000000u);
+        const int source = Graph(4, 2, {0x80FF8040u, 0xFF20C060u, 0x40FFFFFFu, 0xFF000080u,
+                                        0xC0804020u, 0x10F0F0F0u, 0xFF406080u, 0x80808080u});
+        kit::SetDrawMode(kit::kDrawModeBilinear);
+        kit::SetDrawBlendMode(kit::kBlendModeAlpha, 255);
+        kit::DrawRotaGraph3F(2.f, 1.f, 2.f, 1.f, 1.0, 1.0, 1e-9, source, 1);
+        if (runBetween) kit::render::FlushDraws();
+        kit::DrawRotaGraph3F(6.f, 1.f, 2.f, 1.f, 1.0, 1.0, 1e-9, source, 0);
+        return Pixels(screen);
+    };
+    EXPECT_EQ(scene(false), scene(true));
+}
+
 TEST_F(RenderListTest, AScreenDrawnOntoItselfSeesTheDrawsBeforeIt) {
     const int screen = Screen(8, 1, 0xFF000000u);
     const int left = kit::DerivationGraph(0, 0, 4, 1, screen);
