@@ -106,14 +106,14 @@ void End() {
 }
 
 // The draws of the core, recorded for the current draw screen (render_list.h).
-void RecordBlit(const render::Target& target, const render::Paint& paint, const render::Source& source,
-          int64_t x, int64_t y) {
+void RecordBlit(const render::Target& target, const render::Paint& paint,
+                const render::Source& source, int64_t x, int64_t y) {
     render::RecordBlit(render::CurrentScreenStore(), target, paint, source, x, y);
 }
 
 void RecordMapped(const render::Target& target, const render::Paint& paint,
-                const render::Source& source, const Region& region, const Affine& toSource,
-                render::Sampling sampling, bool tile) {
+                  const render::Source& source, const Region& region, const Affine& toSource,
+                  render::Sampling sampling, bool tile) {
     render::RecordMapped(render::CurrentScreenStore(), target, paint, source, region, toSource,
                          sampling, tile);
 }
@@ -141,7 +141,7 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
         corners[1].x == p0.x + w && corners[1].y == p0.y && corners[2].x == p0.x + w &&
         corners[2].y == p0.y + h && corners[3].x == p0.x && corners[3].y == p0.y + h) {
         RecordBlit(target, paint, graph.For(render::Sampling::kNearest),
-                     static_cast<int64_t>(p0.x), static_cast<int64_t>(p0.y));
+                   static_cast<int64_t>(p0.x), static_cast<int64_t>(p0.y));
         return;
     }
     const Region region = render::QuadRegion(corners);
@@ -154,8 +154,7 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
     }
     const render::Sampling sampling = render::CurrentSampling();
     const bool turned = toSource.uy != 0 || toSource.vx != 0;
-    RecordMapped(target, paint, graph.For(sampling, turned), region, toSource, sampling,
-                       false);
+    RecordMapped(target, paint, graph.For(sampling, turned), region, toSource, sampling, false);
 }
 
 // DrawRotaGraph3F's placement: the graph's point (cx, cy) (its centre when `centred`) at
@@ -280,7 +279,7 @@ int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int heigh
         toSource.vy = reverseY != 0 ? -1 : 1;
         toSource.v0 = reverseY != 0 ? b : -t;
         RecordMapped(target, paint, part, render::RectRegion(l, t, r, b), toSource,
-                           render::Sampling::kNearest, false);
+                     render::Sampling::kNearest, false);
     }
     End();
     return 0;
@@ -371,8 +370,8 @@ int DrawTile(int x1, int y1, int x2, int y2, int tx, int ty, double extRate, dou
     toSource.vy = c;
     toSource.v0 = ty - (-s * x1 + c * y1);
     const render::Sampling sampling = render::CurrentSampling();
-    RecordMapped(target, paint, graph.For(sampling), render::RectRegion(x1, y1, x2, y2),
-                       toSource, sampling, true);
+    RecordMapped(target, paint, graph.For(sampling), render::RectRegion(x1, y1, x2, y2), toSource,
+                 sampling, true);
     End();
     return 0;
 }
