@@ -9,7 +9,7 @@
 #include "catalog/catalog.h"
 #include "common/paths.h"
 #include "common/report_error.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "interpreter/event_interpreter.h"
 #include "shell/input_state.h"
 #include "state/run_state.h"
