@@ -13,8 +13,6 @@
 #include "interpreter/event_interpreter.h"
 #include "shell/input_state.h"
 #include "state/run_state.h"
-#include "state/save_cache.h"
-#include "state/save_file.h"
 #include "state/save_game.h"
 #include "state/system_state.h"
 #include "state/variable_store.h"

@@ -23,9 +23,9 @@
 #include "platform/system/event_pump.h"
 #include "platform/system/message_box.h"
 #include "shell/input_state.h"
+#include "shell/save_cache.h"
 #include "shell/test_play_tools.h"
 #include "state/run_state.h"
-#include "state/save_cache.h"
 #include "state/system_state.h"
 
 namespace {
