@@ -8,21 +8,68 @@
 
 namespace {
 
-// These read the values as built before main; no test in this binary may change them first.
+// The values as built before main, taken before the first test of the binary runs (in any
+// order, shuffled or not): later tests change them.
+struct StartUpValues {
+    std::string gameDatPath;
+    std::u16string basicFolderW;
+    std::string archiveExtension;
+    int codePageIndex = 0;
+    int uiLanguage = 0;
+    size_t commonEventCount = 0;
+    int32_t firstCommonEventId = -1;
+    bool gameFolderEmpty = false;
+    bool fontFilesEmpty = false;
+    bool commonNameIndexEmpty = false;
+    bool databaseNameIndexEmpty = false;
+};
+
+StartUpValues& ValuesAtStart() {
+    static StartUpValues values;
+    return values;
+}
+
+class StartUpCapture : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (taken_) return;  // a repeated run sees what the tests left
+        taken_ = true;
+        StartUpValues& v = ValuesAtStart();
+        v.gameDatPath = DataFolderName + BasicDataFolderName + "Game.dat";
+        v.basicFolderW = BasicDataFolderNameW;
+        v.archiveExtension = ArchiveExtension;
+        v.codePageIndex = CodePageIndex;
+        v.uiLanguage = UiLanguage;
+        v.commonEventCount = CommonEvents.size();
+        if (!CommonEvents.empty()) v.firstCommonEventId = CommonEvents[0].id;
+        v.gameFolderEmpty = GameFolder.empty();
+        v.fontFilesEmpty = FontFiles.empty();
+        v.commonNameIndexEmpty = CommonEventNameIndex.empty();
+        v.databaseNameIndexEmpty = DatabaseNameIndex[0].types.empty();
+    }
+
+private:
+    bool taken_ = false;
+};
+
+// Registered before main, so that its SetUp runs ahead of every test; it reads nothing until then.
+::testing::Environment* const kStartUpCapture = ::testing::AddGlobalTestEnvironment(new StartUpCapture);
+
 TEST(GlobalObjects, StartUpDefaults) {
-    EXPECT_EQ(DataFolderName + BasicDataFolderName + "Game.dat", "Data/BasicData/Game.dat");
-    EXPECT_EQ(BasicDataFolderNameW, u"BasicData/");
-    EXPECT_EQ(ArchiveExtension, ".ruvo");
-    EXPECT_EQ(CodePageIndex, 1);
-    EXPECT_EQ(UiLanguage, 1);
+    const StartUpValues& v = ValuesAtStart();
+    EXPECT_EQ(v.gameDatPath, "Data/BasicData/Game.dat");
+    EXPECT_EQ(v.basicFolderW, u"BasicData/");
+    EXPECT_EQ(v.archiveExtension, ".ruvo");
+    EXPECT_EQ(v.codePageIndex, 1);
+    EXPECT_EQ(v.uiLanguage, 1);
 
-    ASSERT_EQ(CommonEvents.size(), 1u);
-    EXPECT_EQ(CommonEvents[0].id, 0);
+    ASSERT_EQ(v.commonEventCount, 1u);
+    EXPECT_EQ(v.firstCommonEventId, 0);
 
-    EXPECT_TRUE(GameFolder.empty());
-    EXPECT_TRUE(FontFiles.empty());
-    EXPECT_TRUE(CommonEventNameIndex.empty());
-    EXPECT_TRUE(DatabaseNameIndex[0].types.empty());
+    EXPECT_TRUE(v.gameFolderEmpty);
+    EXPECT_TRUE(v.fontFilesEmpty);
+    EXPECT_TRUE(v.commonNameIndexEmpty);
+    EXPECT_TRUE(v.databaseNameIndexEmpty);
 }
 
 TEST(GlobalObjects, LocaleNamesByCodePageIndex) {

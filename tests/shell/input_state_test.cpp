@@ -39,6 +39,7 @@ protected:
         Frame();
     }
     void TearDown() override {
+        ScreenScale = 1;  // one test draws at scale 2
         ReplayPlayback = 0;
         ReplayEnded = 0;
         CurrentRun = RunState{};

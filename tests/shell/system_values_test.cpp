@@ -105,6 +105,7 @@ TEST_F(SystemValuesTest, FontThicknessClearsTheFontCacheWhenTheWriteDiffers) {
 }
 
 TEST_F(SystemValuesTest, ValuesOfASnapshotGoToItsOwnRecord) {
+    SoundManager.BgmFadeLength = -1;  // as a fresh run has it; other tests may leave a fade
     SystemState snapshot;
     VariableStore slot;
     slot.Owner = &snapshot;
@@ -121,6 +122,7 @@ TEST_F(SystemValuesTest, ValuesOfASnapshotGoToItsOwnRecord) {
 }
 
 TEST_F(SystemValuesTest, VolumesAndTempoActOnTheSoundManager) {
+    SoundManager.BgmFadeLeft = -1;  // no fade running, as a fresh run has it
     SoundManager.BgmVolume = 80;
     Set(95, 50);
     EXPECT_EQ(SoundManager.BgmFadeLeft, 3);

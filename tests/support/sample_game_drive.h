@@ -43,6 +43,12 @@ protected:
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + DataFolderName;
         TestPlay = 0;
+        // The sample game's screen, whatever another test left.
+        ScreenWidth = 640;
+        ScreenHeight = 480;
+        ScreenScale = 1;
+        TileSize = 32;
+        TicksPerFrame = 1;
         ResetFrameStatsForTest();
         CurrentRun = RunState{};
         DbReadErrorCount = 0;  // a count another test left would be reported by the first command
