@@ -71,12 +71,15 @@ std::string StoreTargetText(int32_t id) { return FormatText(TranslateText(u"ца╝ч
 // a normal run makes no call.
 bool WatchActive() { return TestPlay != 0 && VariableWatchActive(); }
 
-// The map whose self variables an access uses, taking up the one-shot override.
-int32_t TakeMap(int32_t& mapOverride) {
-    const int32_t map = mapOverride >= 0 ? mapOverride : CurrentMapId();
+// Takes up the one-shot map override: the map it names (below 0 when none).
+int32_t TakeMapOverride(int32_t& mapOverride) {
+    const int32_t map = mapOverride;
     mapOverride = -1;
     return map;
 }
+// The map whose self variables an access uses: the override's, else the current one. Asked
+// only in the self range, so that other accesses make no call to the map.
+int32_t SelfMap(int32_t overrideMap) { return overrideMap >= 0 ? overrideMap : CurrentMapId(); }
 
 template <class T>
 T* Entry(std::vector<T>& list, int64_t index) {
@@ -110,10 +113,10 @@ int32_t VariableStore::GetVariable(int32_t id, Database* variableDbOverride) {
         GrowOnRead(*db, variableDbOverride, cell);
         return db->GetNumber(cell.type, cell.data, cell.item);
     }
-    const int32_t map = TakeMap(MapOverride);
+    const int32_t overrideMap = TakeMapOverride(MapOverride);
     if (id < kSelfBase) return id;
     if (id < kRetiredCommonBase) {
-        auto* events = Entry(SelfVariables, map);
+        auto* events = Entry(SelfVariables, SelfMap(overrideMap));
         auto* slots = events != nullptr ? Entry(*events, (id % 100000) / 10) : nullptr;
         const int32_t* v = slots != nullptr ? Entry(*slots, id % 10) : nullptr;
         return v != nullptr ? *v : 0;
@@ -165,8 +168,9 @@ void VariableStore::SetVariable(int32_t id, int32_t value, Database* variableDbO
         }
         return;
     }
-    const int32_t map = TakeMap(MapOverride);
+    const int32_t overrideMap = TakeMapOverride(MapOverride);
     if (id >= kSelfBase && id < kRetiredCommonBase) {
+        const int32_t map = SelfMap(overrideMap);
         if (map < 0) return;  // no map: nothing to hold the value
         const size_t event = static_cast<size_t>((id % 100000) / 10);
         const size_t slot = static_cast<size_t>(id % 10);
