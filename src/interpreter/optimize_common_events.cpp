@@ -3,6 +3,7 @@
 // resolved, and the simplest of them a fast code that the dispatch runs inline. A second pass
 // (after a ".common" file is loaded) first turns every prepared command back and prepares it
 // again, so it gives the same codes and blocks.
+#include <algorithm>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -199,13 +200,14 @@ int32_t ScanLabelSteps(PassScratch& scratch, int32_t jumpIndex, const std::strin
                 state = kFoundBefore;
             }
         } else if (state == kFoundBefore) {
-            // From the label to the jump: the loops the jump must undo, in reverse.
+            // From the label to the jump: the loops the jump must undo, in reverse (turned
+            // round below).
             if (step.index > jumpIndex) break;
             if (step.kind == LabelScanStep::kLoopStart) {
                 open.push_back(step.value);
-                changes.insert(changes.begin(), kLabelScanPop);
+                changes.push_back(kLabelScanPop);
             } else if (step.kind == LabelScanStep::kLoopEnd && !open.empty()) {
-                changes.insert(changes.begin(), open.back());
+                changes.push_back(open.back());
                 open.pop_back();
             }
         } else {
@@ -222,6 +224,7 @@ int32_t ScanLabelSteps(PassScratch& scratch, int32_t jumpIndex, const std::strin
         }
     }
     if (label < 0) changes.clear();
+    if (state == kFoundBefore) std::reverse(changes.begin(), changes.end());
     return label;
 }
 
