@@ -4,6 +4,7 @@
 // (after a ".common" file is loaded) first turns every prepared command back and prepares it
 // again, so it gives the same codes and blocks.
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -28,6 +29,28 @@ int32_t ArgOf(const EventCommand& command, size_t i) {
     return i < command.intArgs.size() ? command.intArgs[i] : 0;
 }
 
+// What a label scan needs of a list: its loop starts and ends and its labels, in order. Every
+// other command leaves the scan as it is, so scanning these steps finds what a scan of the whole
+// list finds (the jump's own command is known by its index).
+struct LabelScanStep {
+    enum Kind : uint8_t { kLoopStart, kLoopEnd, kLabel };
+    Kind kind;
+    int32_t index;
+    int32_t value;             // a loop start: indent x 10 (+ 1 endless)
+    const std::string* name;   // a label's raw name
+};
+
+// Working storage of one pass, reused from list to list, and the arena that takes the blocks.
+struct PassScratch {
+    PreparedArena arena;
+    std::vector<int32_t> loops;   // loop starts or ends of the forward and backward walks
+    std::vector<int32_t> block;   // a label jump's block being built
+    std::vector<LabelScanStep> labelSteps;
+    bool labelStepsBuilt = false;
+    std::vector<int32_t> open;
+    std::vector<int32_t> changes;
+};
+
 // Turns a command of an earlier pass back into its editor form.
 void Unprepare(EventCommand& command) {
     int32_t& code = CodeOf(command);
@@ -40,8 +63,10 @@ void Unprepare(EventCommand& command) {
     if (code == 498000 || code == 498001) code = 498;
     if (code == 420000) code = 420;
     if (code >= 250100 && code <= 250115) code = 250;
-    command.jumpBlock.clear();
-    command.operandRefs.clear();
+    // A command never prepared is only read: the pass's first walk over a fresh list writes
+    // nothing but what it prepares.
+    if (!command.jumpBlock.empty()) command.jumpBlock.clear();
+    if (!command.operandRefs.empty()) command.operandRefs.clear();
 }
 
 bool IsComment(int32_t code) {
@@ -50,15 +75,16 @@ bool IsComment(int32_t code) {
 
 // One forward walk: turns prepared commands back, collapses runs of two or more comment lines
 // into a jump past them, and gives a continue inside a loop its loop's start.
-void ForwardPass(std::vector<EventCommand>& list) {
+void ForwardPass(std::vector<EventCommand>& list, PassScratch& scratch) {
     const size_t n = list.size();
-    std::vector<int32_t> starts{-1};
+    std::vector<int32_t>& starts = scratch.loops;
+    starts.assign(1, -1);
     size_t runStart = 0;
     bool inRun = false;
     const auto endRun = [&](size_t last) {
         if (inRun && last > runStart) {
             CodeOf(list[runStart]) = 103000;
-            list[runStart].jumpBlock = {static_cast<int32_t>(last)};
+            scratch.arena.Place(list[runStart].jumpBlock, {static_cast<int32_t>(last)});
         }
         inRun = false;
     };
@@ -80,14 +106,15 @@ void ForwardPass(std::vector<EventCommand>& list) {
             if (starts.size() > 1) starts.pop_back();
         } else if (code == 176 && starts.back() != -1) {
             CodeOf(command) = 176000;
-            command.jumpBlock = {starts.back(), 0};
+            scratch.arena.Place(command.jumpBlock, {starts.back(), 0});
         }
     }
     if (n > 0) endRun(n - 1);
 }
 
-void LinkLoopEnds(std::vector<EventCommand>& list) {
-    std::vector<int32_t> ends{-1};
+void LinkLoopEnds(std::vector<EventCommand>& list, PassScratch& scratch) {
+    std::vector<int32_t>& ends = scratch.loops;
+    ends.assign(1, -1);
     const auto pop = [&ends] {
         const int32_t top = ends.back();
         if (ends.size() > 1) ends.pop_back();
@@ -103,23 +130,23 @@ void LinkLoopEnds(std::vector<EventCommand>& list) {
             const int32_t end = pop();
             if (end != -1) {
                 CodeOf(list[static_cast<size_t>(end)]) = 498000;
-                list[static_cast<size_t>(end)].jumpBlock = {static_cast<int32_t>(k)};
+                scratch.arena.Place(list[static_cast<size_t>(end)].jumpBlock, {static_cast<int32_t>(k)});
             }
         } else if (code == 171) {
             if (top != -1) {
                 CodeOf(command) = 171000;
-                command.jumpBlock = {top};
+                scratch.arena.Place(command.jumpBlock, {top});
             }
         } else if (code == 179) {
             // A literal count of 0 skips the loop; only with a loop end to skip to.
             if (command.intArgs.size() > 1 && command.intArgs[1] == 0 && top != -1) {
                 CodeOf(command) = 179000;
-                command.jumpBlock = {top};
+                scratch.arena.Place(command.jumpBlock, {top});
             }
             const int32_t end = pop();
             if (end != -1) {
                 CodeOf(list[static_cast<size_t>(end)]) = 498001;
-                list[static_cast<size_t>(end)].jumpBlock = {static_cast<int32_t>(k)};
+                scratch.arena.Place(list[static_cast<size_t>(end)].jumpBlock, {static_cast<int32_t>(k)});
             }
         } else if (code == 176000) {
             if (top != -1 && command.jumpBlock.size() == 2) {
@@ -139,26 +166,6 @@ int32_t NextAtSameIndent(const std::vector<EventCommand>& list, size_t i) {
     while (k < last && list[k].indent != list[i].indent) ++k;
     return static_cast<int32_t>(k < last ? k : last);
 }
-
-// What a label scan needs of a list: its loop starts and ends and its labels, in order. Every
-// other command leaves the scan as it is, so scanning these steps finds what a scan of the whole
-// list finds (the jump's own command is known by its index).
-struct LabelScanStep {
-    enum Kind : uint8_t { kLoopStart, kLoopEnd, kLabel };
-    Kind kind;
-    int32_t index;
-    int32_t value;             // a loop start: indent x 10 (+ 1 endless)
-    const std::string* name;   // a label's raw name
-};
-
-// Working storage of one pass, reused from list to list.
-struct PassScratch {
-    std::vector<int32_t> loops;   // loop starts or ends of the forward and backward walks
-    std::vector<LabelScanStep> labelSteps;
-    bool labelStepsBuilt = false;
-    std::vector<int32_t> open;
-    std::vector<int32_t> changes;
-};
 
 void BuildLabelSteps(const std::vector<EventCommand>& list, PassScratch& scratch) {
     scratch.labelSteps.clear();
@@ -237,7 +244,8 @@ void PrepareLabelJump(std::vector<EventCommand>& list, size_t i, PassScratch& sc
     if (!scratch.labelStepsBuilt) BuildLabelSteps(list, scratch);
     const int32_t label = ScanLabelSteps(scratch, static_cast<int32_t>(i), name);
     if (label < 0) return;
-    std::vector<int32_t>& block = command.jumpBlock;
+    std::vector<int32_t>& block = scratch.block;
+    block.clear();
     block.reserve(3 + 2 * scratch.changes.size());
     block.push_back(1);
     block.push_back(label);
@@ -251,14 +259,15 @@ void PrepareLabelJump(std::vector<EventCommand>& list, size_t i, PassScratch& sc
             block.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
         }
     }
+    scratch.arena.Place(command.jumpBlock, block.data(), block.size());
 }
 
-void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonIndex) {
+void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonIndex, PreparedArena& arena) {
     EventCommand& command = list[i];
     const int32_t count = ArgOf(command, 1) & 0xF;
     if (count > 4) return;
-    std::vector<int32_t> block(12, 0);
-    std::vector<PreparedOperand> refs(static_cast<size_t>(2 * count));
+    std::array<int32_t, 12> block{};
+    std::array<PreparedOperand, 8> refs{};
     for (int32_t k = 0; k < count; ++k) {
         const size_t base = 2 + 3 * static_cast<size_t>(k);
         const int32_t left = ArgOf(command, base);
@@ -271,22 +280,25 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
     }
     // The markers of the branch, up to its end at the same indent.
     const uint8_t indent = command.indent;
-    std::vector<size_t> markers;
+    constexpr size_t kMostMarkers = 5;
+    std::array<size_t, kMostMarkers> markers{};
+    size_t markerCount = 0;
     int32_t elseOrEnd = -1, end = -1;
-    std::vector<int32_t> caseMarker(4, -1);
+    std::array<int32_t, 4> caseMarker{-1, -1, -1, -1};
     for (size_t k = i + 1; k < list.size(); ++k) {
         if (list[k].indent < indent) return;  // the branch closes without its end
         if (list[k].indent != indent) continue;
         const int32_t code = CodeOf(list[k]);
+        if ((code == 401 || code == 420) && markerCount == kMostMarkers) return;  // too many markers
         if (code == 401) {
-            markers.push_back(k);
+            markers[markerCount++] = k;
             const int32_t value = ArgOf(list[k], 1);
             if (value >= 1 && value <= 4 && caseMarker[static_cast<size_t>(value - 1)] < 0) {
                 caseMarker[static_cast<size_t>(value - 1)] = static_cast<int32_t>(k);
             }
         } else if (code == 420) {
             if (ArgOf(list[k], 1) != 0) return;
-            markers.push_back(k);
+            markers[markerCount++] = k;
             if (elseOrEnd < 0) elseOrEnd = static_cast<int32_t>(k);
         } else if (code == 499) {
             end = static_cast<int32_t>(k);
@@ -296,8 +308,8 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
             return;  // not a branch of the usual form
         }
     }
-    if (end < 0 || markers.size() > 5) return;
-    for (size_t marker : markers) list[marker].jumpBlock = {2, end};
+    if (end < 0) return;
+    for (size_t m = 0; m < markerCount; ++m) arena.Place(list[markers[m]].jumpBlock, {2, end});
     block[0] = 1;
     block[1] = count;
     // A condition without its marker runs nothing, as the plain markers would.
@@ -306,8 +318,8 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
         block[6 + static_cast<size_t>(k)] = marker >= 0 ? marker : end;
     }
     block[10] = elseOrEnd;
-    command.jumpBlock = std::move(block);
-    command.operandRefs = std::move(refs);
+    arena.Place(command.jumpBlock, block.data(), block.size());
+    arena.Place(command.operandRefs, refs.data(), 2 * static_cast<size_t>(count));
     if (count == 1 && command.jumpBlock[2] <= 6) CodeOf(command) = 111000 + command.jumpBlock[2];
 }
 
@@ -316,7 +328,7 @@ int32_t AbsoluteForCommon(int32_t number, int32_t commonIndex) {
     return number;
 }
 
-void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
+void PrepareVariableOperation(EventCommand& command, int32_t commonIndex, PreparedArena& arena) {
     if (command.intArgs.size() < 5) return;
     const int32_t target = command.intArgs[1];
     const int32_t a = command.intArgs[2];
@@ -325,14 +337,14 @@ void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
     if (target == 1100000000 || (flags & 0xFF) != 0 || (flags & 0x10000) != 0) return;
     if (!IsIntegerVariable(AbsoluteForCommon(a, commonIndex)) || a >= 1000000000) return;
     if (!IsIntegerVariable(AbsoluteForCommon(b, commonIndex)) || b >= 1000000000) return;
-    std::vector<PreparedOperand> refs(3);
+    std::array<PreparedOperand, 3> refs{};
     if (!PrepareOperand(target, false, commonIndex, refs[0])) return;
     if (!PrepareOperand(a, a < 1000000, commonIndex, refs[1])) return;
     if (!PrepareOperand(b, b < 1000000, commonIndex, refs[2])) return;
     const int32_t assign = (flags >> 8) & 0xF;
     const int32_t calc = (flags >> 12) & 0xF;
-    command.jumpBlock = {(calc == 0 || calc == 1) && b == 0 ? 2 : 1, assign, calc, 0, 0, 0, 0, 0};
-    command.operandRefs = std::move(refs);
+    arena.Place(command.jumpBlock, {(calc == 0 || calc == 1) && b == 0 ? 2 : 1, assign, calc, 0, 0, 0, 0, 0});
+    arena.Place(command.operandRefs, refs.data(), refs.size());
     if (assign <= 3 && calc <= 2) {
         CodeOf(command) = 210000 + 10 * assign + calc;
     } else if (assign == 4 && calc <= 1 && a < 1000000 && b < 1000000) {
@@ -384,7 +396,7 @@ void ResolveDatabaseNames(EventCommand& command) {
 // A database cell by numbers: the fast write (250100) or read (250101) and the other modes,
 // which the dispatch skips as the plain command does nothing for them. Commands that still name
 // the type, data or item by name stay plain.
-void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
+void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex, PreparedArena& arena) {
     ResolveDatabaseNames(command);
     if (command.intArgs.size() < 6) return;
     const int32_t type = command.intArgs[1];
@@ -403,22 +415,22 @@ void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
     if (item >= static_cast<int32_t>(codes.size())) return;
     const int32_t itemCode = codes[static_cast<size_t>(item)];
     if (itemCode < 1000 || itemCode > 1999) return;
-    std::vector<PreparedOperand> refs(3);
+    std::array<PreparedOperand, 3> refs{};
     refs[0] = PreparedOperand{PreparedOperand::kLiteral, database, 0, database};
     if (!PrepareOperand(data, data < 1000000, commonIndex, refs[1])) return;
     if (!PrepareOperand(value, value < 1000000, commonIndex, refs[2])) return;
     const int32_t mode = (option >> 12) & 0xF;
     const int32_t rowKnown = database != 0 && data < 1000000 && data < db.GetDataCount(type) ? 1 : 0;
-    command.jumpBlock = {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item};
-    command.operandRefs = std::move(refs);
+    arena.Place(command.jumpBlock, {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item});
+    arena.Place(command.operandRefs, refs.data(), refs.size());
     CodeOf(command) = 250100 + mode;
 }
 
 void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScratch& scratch) {
     if (list.empty()) return;
     scratch.labelStepsBuilt = false;
-    ForwardPass(list);
-    LinkLoopEnds(list);
+    ForwardPass(list, scratch);
+    LinkLoopEnds(list, scratch);
     for (size_t i = 0; i < list.size(); ++i) {
         EventCommand& command = list[i];
         switch (CodeOf(command)) {
@@ -430,17 +442,17 @@ void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScra
                 break;
             case 213: PrepareLabelJump(list, i, scratch); break;
             case 401:
-                if (command.jumpBlock.empty()) command.jumpBlock = {1, NextAtSameIndent(list, i)};
+                if (command.jumpBlock.empty()) scratch.arena.Place(command.jumpBlock, {1, NextAtSameIndent(list, i)});
                 break;
             case 420:
                 if (command.jumpBlock.empty()) {
-                    command.jumpBlock = {1, NextAtSameIndent(list, i)};
+                    scratch.arena.Place(command.jumpBlock, {1, NextAtSameIndent(list, i)});
                     CodeOf(command) = 420000;
                 }
                 break;
-            case 111: PrepareBranch(list, i, commonIndex); break;
-            case 121: PrepareVariableOperation(command, commonIndex); break;
-            case 250: PrepareDatabaseCell(command, commonIndex); break;
+            case 111: PrepareBranch(list, i, commonIndex, scratch.arena); break;
+            case 121: PrepareVariableOperation(command, commonIndex, scratch.arena); break;
+            case 250: PrepareDatabaseCell(command, commonIndex, scratch.arena); break;
             default: break;
         }
     }

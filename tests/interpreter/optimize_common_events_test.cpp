@@ -169,6 +169,55 @@ TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
     EXPECT_EQ(errors.errors()[1].line1, TranslateText(u"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"));
 }
 
+// The prepared blocks of a list live in chunks that the pass fills for many commands. A copied
+// list has blocks of its own; a list that grows (its commands move) keeps its blocks; a second
+// pass over other lists frees the old chunks and leaves the copy as it was.
+TEST_F(OptimizeTest, PreparedBlocksSurviveCopiesGrowthAndASecondPass) {
+    const std::vector<EventCommand> source =
+        List({MakeCommand(103), MakeCommand(103), MakeCommand(179, {3}), Op(1, 1, 0, 1, 0, 0, 1),
+              MakeCommand(111, {1, 2000001, 2, 2}, {}, 1), MakeCommand(401, {1}, {}, 1), MakeCommand(171, {}, {}, 2),
+              MakeCommand(499, {}, {}, 1), MakeCommand(498), MakeCommand(213, {}, {"end"}), Op(2, 99, 0, 0, 0),
+              MakeCommand(212, {}, {"end"})});
+    for (int n = 1; n < 8; ++n) CommonEvents[static_cast<size_t>(n)].commands = source;
+    OptimizeCommonEvents();
+    std::vector<EventCommand> copy = CommonEvents[3].commands;
+    std::vector<std::vector<int32_t>> blocks;
+    for (size_t i = 0; i < copy.size(); ++i) {
+        const EventCommand& prepared = CommonEvents[3].commands[i];
+        blocks.emplace_back(prepared.jumpBlock.begin(), prepared.jumpBlock.end());
+        EXPECT_EQ(copy[i].jumpBlock, prepared.jumpBlock) << i;
+        if (!prepared.jumpBlock.empty()) EXPECT_NE(copy[i].jumpBlock.data(), prepared.jumpBlock.data()) << i;
+        if (!prepared.operandRefs.empty()) EXPECT_NE(copy[i].operandRefs.data(), prepared.operandRefs.data()) << i;
+    }
+    ASSERT_EQ(copy[2].intArgs[0], 179);
+    ASSERT_EQ(copy[4].intArgs[0], 111002);
+
+    // Common event 3 grows: its commands move to new storage and run as before.
+    CommonEvents[3].commands.reserve(4 * CommonEvents[3].commands.capacity());
+    EventInterpreter interpreter;
+    interpreter.Start(CommandListRef::Common(3), -1, 3);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 2);   // the break at the second pass
+    EXPECT_EQ(V(2), 0);   // the jump skipped the operation
+
+    // Every list is replaced and prepared again: the old chunks go, the copy keeps its blocks.
+    for (int n = 1; n < 8; ++n) {
+        CommonEvents[static_cast<size_t>(n)].commands =
+            List({MakeCommand(103), MakeCommand(103), MakeCommand(103), MakeCommand(179, {0}), MakeCommand(498),
+                  MakeCommand(170), MakeCommand(171, {}, {}, 1), MakeCommand(498), Op(3, 4, 5, 0, 2)});
+    }
+    OptimizeCommonEvents();
+    for (size_t i = 0; i < copy.size(); ++i) {
+        EXPECT_EQ(std::vector<int32_t>(copy[i].jumpBlock.begin(), copy[i].jumpBlock.end()), blocks[i]) << i;
+    }
+    SetV(1, 0);
+    EventInterpreter copyRunner;
+    StartMapList(copyRunner, 1, copy);
+    Frame(copyRunner);
+    EXPECT_EQ(V(1), 2);
+    EXPECT_EQ(V(2), 0);
+}
+
 // The block a prepared label jump must carry: what the plain command's scan finds, with raw names.
 std::vector<int32_t> PlainLabelBlock(const std::vector<EventCommand>& list, size_t i) {
     const std::string name = list[i].stringArgs.empty() ? std::string() : list[i].stringArgs[0];
@@ -220,7 +269,8 @@ TEST_F(OptimizeTest, GeneratedLabelJumpsCarryWhatThePlainScanFinds) {
         for (size_t i = 0; i < result.size(); ++i) {
             if (result[i].intArgs[0] != 213) continue;
             SCOPED_TRACE(i);
-            EXPECT_EQ(result[i].jumpBlock, PlainLabelBlock(result, i));
+            const auto& block = result[i].jumpBlock;
+            EXPECT_EQ(std::vector<int32_t>(block.begin(), block.end()), PlainLabelBlock(result, i));
             prepared += result[i].jumpBlock.empty() ? 0 : 1;
         }
     }
