@@ -45,8 +45,8 @@ struct PassScratch {
     PreparedArena arena;
     std::vector<int32_t> loops;   // loop starts or ends of the forward and backward walks
     std::vector<int32_t> block;   // a label jump's block being built
-    std::vector<LabelScanStep> labelSteps;
-    bool labelStepsBuilt = false;
+    bool hasLabelJump = false;              // the list has a 213
+    std::vector<LabelScanStep> labelSteps;  // built by the backward walk when it has
     std::vector<int32_t> open;
     std::vector<int32_t> changes;
 };
@@ -54,15 +54,17 @@ struct PassScratch {
 // Turns a command of an earlier pass back into its editor form.
 void Unprepare(EventCommand& command) {
     int32_t& code = CodeOf(command);
-    if (code >= 111000 && code <= 111006) code = 111;
-    if (code >= 210000 && code <= 210041) code = 121;
-    if (code == 103000) code = 103;
-    if (code == 171000) code = 171;
-    if (code == 176000) code = 176;
-    if (code == 179000) code = 179;
-    if (code == 498000 || code == 498001) code = 498;
-    if (code == 420000) code = 420;
-    if (code >= 250100 && code <= 250115) code = 250;
+    if (code >= 103000) {  // the lowest fast code; the editor's codes stay below it
+        if (code >= 111000 && code <= 111006) code = 111;
+        if (code >= 210000 && code <= 210041) code = 121;
+        if (code == 103000) code = 103;
+        if (code == 171000) code = 171;
+        if (code == 176000) code = 176;
+        if (code == 179000) code = 179;
+        if (code == 498000 || code == 498001) code = 498;
+        if (code == 420000) code = 420;
+        if (code >= 250100 && code <= 250115) code = 250;
+    }
     // A command never prepared is only read: the pass's first walk over a fresh list writes
     // nothing but what it prepares.
     if (!command.jumpBlock.empty()) command.jumpBlock.clear();
@@ -100,6 +102,7 @@ void ForwardPass(std::vector<EventCommand>& list, PassScratch& scratch) {
             continue;
         }
         if (i > 0) endRun(i - 1);
+        if (code == 213) scratch.hasLabelJump = true;
         if (code == 170 || code == 179) {
             starts.push_back(static_cast<int32_t>(i));
         } else if (code == 498) {
@@ -120,10 +123,24 @@ void LinkLoopEnds(std::vector<EventCommand>& list, PassScratch& scratch) {
         if (ends.size() > 1) ends.pop_back();
         return top;
     };
+    std::vector<LabelScanStep>& steps = scratch.labelSteps;
+    steps.clear();
     for (size_t k = list.size(); k-- > 0;) {
         EventCommand& command = list[k];
         const int32_t code = CodeOf(command);
         const int32_t top = ends.back();
+        if (scratch.hasLabelJump) {
+            // What a label scan needs, in reverse (turned round after the walk). The codes that
+            // this walk writes keep each command's kind of step.
+            const auto index = static_cast<int32_t>(k);
+            if (code == 170 || code == 179 || code == 179000) {
+                steps.push_back({LabelScanStep::kLoopStart, index, command.indent * 10 + (code == 170 ? 1 : 0), nullptr});
+            } else if (code == 498 || code == 498000 || code == 498001) {
+                steps.push_back({LabelScanStep::kLoopEnd, index, 0, nullptr});
+            } else if (code == 212 && !command.stringArgs.empty()) {
+                steps.push_back({LabelScanStep::kLabel, index, 0, &command.stringArgs[0]});
+            }
+        }
         if (code == 498) {
             ends.push_back(static_cast<int32_t>(k));
         } else if (code == 170) {
@@ -157,6 +174,7 @@ void LinkLoopEnds(std::vector<EventCommand>& list, PassScratch& scratch) {
             }
         }
     }
+    std::reverse(steps.begin(), steps.end());
 }
 
 // The index of the next command after i at i's indent, the last command at the latest.
@@ -165,24 +183,6 @@ int32_t NextAtSameIndent(const std::vector<EventCommand>& list, size_t i) {
     size_t k = i + 1;
     while (k < last && list[k].indent != list[i].indent) ++k;
     return static_cast<int32_t>(k < last ? k : last);
-}
-
-void BuildLabelSteps(const std::vector<EventCommand>& list, PassScratch& scratch) {
-    scratch.labelSteps.clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const EventCommand& command = list[i];
-        const int32_t code = CodeOf(command);
-        const auto index = static_cast<int32_t>(i);
-        if (code == 170 || code == 179 || code == 179000) {
-            scratch.labelSteps.push_back(
-                {LabelScanStep::kLoopStart, index, command.indent * 10 + (code == 170 ? 1 : 0), nullptr});
-        } else if (code == 498 || code == 498000 || code == 498001) {
-            scratch.labelSteps.push_back({LabelScanStep::kLoopEnd, index, 0, nullptr});
-        } else if (code == 212 && !command.stringArgs.empty()) {
-            scratch.labelSteps.push_back({LabelScanStep::kLabel, index, 0, &command.stringArgs[0]});
-        }
-    }
-    scratch.labelStepsBuilt = true;
 }
 
 // The label scan of the jump at jumpIndex (as the plain command scans, with raw names) over the
@@ -241,7 +241,6 @@ void PrepareLabelJump(std::vector<EventCommand>& list, size_t i, PassScratch& sc
     static const std::string kNoName;
     const std::string& name = command.stringArgs.empty() ? kNoName : command.stringArgs[0];
     if (name.find('\\') != std::string::npos) return;
-    if (!scratch.labelStepsBuilt) BuildLabelSteps(list, scratch);
     const int32_t label = ScanLabelSteps(scratch, static_cast<int32_t>(i), name);
     if (label < 0) return;
     std::vector<int32_t>& block = scratch.block;
@@ -428,7 +427,7 @@ void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex, PreparedAre
 
 void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScratch& scratch) {
     if (list.empty()) return;
-    scratch.labelStepsBuilt = false;
+    scratch.hasLabelJump = false;
     ForwardPass(list, scratch);
     LinkLoopEnds(list, scratch);
     for (size_t i = 0; i < list.size(); ++i) {
