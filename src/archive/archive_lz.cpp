@@ -135,8 +135,8 @@ inline void Store16(uint8_t* to, uint64_t low, uint64_t high) {
     const bool one = distance == 1;
     const uint8_t* const from = one ? outStart : out - distance;
 #if defined(__SSE2__)
-    const __m128i repeated = _mm_set1_epi8(static_cast<char>(out[-1]));
-    const __m128i pick = _mm_set1_epi8(static_cast<char>(-static_cast<int>(one)));
+    const __m128i repeated = _mm_set1_epi64x(static_cast<long long>(out[-1] * 0x0101010101010101ull));
+    const __m128i pick = _mm_set1_epi64x(-static_cast<long long>(one));
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_or_si128(_mm_and_si128(pick, repeated), _mm_andnot_si128(pick, chunk)));
@@ -225,8 +225,8 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
                 (static_cast<uint32_t>(word >> (16 + 8 * lengthBytes)) & kDistanceMask[distanceBytes]) + 1;
             in += 2 + lengthBytes + distanceBytes;
             if (__builtin_expect(distance > static_cast<size_t>(out - outStart), 0)) return std::nullopt;
-            if (__builtin_expect(length > static_cast<size_t>(outEnd - out), 0)) return std::nullopt;
             if (__builtin_expect(length > 32, 0)) {
+                if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
                 CopyMatch(out, distance, length, outEnd);
             } else {
                 CopyShortMatch(out, distance, outStart);
