@@ -101,7 +101,6 @@ inline void Store16(uint8_t* to, uint64_t low, uint64_t high) {
     }
 }
 
-
 // The bytes at `out` that a back reference of at most 32 bytes produces, written as 32 bytes (the
 // caller has room for them; bytes past the reference's length are overwritten later). Distances
 // of 1 and of 16 or more, most of them, share one path with no branch: a distance of one repeats
@@ -177,7 +176,7 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     uint8_t* const outEnd = outStart + decodedSize;
 
     // Whole words where both sides have room for them: literals are copied eight at once up to
-    // the next key code, and back references in chunks of sixteen. The chunks may write up to 31
+    // the next key code, and back references in chunks of sixteen. The chunks may write up to 28
     // bytes past what they produce, never past the destination; later bytes overwrite them.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
