@@ -208,8 +208,10 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
                 std::memcpy(&word, in, 8);
             }
             // The key code, its code byte, a length byte and up to three distance bytes: all
-            // within the word, so that the next one waits for no more than one read.
-            const auto c = static_cast<uint8_t>(word >> 8);
+            // within the word. The code byte, which says where the next token starts, is read on
+            // its own as well: the next token waits on it, and a byte read is one step shorter
+            // than taking it out of the word.
+            const uint8_t c = in[1];
             if (__builtin_expect(c == keyCode, 0)) {
                 *out++ = keyCode;
                 in += 2;
