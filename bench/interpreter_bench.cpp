@@ -112,6 +112,13 @@ std::vector<EventCommand> PassList() {
     return Closed(std::move(list));
 }
 
+// Every common event gets a new copy of the list, as a load reads them: assigning over the old
+// lists would leave their prepared blocks' buffers in place for the next pass to reuse.
+void FreshLists(const std::vector<EventCommand>& list) {
+    for (CommonEvent& event : CommonEvents) std::vector<EventCommand>().swap(event.commands);
+    for (CommonEvent& event : CommonEvents) event.commands = list;
+}
+
 void BM_SpeedUpPass(benchmark::State& state) {
     SetUpWorld();
     double walkSeconds = 0.0;
@@ -120,13 +127,13 @@ void BM_SpeedUpPass(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ResizeCommonEvents(1000);
-        for (CommonEvent& event : CommonEvents) event.commands = list;
+        FreshLists(list);
         state.ResumeTiming();
         OptimizeCommonEvents();
         state.PauseTiming();
         // The floor in the same iteration: one walk that touches what the pass must read of
         // every command (its code, indent and texts) on lists as freshly copied.
-        for (CommonEvent& event : CommonEvents) event.commands = list;
+        FreshLists(list);
         const auto start = std::chrono::steady_clock::now();
         int64_t sum = 0;
         for (const CommonEvent& event : CommonEvents) {

@@ -3,6 +3,7 @@
 // resolved, and the simplest of them a fast code that the dispatch runs inline. A second pass
 // (after a ".common" file is loaded) first turns every prepared command back and prepares it
 // again, so it gives the same codes and blocks.
+#include <algorithm>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -139,23 +140,115 @@ int32_t NextAtSameIndent(const std::vector<EventCommand>& list, size_t i) {
     return static_cast<int32_t>(k < last ? k : last);
 }
 
-void PrepareLabelJump(std::vector<EventCommand>& list, size_t i) {
+// What a label scan needs of a list: its loop starts and ends and its labels, in order. Every
+// other command leaves the scan as it is, so scanning these steps finds what a scan of the whole
+// list finds (the jump's own command is known by its index).
+struct LabelScanStep {
+    enum Kind : uint8_t { kLoopStart, kLoopEnd, kLabel };
+    Kind kind;
+    int32_t index;
+    int32_t value;             // a loop start: indent x 10 (+ 1 endless)
+    const std::string* name;   // a label's raw name
+};
+
+// Working storage of one pass, reused from list to list.
+struct PassScratch {
+    std::vector<int32_t> loops;   // loop starts or ends of the forward and backward walks
+    std::vector<LabelScanStep> labelSteps;
+    bool labelStepsBuilt = false;
+    std::vector<int32_t> open;
+    std::vector<int32_t> changes;
+};
+
+void BuildLabelSteps(const std::vector<EventCommand>& list, PassScratch& scratch) {
+    scratch.labelSteps.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const EventCommand& command = list[i];
+        const int32_t code = CodeOf(command);
+        const auto index = static_cast<int32_t>(i);
+        if (code == 170 || code == 179 || code == 179000) {
+            scratch.labelSteps.push_back(
+                {LabelScanStep::kLoopStart, index, command.indent * 10 + (code == 170 ? 1 : 0), nullptr});
+        } else if (code == 498 || code == 498000 || code == 498001) {
+            scratch.labelSteps.push_back({LabelScanStep::kLoopEnd, index, 0, nullptr});
+        } else if (code == 212 && !command.stringArgs.empty()) {
+            scratch.labelSteps.push_back({LabelScanStep::kLabel, index, 0, &command.stringArgs[0]});
+        }
+    }
+    scratch.labelStepsBuilt = true;
+}
+
+// The label scan of the jump at jumpIndex (as the plain command scans, with raw names) over the
+// list's steps: the label's index, or -1, and the loop-stack changes in scratch.changes.
+int32_t ScanLabelSteps(PassScratch& scratch, int32_t jumpIndex, const std::string& target) {
+    std::vector<int32_t>& open = scratch.open;
+    std::vector<int32_t>& changes = scratch.changes;
+    open.clear();
+    changes.clear();
+    enum { kBefore, kFoundBefore, kAfter } state = kBefore;
+    int32_t label = -1;
+    for (const LabelScanStep& step : scratch.labelSteps) {
+        if (state == kBefore && step.index > jumpIndex) state = kAfter;
+        if (state == kBefore) {
+            // Loops open at the jump, or at the first matching label before it.
+            if (step.kind == LabelScanStep::kLoopStart) {
+                open.push_back(step.value);
+            } else if (step.kind == LabelScanStep::kLoopEnd) {
+                if (!open.empty()) open.pop_back();
+            } else if (*step.name == target) {
+                label = step.index;
+                state = kFoundBefore;
+            }
+        } else if (state == kFoundBefore) {
+            // From the label to the jump: the loops the jump must undo, in reverse (turned
+            // round below).
+            if (step.index > jumpIndex) break;
+            if (step.kind == LabelScanStep::kLoopStart) {
+                open.push_back(step.value);
+                changes.push_back(kLabelScanPop);
+            } else if (step.kind == LabelScanStep::kLoopEnd && !open.empty()) {
+                changes.push_back(open.back());
+                open.pop_back();
+            }
+        } else {
+            if (step.kind == LabelScanStep::kLoopEnd) {
+                if (!open.empty()) open.pop_back();
+                changes.push_back(kLabelScanPop);
+            } else if (step.kind == LabelScanStep::kLoopStart) {
+                open.push_back(step.value);
+                changes.push_back(step.value);
+            } else if (*step.name == target) {
+                label = step.index;
+                break;
+            }
+        }
+    }
+    if (label < 0) changes.clear();
+    if (state == kFoundBefore) std::reverse(changes.begin(), changes.end());
+    return label;
+}
+
+void PrepareLabelJump(std::vector<EventCommand>& list, size_t i, PassScratch& scratch) {
     EventCommand& command = list[i];
     command.jumpBlock.clear();
-    const std::string name = command.stringArgs.empty() ? std::string() : command.stringArgs[0];
+    static const std::string kNoName;
+    const std::string& name = command.stringArgs.empty() ? kNoName : command.stringArgs[0];
     if (name.find('\\') != std::string::npos) return;
-    std::vector<int32_t> changes;
-    const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
-                                       [](const std::string& text) -> const std::string& { return text; }, changes);
+    if (!scratch.labelStepsBuilt) BuildLabelSteps(list, scratch);
+    const int32_t label = ScanLabelSteps(scratch, static_cast<int32_t>(i), name);
     if (label < 0) return;
-    command.jumpBlock = {1, label, static_cast<int32_t>(changes.size())};
-    for (int32_t change : changes) {
+    std::vector<int32_t>& block = command.jumpBlock;
+    block.reserve(3 + 2 * scratch.changes.size());
+    block.push_back(1);
+    block.push_back(label);
+    block.push_back(static_cast<int32_t>(scratch.changes.size()));
+    for (int32_t change : scratch.changes) {
         if (change == kLabelScanPop) {
-            command.jumpBlock.push_back(-1);
-            command.jumpBlock.push_back(-1);
+            block.push_back(-1);
+            block.push_back(-1);
         } else {
-            command.jumpBlock.push_back(change / 10);
-            command.jumpBlock.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
+            block.push_back(change / 10);
+            block.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
         }
     }
 }
@@ -321,8 +414,9 @@ void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
     CodeOf(command) = 250100 + mode;
 }
 
-void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
+void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScratch& scratch) {
     if (list.empty()) return;
+    scratch.labelStepsBuilt = false;
     ForwardPass(list);
     LinkLoopEnds(list);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -334,7 +428,7 @@ void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
                     CodeOf(command) = 103;
                 }
                 break;
-            case 213: PrepareLabelJump(list, i); break;
+            case 213: PrepareLabelJump(list, i, scratch); break;
             case 401:
                 if (command.jumpBlock.empty()) command.jumpBlock = {1, NextAtSameIndent(list, i)};
                 break;
@@ -377,8 +471,9 @@ void OptimizeCommonEvents() {
         kit::WaitTimer(400);
         return;
     }
+    PassScratch scratch;
     for (size_t n = 0; n < CommonEvents.size(); ++n) {
         if (n % 40 == 0) kit::ProcessMessage();
-        OptimizeList(CommonEvents[n].commands, static_cast<int32_t>(n));
+        OptimizeList(CommonEvents[n].commands, static_cast<int32_t>(n), scratch);
     }
 }

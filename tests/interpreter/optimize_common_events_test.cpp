@@ -8,6 +8,7 @@
 #include "catalog/format_text.h"
 #include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
+#include "interpreter/label_scan.h"
 #include "common/random.h"
 
 namespace ruvo_test {
@@ -166,6 +167,64 @@ TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
     EXPECT_EQ(errors.errors()[0].line1,
               FormatText(TranslateText(u"DB操作：データ番号がマイナスです！ => データ %d"), -3));
     EXPECT_EQ(errors.errors()[1].line1, TranslateText(u"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"));
+}
+
+// The block a prepared label jump must carry: what the plain command's scan finds, with raw names.
+std::vector<int32_t> PlainLabelBlock(const std::vector<EventCommand>& list, size_t i) {
+    const std::string name = list[i].stringArgs.empty() ? std::string() : list[i].stringArgs[0];
+    if (name.find('\\') != std::string::npos) return {};
+    std::vector<int32_t> changes;
+    const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
+                                       [](const std::string& text) -> const std::string& { return text; }, changes);
+    if (label < 0) return {};
+    std::vector<int32_t> block{1, label, static_cast<int32_t>(changes.size())};
+    for (int32_t change : changes) {
+        block.push_back(change == kLabelScanPop ? -1 : change / 10);
+        block.push_back(change == kLabelScanPop ? -1 : change % 10 == 1 ? kEndlessLoopPasses : 0);
+    }
+    return block;
+}
+
+// Jumps backward and forward, repeated and missing names, labels without a name, loops of every
+// kind with ends left over or missing: each prepared jump carries what the plain scan finds.
+TEST_F(OptimizeTest, GeneratedLabelJumpsCarryWhatThePlainScanFinds) {
+    std::mt19937 rng(5);
+    const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const std::vector<std::string> names = {"a", "b", "", "c\\d"};
+    int prepared = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<EventCommand> list;
+        const int length = 1 + pick(60);
+        for (int k = 0; k < length; ++k) {
+            const auto indent = static_cast<uint8_t>(pick(4));
+            switch (pick(9)) {
+                case 0: list.push_back(MakeCommand(170, {}, {}, indent)); break;
+                case 1: list.push_back(MakeCommand(179, {pick(3)}, {}, indent)); break;
+                case 2:
+                case 3: list.push_back(MakeCommand(498, {}, {}, indent)); break;
+                case 4:
+                    list.push_back(pick(5) == 0 ? MakeCommand(212, {}, {}, indent)
+                                                : MakeCommand(212, {}, {names[static_cast<size_t>(pick(3))]}, indent));
+                    break;
+                case 5:
+                case 6: list.push_back(MakeCommand(213, {}, {names[static_cast<size_t>(pick(4))]}, indent)); break;
+                case 7: list.push_back(MakeCommand(103, {}, {}, indent)); break;
+                default: list.push_back(Op(1, 2, 3, 1, 0)); break;
+            }
+        }
+        list.push_back(MakeCommand(kEndMarker));
+        CommonEvents[1].commands = list;
+        OptimizeCommonEvents();
+        const std::vector<EventCommand>& result = CommonEvents[1].commands;
+        for (size_t i = 0; i < result.size(); ++i) {
+            if (result[i].intArgs[0] != 213) continue;
+            SCOPED_TRACE(i);
+            EXPECT_EQ(result[i].jumpBlock, PlainLabelBlock(result, i));
+            prepared += result[i].jumpBlock.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(prepared, 300);
 }
 
 // ---- Generated lists ----
