@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/render_list.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "common/text_markers.h"
 #include "display/font_cache.h"
-#include "display/text_codes.h"
 #include "display/text_expand.h"
 #include "display/text_object.h"
 #include "gamedata/database.h"
@@ -17,6 +16,7 @@
 #include "map/game_map.h"
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
+#include "platform/render/render_list.h"
 #include "platform/render/window.h"
 #include "platform/text/unicode.h"
 #include "shell/start_up.h"
