@@ -181,12 +181,12 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
     // The fast loop runs while the code has 16 bytes left and the output 64 bytes of room, tested
-    // before each token: one token reads at most 15 bytes of code (seven literals, then a key code with its code byte, a
-    // length byte and three distance bytes, all read as one word) and writes at most 39 bytes
-    // (eight for the literals, 32 for a back reference), so none of those needs a test of its
-    // own, and a back reference of at most 32 bytes fits in the room without one either. What
-    // the code states is still checked: a back reference must reach no further back than the
-    // first byte, and a longer one no further on than the stated size.
+    // before each token: one token reads at most 15 bytes of code (seven literals, then a key code
+    // with its code byte, a length byte and three distance bytes, all read as one word) and writes at
+    // most 39 bytes (eight for the literals, 32 for a back reference), so none of those needs a test
+    // of its own, and a back reference of at most 32 bytes fits in the room without one either. What
+    // the code states is still checked: a back reference must reach no further back than the first
+    // byte, and a longer one no further on than the stated size.
     constexpr ptrdiff_t kFastCodeMargin = 16;
     constexpr ptrdiff_t kFastOutMargin = 64;
     // One token, with its literals before it; false when the code is damaged.
