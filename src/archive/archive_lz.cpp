@@ -180,60 +180,70 @@ std::optional<uint32_t> DecodeLz(std::span<const uint8_t> source, std::span<uint
     // bytes past what they produce, never past the destination; later bytes overwrite them.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t keyPattern = keyCode * kOnes;
-    // The fast loop runs while the code has 16 bytes left and the output 64 bytes of room: one
-    // turn reads at most 15 bytes of code (seven literals, then a key code with its code byte, a
-    // length byte and three distance bytes, all read as one word) and writes at most 39 bytes
-    // (eight for the literals, 32 for a back reference), so none of those needs a test of its
-    // own, and a back reference of at most 32 bytes fits in the room without one either. What
-    // the code states is still checked: a back reference must reach no further back than the
-    // first byte, and a longer one no further on than the stated size.
+    // The fast loop runs while the code has 16 bytes left and the output 64 bytes of room, tested
+    // before each token: one token reads at most 15 bytes of code (seven literals, then a key code
+    // with its code byte, a length byte and three distance bytes, all read as one word) and writes at
+    // most 39 bytes (eight for the literals, 32 for a back reference), so none of those needs a test
+    // of its own, and a back reference of at most 32 bytes fits in the room without one either. What
+    // the code states is still checked: a back reference must reach no further back than the first
+    // byte, and a longer one no further on than the stated size.
     constexpr ptrdiff_t kFastCodeMargin = 16;
     constexpr ptrdiff_t kFastOutMargin = 64;
-    while (in < inEnd) {
-        while (inEnd - in >= kFastCodeMargin && outEnd - out >= kFastOutMargin) {
-            uint64_t word;
+    // One token, with its literals before it; false when the code is damaged.
+    const auto fastToken = [&]() __attribute__((always_inline)) -> bool {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        if ((word & 0xFF) != keyCode) {
+            std::memcpy(out, in, 8);
+            const uint64_t x = word ^ keyPattern;
+            const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
+            if (__builtin_expect(keyBytes == 0, 0)) {
+                in += 8;
+                out += 8;
+                return true;
+            }
+            const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
+            in += literals;
+            out += literals;
             std::memcpy(&word, in, 8);
-            if ((word & 0xFF) != keyCode) {
-                std::memcpy(out, in, 8);
-                const uint64_t x = word ^ keyPattern;
-                const uint64_t keyBytes = (x - kOnes) & ~x & (kOnes << 7);  // the first is exact
-                if (__builtin_expect(keyBytes == 0, 0)) {
-                    in += 8;
-                    out += 8;
-                    continue;
-                }
-                const auto literals = static_cast<size_t>(__builtin_ctzll(keyBytes) >> 3);
-                in += literals;
-                out += literals;
-                std::memcpy(&word, in, 8);
-            }
-            // The key code, its code byte, a length byte and up to three distance bytes: all
-            // within the word. The code byte, which says where the next token starts, is read on
-            // its own as well: the next token waits on it, and a byte read is one step shorter
-            // than taking it out of the word.
-            const uint8_t c = in[1];
-            if (__builtin_expect(c == keyCode, 0)) {
-                *out++ = keyCode;
-                in += 2;
-                continue;
-            }
-            const unsigned code = c > keyCode ? c - 1u : c;
-            const unsigned lengthBytes = (code >> 2) & 1;
-            const size_t length =
-                (code >> 3) + 4 + (lengthBytes != 0 ? static_cast<size_t>((word >> 16) & 0xFF) << 5 : 0);
-            const unsigned distanceBytes = (code & 3) + 1;
-            if (__builtin_expect(distanceBytes > 3, 0)) return std::nullopt;
-            const size_t distance =
-                (static_cast<uint32_t>(word >> (16 + 8 * lengthBytes)) & kDistanceMask[distanceBytes]) + 1;
-            in += 2 + lengthBytes + distanceBytes;
-            if (__builtin_expect(distance > static_cast<size_t>(out - outStart), 0)) return std::nullopt;
-            if (__builtin_expect(length > 32, 0)) {
-                if (length > static_cast<size_t>(outEnd - out)) return std::nullopt;
-                CopyMatch(out, distance, length, outEnd);
-            } else {
-                CopyShortMatch(out, distance, outStart);
-            }
-            out += length;
+        }
+        // The key code, its code byte, a length byte and up to three distance bytes: all
+        // within the word. The code byte, which says where the next token starts, is read on
+        // its own as well: the next token waits on it, and a byte read is one step shorter
+        // than taking it out of the word.
+        const uint8_t c = in[1];
+        if (__builtin_expect(c == keyCode, 0)) {
+            *out++ = keyCode;
+            in += 2;
+            return true;
+        }
+        const unsigned code = c > keyCode ? c - 1u : c;
+        const unsigned lengthBytes = (code >> 2) & 1;
+        const size_t length =
+            (code >> 3) + 4 + (lengthBytes != 0 ? static_cast<size_t>((word >> 16) & 0xFF) << 5 : 0);
+        const unsigned distanceBytes = (code & 3) + 1;
+        if (__builtin_expect(distanceBytes > 3, 0)) return false;
+        const size_t distance =
+            (static_cast<uint32_t>(word >> (16 + 8 * lengthBytes)) & kDistanceMask[distanceBytes]) + 1;
+        in += 2 + lengthBytes + distanceBytes;
+        if (__builtin_expect(distance > static_cast<size_t>(out - outStart), 0)) return false;
+        if (__builtin_expect(length > 32, 0)) {
+            if (length > static_cast<size_t>(outEnd - out)) return false;
+            CopyMatch(out, distance, length, outEnd);
+        } else {
+            CopyShortMatch(out, distance, outStart);
+        }
+        out += length;
+        return true;
+    };
+    while (in < inEnd) {
+        // Two tokens a turn: each copy of the token's branches is predicted on its own, which
+        // measured faster than one.
+        for (;;) {
+            if (inEnd - in < kFastCodeMargin || outEnd - out < kFastOutMargin) break;
+            if (__builtin_expect(!fastToken(), 0)) return std::nullopt;
+            if (inEnd - in < kFastCodeMargin || outEnd - out < kFastOutMargin) break;
+            if (__builtin_expect(!fastToken(), 0)) return std::nullopt;
         }
         if (in >= inEnd) break;
         while (inEnd - in >= 8 && outEnd - out >= 8 && *in != keyCode) {
