@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_characters.h"
+#include "platform/render/render_list.h"
 #include "platform/render/draw.h"
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
@@ -12,24 +14,7 @@
 
 namespace {
 
-constexpr int kGlyphsPerFrame = 2000;
 constexpr int kFontSize = 24;
-
-// A message window and menus' worth of text: Japanese with some ASCII, one string per character
-// as the text renderer draws it.
-std::vector<std::string> FrameCharacters() {
-    const std::u16string sample =
-        u"勇者ソフィアは魔王の城へ向かった。「表に出ろ！」HP 120/120 MP 35/40 "
-        u"アイテムを手に入れた：ポーション x3、エリクサー x1 装備 攻撃力 防御力 素早さ";
-    std::vector<std::string> characters;
-    while (characters.size() < kGlyphsPerFrame) {
-        for (char16_t c : sample) {
-            if (characters.size() == kGlyphsPerFrame) break;
-            characters.push_back(kit::Utf16ToUtf8(std::u16string_view(&c, 1)));
-        }
-    }
-    return characters;
-}
 
 struct Screen {
     Screen() {
@@ -53,6 +38,7 @@ void DrawFrame(const std::vector<std::string>& characters, int font) {
         kit::DrawStringToHandle(x, y, c, 0xFFFFFF, font, 0x000000);
         x += width + 2;
     }
+    kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
 }
 
 void BM_AntialiasedEdgedGlyphsPerFrame(benchmark::State& state) {
@@ -85,6 +71,7 @@ void BM_AntialiasedEdgedLinesPerFrame(benchmark::State& state) {
             kit::DrawStringToHandle(8, y, line, 0xFFFFFF, font, 0x000000);
             y = y + kFontSize + 2 > 472 ? 8 : y + kFontSize + 2;
         }
+        kit::render::FlushDraws();
     };
     draw();
     for (auto _ : state) draw();

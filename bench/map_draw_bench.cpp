@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "common/globals.h"
 #include "display/image_cache.h"
 #include "gamedata/database.h"
@@ -159,6 +160,7 @@ void MapFrame(benchmark::State& state, int width, int height, int zoom, double g
             CurrentMap.frameCounter = frame++;
             const auto start = Clock::now();
             scene.DrawMap();
+            kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
             elapsed += Clock::now() - start;
             scene.UpdateBackground();
             scene.UpdateFog();

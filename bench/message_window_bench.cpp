@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "common/globals.h"
 #include "display/font_cache.h"
 #include "display/image_cache.h"
@@ -111,6 +112,7 @@ void BM_MessageAndChoiceWindowFrame(benchmark::State& state) {
             x += width;
             if (x > ScreenWidth - 40) x = 16, y += 27;
         }
+        kit::render::FlushDraws();
     };
     floorFrame();
 
@@ -119,6 +121,7 @@ void BM_MessageAndChoiceWindowFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         frame();
+        kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
         const auto t1 = Clock::now();
         floorFrame();
         const auto t2 = Clock::now();

@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "common/globals.h"
 #include "display/font_cache.h"
 #include "display/picture_list.h"
@@ -194,6 +195,7 @@ void PictureFrame(benchmark::State& state, double goalMs, Draw draw) {
         const int64_t before = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = Clock::now();
         draw(scene);
+        kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
         const auto t1 = Clock::now();
         allocations += gAllocations.load(std::memory_order_relaxed) - before;
         std::memcpy(to.data(), from.data(), pixels * 4);
@@ -238,6 +240,7 @@ void BM_PictureLayoutOnly(benchmark::State& state) {
         const int64_t before = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = Clock::now();
         for (size_t i = 0; i < count; ++i) DrawPicture(scene.pictures[i], false);
+        kit::render::FlushDraws();
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
         allocations += gAllocations.load(std::memory_order_relaxed) - before;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/render/render_list.h"
 #include "sprite_pixels.h"
 #include "platform/image/image_codec.h"
 #include "platform/render/draw.h"
@@ -265,6 +266,7 @@ void BM_AnchorSideBySide(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         kit();
+        kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
         const auto t1 = Clock::now();
         anchor();
         const auto t2 = Clock::now();

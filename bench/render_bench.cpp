@@ -11,7 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/render/render_list.h"
+#include "frame_characters.h"
 #include "sprite_pixels.h"
+#include "platform/font/font.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "platform/render/render_threads.h"
@@ -132,6 +135,7 @@ void FrameSideBySide(benchmark::State& state, const Draw& draw) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         draw();
+        kit::render::FlushDraws();  // the pixels drawn, not only the draws recorded
         const auto t1 = Clock::now();
         std::memcpy(to.data(), from.data(), pixels * 4);
         benchmark::DoNotOptimize(to.data());
@@ -198,5 +202,37 @@ void BM_FrameMapAndPictures(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FrameMapAndPictures)->Apply(FrameArgs);
+
+// Frames 2, 3 and 4 as one frame, the way a game draws them: the tile map, the pictures and
+// 2,000 anti-aliased edged glyphs of 24 pixels (the text of a message window and menus).
+void BM_FrameMapPicturesAndGlyphs(benchmark::State& state) {
+    const ThreadsFor threads(state);
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int font = kit::CreateFontToHandle("ＭＳ ゴシック", 24, 5,
+                                             kit::kFontTypeAntialiasingEdge8x8, kit::kCharSetUtf8, 1);
+    const std::vector<std::string> characters = FrameCharacters();
+    const auto glyphs = [&] {
+        int x = 8, y = 8;
+        for (const std::string& c : characters) {
+            const int width = kit::GetDrawStringWidthToHandle(c, font);
+            if (x + width > scene.width - 8) {
+                x = 8;
+                y += 26;
+                if (y + 24 > scene.height - 8) y = 8;
+            }
+            kit::DrawStringToHandle(x, y, c, 0xFFFFFF, font, 0x000000);
+            x += width + 2;
+        }
+    };
+    glyphs();  // warms the glyph cache
+    kit::render::FlushDraws();
+    FrameSideBySide(state, [&] {
+        scene.DrawMap();
+        scene.DrawPictures();
+        glyphs();
+    });
+    kit::DeleteFontToHandle(font);
+}
+BENCHMARK(BM_FrameMapPicturesAndGlyphs)->Apply(FrameArgs);
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "common/globals.h"
 #include "common/text.h"
+#include "common/text_markers.h"
 #include "display/font_cache.h"
-#include "display/text_codes.h"
 #include "display/text_expand.h"
 #include "display/text_object.h"
 #include "gamedata/database.h"
@@ -16,6 +16,7 @@
 #include "map/game_map.h"
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
+#include "platform/render/render_list.h"
 #include "platform/render/window.h"
 #include "platform/text/unicode.h"
 #include "shell/start_up.h"
@@ -215,6 +216,7 @@ void RunTextPass(benchmark::State& state, double goalMs, Pass pass) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         pass(text);
+        kit::render::FlushDraws();
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
         int width = 0;

@@ -15,9 +15,9 @@
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
 #include "platform/files/game_folder.h"
-#include "state/save_file.h"
+#include "shell/save_file.h"
+#include "shell/save_snapshot.h"
 #include "state/save_game.h"
-#include "state/save_snapshot.h"
 #include "support/sample_game_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

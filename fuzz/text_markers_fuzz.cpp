@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "display/text_expand.h"
 #include "display/text_object.h"
 #include "fuzz_support.h"

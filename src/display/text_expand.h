@@ -1,5 +1,5 @@
 #pragma once
-// Text-code expansion: the one place where the escape codes of a text (display/text_codes.h)
+// Text-code expansion: the one place where the escape codes of a text (common/text_markers.h)
 // become values and internal markers.
 //
 // Value codes are replaced by the value they name, read through the variable store on

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/globals.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "gamedata/game_info.h"
 #include "platform/font/font.h"
 #include "platform/render/draw.h"

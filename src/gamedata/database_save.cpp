@@ -5,7 +5,7 @@
 #include "catalog/catalog.h"
 #include "common/globals.h"
 #include "common/report_error.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "gamedata/data_read_buffer.h"
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"

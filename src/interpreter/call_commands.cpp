@@ -4,7 +4,7 @@
 #include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/report_error.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_event.h"

@@ -1,7 +1,7 @@
 // Conditions: the numeric branch (111) and the string branch (112). Each records the number of
 // the first condition that holds (0 none) as the branch state of its indent.
 #include "common/text.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/prepared_operand.h"
 

@@ -15,7 +15,7 @@
 #include "interpreter/script_files.h"
 #include "platform/files/fs.h"
 #include "state/run_state.h"
-#include "state/save_cache.h"
+#include "state/save_game.h"
 
 namespace {
 

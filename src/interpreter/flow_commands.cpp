@@ -6,7 +6,7 @@
 #include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/report_error.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/label_scan.h"

@@ -7,7 +7,7 @@
 
 #include "catalog/catalog.h"
 #include "common/report_error.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_player.h"
 #include "state/system_state.h"

@@ -5,7 +5,7 @@
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "common/globals.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/text/unicode.h"
 #include "shell/debug_window.h"

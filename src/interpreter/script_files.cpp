@@ -24,7 +24,7 @@
 #include "shell/game_ini.h"
 #include "shell/run_loop.h"
 #include "shell/start_up.h"
-#include "state/save_cache.h"
+#include "state/save_game.h"
 #include "state/system_state.h"
 
 namespace {

@@ -7,14 +7,14 @@
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
+#include "common/random.h"
 #include "common/report_error.h"
 #include "common/text.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "interpreter/event_arithmetic.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/prepared_operand.h"
 #include "map/game_map.h"
-#include "common/random.h"
 #include "state/variable_store.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "common/paths.h"
 #include "common/report_error.h"
 #include "common/text.h"
-#include "display/text_codes.h"
+#include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "platform/files/fs.h"
 #include "platform/files/new_file.h"

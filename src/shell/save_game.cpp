@@ -20,11 +20,11 @@
 #include "shell/frame_stats.h"
 #include "shell/input_state.h"
 #include "shell/run_loop.h"
+#include "shell/save_cache.h"
+#include "shell/save_file.h"
+#include "shell/save_snapshot.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"
-#include "state/save_cache.h"
-#include "state/save_file.h"
-#include "state/save_snapshot.h"
 
 namespace {
 

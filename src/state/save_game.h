@@ -1,6 +1,7 @@
 #pragma once
 // Saving and loading a game: the operations behind the save and load commands and behind the
-// save-slot access. Both go through the save cache (save_cache.h).
+// save-slot access. Declared here for the commands; the shell, which holds the whole game's
+// state as saved, defines them (shell/save_game.cpp, and the save cache, shell/save_cache.h).
 //
 // A save copies the running game into the slot's snapshot and writes that to its file. A load
 // reads the file into the slot's snapshot; the whole file is read and checked before anything
@@ -8,9 +9,11 @@
 // good save loaded into the game (toLive) then replaces the running game, or starts a replay
 // (replayMode). Main thread only.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-struct SaveSnapshot;
+// The default base name of the save commands.
+inline constexpr std::string_view kDefaultSaveBaseName = "Save/SaveData";
 
 // True when the file was written, and also while a replay plays (nothing is written). False,
 // after a report where the player's rules ask for one, for a refused base name or a failed
@@ -23,7 +26,22 @@ bool SaveGame(int32_t slot, std::string_view baseName);
 // access within the same second of play time.
 bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseName);
 
-// Reads the body's sections, at the save buffer's position, into the snapshot (not live) or
-// into the running game, which is first reset (live). Always true; the outcome is in
-// SaveReadError. Stops at the first section that fails.
-bool RestoreSaveBody(SaveSnapshot& snapshot, bool toLive);
+// Writes every slot whose pending-write flag is 1 (in path order), then forgets them all.
+// While a save or load is using the save buffer (an error report in the middle of a load asks
+// for a flush), the writes wait for the next flush.
+void FlushSaveSlotWrites();
+
+// Forgets the cached state of a save file named below the game folder: it reads as missing
+// until written again, and its pending write is dropped. True when it was cached as loaded.
+bool InvalidateSaveSlot(std::string_view name);
+
+// A variable of a save slot without loading it into the game: 0 (or "") when the slot has no
+// usable save, for a negative slot (the string form gives an error text instead) and for the
+// self variables of the running event (1100000-1199999, integers only) and of the running
+// common event (1600000-1699999).
+int32_t ReadSaveSlotVariable(int32_t slot, int32_t id, std::string_view baseName);
+std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseName);
+// Changes a variable of a save slot; the file is written at once when the slot had no save,
+// and again at the end of the frame.
+void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName);
+void WriteSaveSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName);

@@ -6,7 +6,7 @@
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"

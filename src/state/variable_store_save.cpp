@@ -1,10 +1,10 @@
 // The variable store's section of the save body.
 #include <algorithm>
 
-#include "display/text_codes.h"
+#include "common/random.h"
+#include "common/text_markers.h"
 #include "gamedata/common_event.h"
 #include "gamedata/save_buffer.h"
-#include "common/random.h"
 #include "state/variable_store.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <climits>
 
+#include "common/text_markers.h"
 #include "display/picture_fixture.h"
-#include "display/text_codes.h"
 #include "gamedata/save_buffer.h"
 
 namespace ruvo_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/frame_call_log.h"
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "state/state_fixture.h"
 #include "state/variable_access.h"
 #include "support/error_recorder.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/globals.h"
+#include "common/text_markers.h"
 #include "display/font_cache.h"
 #include "display/image_cache.h"
-#include "display/text_codes.h"
 #include "display/text_object.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"

@@ -10,7 +10,7 @@
 
 #include "catalog/catalog.h"
 #include "interpreter/event_interpreter.h"
-#include "state/save_fixture.h"
+#include "shell/save_fixture.h"
 #include "state/variable_access.h"
 #include "support/event_writer.h"
 

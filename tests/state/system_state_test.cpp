@@ -41,6 +41,7 @@ protected:
         return screen;
     }
     static uint32_t At(int graph, int x = 1, int y = 1) {
+        kit::render::FlushDraws();
         const kit::Image& image = kit::render::FindGraph(graph)->store->image;
         return image.pixels[static_cast<size_t>(y) * image.width + x] | 0xFF000000u;
     }
@@ -135,6 +136,7 @@ TEST_F(SystemStateTest, EffectLayersFilterTheFrameOnTheBackScreen) {
         kit::DrawBox(0, 0, ScreenWidth, ScreenHeight, 0xFF808080u, 1);
         state.ApplyScreenEffects(1);
         state.ApplyScreenEffects(2);
+        kit::render::FlushDraws();
         return back.pixels[back.width + 1] | 0xFF000000u;
     };
     SystemState state;

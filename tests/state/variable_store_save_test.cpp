@@ -1,7 +1,7 @@
 // The variable store's section of the save body.
 #include <gtest/gtest.h>
 
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 #include "state/state_fixture.h"
 #include "support/data_file_writer.h"
 

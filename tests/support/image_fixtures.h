@@ -43,8 +43,11 @@ std::vector<uint32_t> PaintPixels(int width, int height, Colour colour) {
     return pixels;
 }
 
-// The pixels of a graph or screen.
-inline const kit::Image& GraphImage(int graph) { return kit::render::FindGraph(graph)->store->image; }
+// The pixels of a graph or screen, once every draw waiting is done.
+inline const kit::Image& GraphImage(int graph) {
+    kit::render::FlushDraws();
+    return kit::render::FindGraph(graph)->store->image;
+}
 inline uint32_t PixelAt(int graph, int x, int y) {
     const kit::Image& image = GraphImage(graph);
     return image.pixels[static_cast<size_t>(y) * image.width + x];

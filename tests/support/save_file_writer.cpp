@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gamedata/data_file_header.h"
-#include "state/save_file.h"
+#include "shell/save_file.h"
 
 namespace ruvo_test {
 

@@ -153,9 +153,13 @@ int ClampPosition(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
 }
 
-void Draw(int x, int y, const CoverageImage& image, uint32_t rgb) {
+// `keep`: what holds the image for as long as the renderer may still read it (null: the
+// renderer copies it).
+void Draw(int x, int y, const CoverageImage& image, uint32_t rgb,
+          std::shared_ptr<const void> keep = nullptr) {
     if (image.Empty()) return;
-    DrawCoverage(x, y, image.pixels.data(), image.width, image.height, image.width, rgb);
+    DrawCoverage(x, y, image.pixels.data(), image.width, image.height, image.width, rgb,
+                 std::move(keep));
 }
 
 int DrawWithCache(GlyphCache& cache, int x, int y, std::string_view text, uint32_t colour,
@@ -171,9 +175,10 @@ int DrawWithCache(GlyphCache& cache, int x, int y, std::string_view text, uint32
         for (const auto& g : glyphs) {
             if (pass == 0) {
                 Draw(ClampPosition(pen + g->left - edge), ClampPosition(int64_t{y} + g->top - edge),
-                     g->edge, edgeColour);
+                     g->edge, edgeColour, g);
             } else {
-                Draw(ClampPosition(pen + g->left), ClampPosition(int64_t{y} + g->top), g->fill, colour);
+                Draw(ClampPosition(pen + g->left), ClampPosition(int64_t{y} + g->top), g->fill, colour,
+                     g);
             }
             pen += g->advance;
         }

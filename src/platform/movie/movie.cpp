@@ -126,6 +126,7 @@ public:
         wake_.notify_all();  // room for the worker
         render::PixelStore& store = *store_;
         if (store.image.pixels.size() == due.pixels.size()) {
+            render::FlushDraws();  // the draws waiting may read the old picture
             store.image.pixels = std::move(due.pixels);
             store.Touch();
         }

@@ -7,6 +7,7 @@
 #include "platform/render/draw_coverage.h"
 #include "platform/render/graph_filter.h"
 #include "platform/render/graph_state.h"
+#include "platform/render/render_list.h"
 
 namespace kit {
 namespace {
@@ -18,13 +19,22 @@ using render::Region;
 
 // A graph ready to be drawn from: its pixels as a core source. When the graph shares its
 // pixels with the current draw screen, the source is a copy, so that reading and writing
-// never overlap.
+// never overlap. Draws recorded for the graph's pixels are run before it is read; a draw from
+// a copy is run before the copy goes.
 class GraphSource {
 public:
+    GraphSource() = default;
+    GraphSource(const GraphSource&) = delete;
+    GraphSource& operator=(const GraphSource&) = delete;
+    ~GraphSource() {
+        if (copied_) render::FlushDraws();
+    }
+
     // False for an unknown graph.
     bool Open(int handle, int transFlag) {
         GraphItem* graph = render::FindGraph(handle);
         if (graph == nullptr) return false;
+        if (graph->store.get() == render::PendingStore()) render::FlushDraws();
         graph_ = graph;
         const Rect r = render::GraphRect(*graph);
         Image& image = graph->store->image;
@@ -95,6 +105,25 @@ void End() {
     if (render::PixelStore* store = render::CurrentScreenStore()) store->Touch();
 }
 
+// The draws of the core, recorded for the current draw screen (render_list.h).
+void RecordBlit(const render::Target& target, const render::Paint& paint,
+                const render::Source& source, int64_t x, int64_t y) {
+    render::RecordBlit(render::CurrentScreenStore(), target, paint, source, x, y);
+}
+
+void RecordMapped(const render::Target& target, const render::Paint& paint,
+                  const render::Source& source, const Region& region, const Affine& toSource,
+                  render::Sampling sampling, bool tile) {
+    render::RecordMapped(render::CurrentScreenStore(), target, paint, source, region, toSource,
+                         sampling, tile);
+}
+
+void Shape(const render::Target& target, const render::Paint& paint, uint32_t rgb,
+           render::ShapeKind kind, const int64_t (&coords)[6], bool flag, int thickness) {
+    render::RecordShape(render::CurrentScreenStore(), target, paint, rgb, kind, coords, flag,
+                        thickness);
+}
+
 bool IsWhole(double value) {
     return std::isfinite(value) && std::floor(value) == value;
 }
@@ -111,8 +140,8 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
     if (IsWhole(p0.x) && IsWhole(p0.y) && std::fabs(p0.x) < 1e15 && std::fabs(p0.y) < 1e15 &&
         corners[1].x == p0.x + w && corners[1].y == p0.y && corners[2].x == p0.x + w &&
         corners[2].y == p0.y + h && corners[3].x == p0.x && corners[3].y == p0.y + h) {
-        render::Blit(target, paint, graph.For(render::Sampling::kNearest),
-                     static_cast<int64_t>(p0.x), static_cast<int64_t>(p0.y));
+        RecordBlit(target, paint, graph.For(render::Sampling::kNearest),
+                   static_cast<int64_t>(p0.x), static_cast<int64_t>(p0.y));
         return;
     }
     const Region region = render::QuadRegion(corners);
@@ -125,8 +154,7 @@ void DrawPlaced(const render::Target& target, const render::Paint& paint, GraphS
     }
     const render::Sampling sampling = render::CurrentSampling();
     const bool turned = toSource.uy != 0 || toSource.vx != 0;
-    render::DrawMapped(target, paint, graph.For(sampling, turned), region, toSource, sampling,
-                       false);
+    RecordMapped(target, paint, graph.For(sampling, turned), region, toSource, sampling, false);
 }
 
 // DrawRotaGraph3F's placement: the graph's point (cx, cy) (its centre when `centred`) at
@@ -210,7 +238,7 @@ int DrawGraph(int x, int y, int handle, int transFlag) {
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint)) return 0;
-    render::Blit(target, paint, graph.For(render::Sampling::kNearest), x, y);
+    RecordBlit(target, paint, graph.For(render::Sampling::kNearest), x, y);
     End();
     return 0;
 }
@@ -239,7 +267,7 @@ int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int heigh
     const int64_t top = reverseY != 0 ? int64_t{destY} + (int64_t{srcY} + height - y1)
                                       : int64_t{destY} + (y0 - srcY);
     if (reverseX == 0 && reverseY == 0) {
-        render::Blit(target, paint, part, left, top);
+        RecordBlit(target, paint, part, left, top);
     } else {
         const double l = static_cast<double>(left);
         const double t = static_cast<double>(top);
@@ -250,8 +278,8 @@ int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int heigh
         toSource.u0 = reverseX != 0 ? r : -l;
         toSource.vy = reverseY != 0 ? -1 : 1;
         toSource.v0 = reverseY != 0 ? b : -t;
-        render::DrawMapped(target, paint, part, render::RectRegion(l, t, r, b), toSource,
-                           render::Sampling::kNearest, false);
+        RecordMapped(target, paint, part, render::RectRegion(l, t, r, b), toSource,
+                     render::Sampling::kNearest, false);
     }
     End();
     return 0;
@@ -313,11 +341,11 @@ int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
     Affine map;
     if (first.count == 3 &&
         render::AffineFromTriangle(tl, tr, bl, Point{0, 0}, Point{w, 0}, Point{0, h}, &map)) {
-        render::DrawMapped(target, paint, source, first, map, sampling, false);
+        RecordMapped(target, paint, source, first, map, sampling, false);
     }
     if (second.count == 3 &&
         render::AffineFromTriangle(tr, br, bl, Point{w, 0}, Point{w, h}, Point{0, h}, &map)) {
-        render::DrawMapped(target, paint, source, second, map, sampling, false);
+        RecordMapped(target, paint, source, second, map, sampling, false);
     }
     End();
     return 0;
@@ -342,8 +370,8 @@ int DrawTile(int x1, int y1, int x2, int y2, int tx, int ty, double extRate, dou
     toSource.vy = c;
     toSource.v0 = ty - (-s * x1 + c * y1);
     const render::Sampling sampling = render::CurrentSampling();
-    render::DrawMapped(target, paint, graph.For(sampling), render::RectRegion(x1, y1, x2, y2),
-                       toSource, sampling, true);
+    RecordMapped(target, paint, graph.For(sampling), render::RectRegion(x1, y1, x2, y2), toSource,
+                 sampling, true);
     End();
     return 0;
 }
@@ -352,7 +380,7 @@ int DrawBox(int x1, int y1, int x2, int y2, uint32_t color, int fillFlag) {
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint)) return 0;
-    render::DrawBoxShape(target, paint, color, x1, y1, x2, y2, fillFlag != 0);
+    Shape(target, paint, color, render::ShapeKind::kBox, {x1, y1, x2, y2, 0, 0}, fillFlag != 0, 0);
     End();
     return 0;
 }
@@ -361,7 +389,7 @@ int DrawLine(int x1, int y1, int x2, int y2, uint32_t color, int thickness) {
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint)) return 0;
-    render::DrawLineShape(target, paint, color, x1, y1, x2, y2, thickness);
+    Shape(target, paint, color, render::ShapeKind::kLine, {x1, y1, x2, y2, 0, 0}, false, thickness);
     End();
     return 0;
 }
@@ -370,7 +398,8 @@ int DrawOval(int cx, int cy, int rx, int ry, uint32_t color, int fillFlag, int l
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint)) return 0;
-    render::DrawOvalShape(target, paint, color, cx, cy, rx, ry, fillFlag != 0, lineThickness);
+    Shape(target, paint, color, render::ShapeKind::kOval, {cx, cy, rx, ry, 0, 0}, fillFlag != 0,
+          lineThickness);
     End();
     return 0;
 }
@@ -383,7 +412,8 @@ int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color,
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint)) return 0;
-    render::DrawTriangleShape(target, paint, color, x1, y1, x2, y2, x3, y3, fillFlag != 0);
+    Shape(target, paint, color, render::ShapeKind::kTriangle, {x1, y1, x2, y2, x3, y3},
+          fillFlag != 0, 0);
     End();
     return 0;
 }
@@ -394,6 +424,8 @@ int DrawBlendGraph(int x, int y, int handle, int transFlag, int blendGraph, int 
     if (!graph.Open(handle, transFlag)) return -1;
     GraphItem* blend = render::FindGraph(blendGraph);
     if (blend == nullptr) return -1;
+    // Drawn at once, after what waits: the factors are made here from the blend graph's pixels.
+    render::FlushDraws();
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint) || graph.Empty()) return 0;
@@ -424,11 +456,12 @@ int DrawBlendGraph(int x, int y, int handle, int transFlag, int blendGraph, int 
 }
 
 void DrawCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
-                  uint32_t rgb) {
+                  uint32_t rgb, std::shared_ptr<const void> keep) {
     render::Target target;
     render::Paint paint;
     if (!Begin(&target, &paint)) return;
-    render::DrawCoverageBitmap(target, paint, rgb, x, y, coverage, width, height, pitch);
+    render::RecordCoverage(render::CurrentScreenStore(), target, paint, rgb, x, y, coverage, width,
+                           height, pitch, std::move(keep));
     End();
 }
 

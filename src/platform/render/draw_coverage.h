@@ -4,6 +4,7 @@
 //
 // Main thread only, like every drawing call of the kit.
 #include <cstdint>
+#include <memory>
 
 namespace kit {
 
@@ -15,7 +16,9 @@ namespace kit {
 // graph with that alpha would be. Any part outside the draw area is skipped; coordinates far
 // outside the screen are safe. A null bitmap, a width or height below 1 or a pitch below the
 // width draws nothing.
+// The renderer may draw it later (before any pixel is read back): it copies the bitmap, unless
+// `keep` is given, which holds the bitmap unchanged until then.
 void DrawCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
-                  uint32_t rgb);
+                  uint32_t rgb, std::shared_ptr<const void> keep = nullptr);
 
 }  // namespace kit

@@ -70,6 +70,7 @@ int AddImageGraph(Image image) {
 int Recreate(int handle, std::optional<Image> image) {
     GraphItem* graph = FindGraph(handle);
     if (graph == nullptr || graph->derived || !image) return -1;
+    render::FlushDraws();
     PixelStore& store = *graph->store;
     // A screen keeps its kind: only its pixels and size change.
     if (graph->screen) image->hasAlpha = graph->screenAlpha;
@@ -91,6 +92,7 @@ Rect ClipRect(int x1, int y1, int x2, int y2, int width, int height) {
 
 // A copy of a rectangle of the current draw screen (clipped to it); nullopt when empty.
 std::optional<Image> CaptureScreen(int x1, int y1, int x2, int y2) {
+    render::FlushDraws();
     PixelStore* store = render::CurrentScreenStore();
     if (store == nullptr) return std::nullopt;
     const Image& screen = store->image;
@@ -243,6 +245,7 @@ int SetDrawScreen(int screen) {
         const GraphItem* graph = FindGraph(screen);
         if (graph == nullptr || !graph->screen) return -1;
     }
+    render::FlushDraws();
     State().screen = screen;
     State().wholeArea = true;
     return 0;
@@ -267,6 +270,7 @@ int SetDrawArea(int x1, int y1, int x2, int y2) {
 }
 
 int ClearDrawScreen() {
+    render::FlushDraws();
     PixelStore* store = render::CurrentScreenStore();
     if (store == nullptr) return 0;
     const uint32_t clear = render::CurrentScreenHasAlpha() ? 0u : 0xFF000000u;
@@ -280,6 +284,7 @@ int ClsDrawScreen() {
 }
 
 int ScreenFlip() {
+    render::FlushDraws();
     PresentFrame(render::BackScreen().image.View());
     UpdateMovieGraphs();  // the pictures due for the next frame's drawing
     return 0;

@@ -230,6 +230,7 @@ void Gauss(render::GraphItem& graph, int pixelWidth, int strength) {
 int GraphFilter(int handle, int filterType, int p1, int p2, int p3, int p4, int p5) {
     render::GraphItem* graph = render::FindGraph(handle);
     if (graph == nullptr) return -1;
+    render::FlushDraws();
     switch (filterType) {
         case kGraphFilterGauss: Gauss(*graph, p1, p2); break;
         case kGraphFilterHsb: Hsb(*graph, p1, p2, p3, p4); break;

@@ -49,6 +49,7 @@ int GraphCount() {
 bool RemoveResource(int handle) {
     const Resource* r = Resources().Find(handle);
     if (r == nullptr) return false;
+    FlushDraws();  // the draws waiting may read its pixels, or draw into them
     if (r->kind == Resource::Kind::kGraph) {
         --GraphCounter();
         if (State().screen == handle) {
@@ -89,6 +90,8 @@ bool GraphOpaque(GraphItem& graph) {
 
 const uint32_t* PremultipliedPixels(PixelStore& store) {
     if (store.premultipliedVersion != store.version) {
+        // Draws waiting may still read the copy made before.
+        if (!store.premultiplied.empty()) FlushDraws();
         const std::vector<uint32_t>& pixels = store.image.pixels;
         store.premultiplied.resize(pixels.size());
         std::transform(pixels.begin(), pixels.end(), store.premultiplied.begin(), Premultiply);
@@ -103,6 +106,9 @@ const uint32_t* PaddedPixels(GraphItem& graph, bool opaque) {
     const size_t pitch = static_cast<size_t>(r.w) + 2;
     if (graph.paddedVersion != graph.store->version || graph.paddedOpaque != opaque ||
         graph.padded.size() != pitch * (static_cast<size_t>(r.h) + 2)) {
+        // Draws waiting may still read the copy made before (drawn with the other
+        // transparency, say).
+        if (!graph.padded.empty()) FlushDraws();
         const Image& image = graph.store->image;
         graph.padded.resize(pitch * (static_cast<size_t>(r.h) + 2));
         for (int y = -1; y <= r.h; ++y) {
@@ -129,6 +135,7 @@ PixelStore& BackScreen() {
     static PixelStore back;
     const ScreenSize size = GetGraphModeSize();
     if (back.image.width != size.width || back.image.height != size.height) {
+        FlushDraws();  // the draws waiting hold the old pixels
         const int w = std::max(size.width, 1);
         const int h = std::max(size.height, 1);
         back.image.width = w;

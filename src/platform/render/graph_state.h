@@ -11,6 +11,7 @@
 
 #include "platform/system/handle_table.h"
 #include "platform/render/render_core.h"
+#include "platform/render/render_list.h"
 #include "platform/render/surface.h"
 
 namespace kit::render {

@@ -9,7 +9,10 @@
 
 namespace kit {
 
+// The mask's bits are read by the draws waiting: each change runs them first.
+
 int CreateMaskScreen() {
+    render::FlushDraws();
     render::DrawState& state = render::State();
     const ScreenSize size = GetGraphModeSize();
     state.maskWidth = std::max(size.width, 1);
@@ -20,6 +23,7 @@ int CreateMaskScreen() {
 }
 
 int DeleteMaskScreen() {
+    render::FlushDraws();
     render::DrawState& state = render::State();
     state.mask.clear();
     state.mask.shrink_to_fit();
@@ -34,6 +38,7 @@ int SetUseMaskScreenFlag(int flag) {
 }
 
 int FillMaskScreen(int flag) {
+    render::FlushDraws();
     render::DrawState& state = render::State();
     if (!state.maskExists) return -1;
     std::fill(state.mask.begin(), state.mask.end(), flag != 0 ? 1 : 0);
@@ -66,6 +71,7 @@ int GetMaskSize(int* width, int* height, int maskHandle) {
 }
 
 int DrawMask(int x, int y, int maskHandle, int transMode) {
+    render::FlushDraws();
     const render::MaskItem* mask = render::FindMask(maskHandle);
     render::DrawState& state = render::State();
     if (mask == nullptr || !state.maskExists) return -1;

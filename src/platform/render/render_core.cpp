@@ -10,6 +10,7 @@
 
 #include "platform/render/render_blend_avx2.h"
 #include "platform/render/render_lanes.h"
+#include "platform/render/render_list.h"
 #include "platform/render/render_threads.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -596,7 +597,8 @@ template <class Rows>
 void InBands(const Target& target, int y0, int y1, int64_t width, int64_t largeDraw,
              const Rows& rows) {
     constexpr int kLeastBandRows = 8;
-    const int threads = RenderThreads();
+    // (Inside a band of a list the draw keeps to that band: the list is shared already.)
+    const int threads = InListBand() ? 1 : RenderThreads();
     const int height = y1 - y0;
     if (threads <= 1 || int64_t{height} * width < largeDraw || height < 2 * kLeastBandRows) {
         rows(target);
@@ -801,7 +803,8 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
     const bool upright = false;
     const bool paddedTurned = false;
 #endif
-    if (bilinear && (toSource.uy != 0 || toSource.vx != 0)) {
+    // (A band of a list reads only the part of the source its rows show.)
+    if (bilinear && (toSource.uy != 0 || toSource.vx != 0) && !InListBand()) {
         if (paddedTurned) {
             PreRead(source.padded - source.paddedPitch - 1, source.width + 2, source.height + 2,
                     source.paddedPitch);

@@ -94,6 +94,7 @@ void Redraw(int handle, ToolWindow& window) {
     const int labelWidth = GetDrawStringWidthToHandle(window.layout.buttonLabel, w.font);
     DrawStringToHandle(b.x + (b.w - labelWidth) / 2, b.y + (b.h - kFontSize) / 2, window.layout.buttonLabel, black,
                        w.font);
+    render::FlushDraws();
     const render::GraphItem* graph = render::FindGraph(screen);
     if (graph != nullptr) PresentNativeToolWindow(handle, graph->store->image);
     DeleteGraph(screen);

@@ -25,6 +25,7 @@ using ruvo_test::MovieForm;
 
 // The colour at (x, y) of a graph, read from the pixels it shares.
 uint32_t PixelOf(int graph, int x, int y) {
+    kit::render::FlushDraws();
     kit::render::GraphItem* item = kit::render::FindGraph(graph);
     if (item == nullptr) return 0;
     const kit::Rect r = kit::render::GraphRect(*item);

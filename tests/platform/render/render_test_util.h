@@ -64,16 +64,19 @@ protected:
         return screen;
     }
 
-    // The pixels of a graph's store (rows of its full width).
+    // The pixels of a graph's store (rows of its full width), once every draw waiting is done.
     static std::vector<uint32_t>& Pixels(int graph) {
+        kit::render::FlushDraws();
         return kit::render::FindGraph(graph)->store->image.pixels;
     }
     static uint32_t At(int graph, int x, int y) {
+        kit::render::FlushDraws();
         const kit::Image& image = kit::render::FindGraph(graph)->store->image;
         return image.pixels[static_cast<size_t>(y) * image.width + x];
     }
     // The screen as rows of characters: '.' for pixels equal to `background`, '#' otherwise.
     static std::string Picture(int graph, uint32_t background = 0xFF000000u) {
+        kit::render::FlushDraws();
         const kit::Image& image = kit::render::FindGraph(graph)->store->image;
         std::string out;
         for (int y = 0; y < image.height; ++y) {

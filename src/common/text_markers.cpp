@@ -1,4 +1,4 @@
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 
 #include <algorithm>
 #include <array>

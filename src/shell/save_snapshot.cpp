@@ -1,4 +1,4 @@
-#include "state/save_snapshot.h"
+#include "shell/save_snapshot.h"
 
 #include <utility>
 

@@ -13,8 +13,8 @@
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
 #include "gamedata/data_file_header.h"
+#include "shell/save_fixture.h"
 #include "sound/sound_manager.h"
-#include "state/save_fixture.h"
 #include "support/data_file_writer.h"
 #include "support/save_file_writer.h"
 

@@ -7,13 +7,15 @@
 // Keys of `snapshots`, `loaded` and `missing` are save paths lower-cased (SaveCacheKey); they
 // are never opened. `dirty` is keyed by the path as the slot operation built it, which the
 // frame-end flush hands to the writer. A fresh cache is assigned at every run start.
+// The slot operations that the commands call are declared in state/save_game.h.
 // Main thread only.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "state/save_snapshot.h"
+#include "shell/save_snapshot.h"
+#include "state/save_game.h"
 
 class SaveCache {
 public:
@@ -46,26 +48,6 @@ extern SaveCache SaveSlots;  // per run
 
 void MarkSaveSlotDirty(const std::string& path);
 void ClearSaveSlotDirty(const std::string& path);
-
-// Writes every slot whose pending-write flag is 1 (in path order), then forgets them all.
-// While a save or load is using the save buffer (an error report in the middle of a load asks
-// for a flush), the writes wait for the next flush.
-void FlushSaveSlotWrites();
-
-// Forgets the cached state of a save file named below the game folder: it reads as missing
-// until written again, and its pending write is dropped. True when it was cached as loaded.
-bool InvalidateSaveSlot(std::string_view name);
-
-// A variable of a save slot without loading it into the game: 0 (or "") when the slot has no
-// usable save, for a negative slot (the string form gives an error text instead) and for the
-// self variables of the running event (1100000-1199999, integers only) and of the running
-// common event (1600000-1699999).
-int32_t ReadSaveSlotVariable(int32_t slot, int32_t id, std::string_view baseName);
-std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseName);
-// Changes a variable of a save slot; the file is written at once when the slot had no save,
-// and again at the end of the frame.
-void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName);
-void WriteSaveSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName);
 
 // Whether a save or load holds the save buffer now.
 bool SaveBufferInUse();

@@ -9,7 +9,7 @@
 #include "common/process_exit.h"
 #include "common/report_error.h"
 #include "shell/run_loop.h"
-#include "state/save_fixture.h"
+#include "shell/save_fixture.h"
 
 namespace {
 

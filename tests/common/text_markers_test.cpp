@@ -1,5 +1,5 @@
 // The escape-code scanner, the marker layout and the conversions between marker forms.
-#include "display/text_codes.h"
+#include "common/text_markers.h"
 
 #include <gtest/gtest.h>
 

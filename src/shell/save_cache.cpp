@@ -1,4 +1,4 @@
-#include "state/save_cache.h"
+#include "shell/save_cache.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@
 #include "platform/files/fs.h"
 #include "platform/files/game_folder.h"
 #include "platform/system/clock.h"
-#include "state/save_file.h"
+#include "shell/save_file.h"
 #include "state/save_game.h"
 #include "state/variable_ranges.h"
 

@@ -1,5 +1,5 @@
 // The save file's envelope and body order.
-#include "state/save_file.h"
+#include "shell/save_file.h"
 
 #include <lz4.h>
 
@@ -20,7 +20,7 @@
 #include "gamedata/save_buffer.h"
 #include "platform/files/game_folder.h"
 #include "platform/files/path_resolver.h"
-#include "state/save_snapshot.h"
+#include "shell/save_snapshot.h"
 
 namespace {
 

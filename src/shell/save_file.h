@@ -36,8 +36,6 @@ inline constexpr uint8_t kSaveFormatVersion = 2;
 inline constexpr uint8_t kSaveUtf8Marker = 'U';
 // Bytes of the image that may follow the last section before the body counts as damaged.
 inline constexpr int32_t kSaveTrailingSlackBytes = 200;
-// The default base name of the save commands.
-inline constexpr std::string_view kDefaultSaveBaseName = "Save/SaveData";
 
 // The file name of a slot below its base folder: slot 0 -> the base name itself, any other
 // slot -> "%s%.2i.sav" (slot 3 "Save/SaveData03.sav", slot -1 "Save/SaveData-01.sav",
@@ -72,6 +70,12 @@ uint16_t SaveChecksum(uint8_t keyByte);
 // setting SaveBodyVersion to 145 before the sections and the snapshot's LoadCheck to 1 right
 // after the variable database.
 void WriteSaveBody(SaveSnapshot& snapshot);
+
+// Reads the body's sections, at the save buffer's position, into the snapshot (not live) or
+// into the running game, which is first reset (live). Always true; the outcome is in
+// SaveReadError. Stops at the first section that fails. Defined with the loading
+// (shell/save_game.cpp).
+bool RestoreSaveBody(SaveSnapshot& snapshot, bool toLive);
 
 // Builds the whole file image of `snapshot`: both passes of the body writer, the seeds and
 // filler drawn from PlatformRand seeded with `tickCount`, the checksum, LZ4, the scrambling.

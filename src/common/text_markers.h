@@ -1,6 +1,8 @@
 #pragma once
 // The escape-code language of the game's texts and the internal markers that carry formatting
-// inside the player once a text has been expanded (display/text_expand.h).
+// inside the player once a text has been expanded (display/text_expand.h): the marker layout,
+// the escape-code scanner and the conversions between marker forms, for every layer that reads,
+// stores or shows texts.
 //
 // Marker layout. A marker is L + 1 bytes:
 //   byte 0      0x01, the marker start (outside a marker a 0x01 always starts one)
@@ -185,6 +187,3 @@ std::string MarkersToEscapeText(const std::string& text);
 std::string MarkersToLogText(const std::string& text);
 // Every literal-backslash marker turned back into a plain backslash; for logs and reports.
 std::string RestoreBackslashes(const std::string& text);
-
-// The expander is declared with the codes, as most callers want both.
-#include "display/text_expand.h"

@@ -1,0 +1,45 @@
+#pragma once
+// The draws of the current draw screen, recorded as they are asked for and run when their
+// pixels are needed: at the flip, when the draw screen changes, when pixels are read back or
+// changed other than by drawing, when a graph or mask the draws read is changed or deleted, and
+// when a graph being drawn into is drawn from. A large list is run by the row-band threads
+// (render_threads.h), each thread running every draw clipped to its own band of rows, in the
+// list's order; the pixels are exactly those of running the list on one thread. With one
+// render thread nothing is recorded: each draw is made at once.
+//
+// Whatever a recorded draw reads (its source pixels, the mask, a coverage bitmap) must stay as
+// it is until the list runs: code that changes or frees such memory calls FlushDraws() first.
+// Internal to the kit's renderer; main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "platform/render/render_core.h"
+
+namespace kit::render {
+
+// The draws below are recorded for `store`, the pixel store that `target` shows; a list kept
+// for another store is run first.
+void RecordBlit(const void* store, const Target& target, const Paint& paint, const Source& source,
+                int64_t x, int64_t y);
+void RecordMapped(const void* store, const Target& target, const Paint& paint,
+                  const Source& source, const Region& region, const Affine& toSource,
+                  Sampling sampling, bool tile);
+// The coverage is copied unless `keep` holds it (it is then read when the list runs).
+void RecordCoverage(const void* store, const Target& target, const Paint& paint, uint32_t rgb,
+                    int64_t x, int64_t y, const uint8_t* coverage, int width, int height,
+                    int pitch, std::shared_ptr<const void> keep);
+enum class ShapeKind { kBox, kLine, kOval, kTriangle };
+// A shape of render_core.h: the coordinates in the order its function takes them; `flag` is
+// `fill`, `thickness` the line thickness where the shape has one.
+void RecordShape(const void* store, const Target& target, const Paint& paint, uint32_t rgb,
+                 ShapeKind kind, const int64_t (&coords)[6], bool flag, int thickness);
+
+// Runs every recorded draw; returns when their pixels are there.
+void FlushDraws();
+// The store the recorded draws are for (null when none are waiting).
+const void* PendingStore();
+
+// Whether the calling thread is running a band of a list (a draw then keeps to its band).
+bool InListBand();
+
+}  // namespace kit::render
