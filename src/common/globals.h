@@ -64,11 +64,14 @@ extern int CodePageIndex;
 
 // The screen and frame settings that start-up fixes from Game.dat and Game.ini and everything
 // reads: the drawing size in pixels (the game screen times ScreenScale), the pixel scale (1 or
-// more), and the sixtieths of a second per game frame (1 at 60 frames a second).
+// more), the sixtieths of a second per game frame (1 at 60 frames a second), the tile size and
+// the frame skip of Game.ini.
 extern int ScreenWidth;    // 640 until start-up sets it
 extern int ScreenHeight;   // 480 until start-up sets it
 extern int ScreenScale;    // 1 until start-up sets it
 extern int TicksPerFrame;  // 1 until start-up sets it
+extern int TileSize;       // pixels: 16, 32, 40 or 48; 32 until start-up sets it
+extern int FrameSkip;      // Game.ini: 0..2; 0 until read
 
 // 1 while the editor runs the game for test play ("Test_Of_Main" on the command line), else 0.
 extern int TestPlay;

@@ -17,7 +17,6 @@
 #include "platform/render/graph.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
-#include "shell/start_up.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

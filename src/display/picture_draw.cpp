@@ -26,7 +26,6 @@
 #include "platform/render/mask.h"
 #include "shell/game_ini.h"
 #include "shell/run_loop.h"
-#include "shell/start_up.h"
 #include "state/system_state.h"
 
 namespace {

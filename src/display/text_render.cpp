@@ -22,7 +22,6 @@
 #include "platform/render/graph.h"
 #include "shell/game_ini.h"
 #include "shell/run_loop.h"
-#include "shell/start_up.h"
 #include "state/system_state.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "map/game_character.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/start_up.h"
 #include "state/system_state.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "gamedata/game_info.h"
 #include "map/game_character.h"
 #include "map/game_map.h"
-#include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

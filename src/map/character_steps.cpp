@@ -6,13 +6,13 @@
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
+#include "common/globals.h"
+#include "common/random.h"
 #include "common/report_error.h"
 #include "gamedata/game_info.h"
 #include "map/game_character.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "common/random.h"
-#include "shell/start_up.h"
 
 namespace {
 

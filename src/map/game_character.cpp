@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/globals.h"
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
-#include "shell/start_up.h"
 #include "state/run_state.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "map/game_event.h"
 #include "map/game_map.h"
 #include "shell/input_state.h"
-#include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

@@ -12,7 +12,6 @@
 #include "gamedata/database_file.h"
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
-#include "shell/start_up.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

@@ -16,7 +16,6 @@
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "platform/render/mask.h"
-#include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "common/globals.h"
 #include "gamedata/game_info.h"
 #include "platform/system/clock.h"
-#include "shell/game_ini.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

@@ -17,7 +17,6 @@
 int SoftModeFlag = -1;
 int WindowModeFlag = 1;
 int SeAndBgmMode = 3;
-int FrameSkip = 0;
 int ScreenShotFlag = 1;
 int F12_Reset = 1;
 int Display_Number = 0;

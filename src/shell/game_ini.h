@@ -14,12 +14,11 @@
 #include <string>
 #include <string_view>
 
-// The settings (their values before the file is read). Proxy, ProxyPort and NextBoot_BasicFolder
-// are in common/globals.h.
+// The settings (their values before the file is read). Proxy, ProxyPort, NextBoot_BasicFolder
+// and FrameSkip are in common/globals.h.
 extern int SoftModeFlag;                  // -1 (unset) until read; 1 draws in software
 extern int WindowModeFlag;                // 1 windowed, 0 full screen
 extern int SeAndBgmMode;                  // key SEandBGM: 0 none, 1 sound effects, 2 music, 3 both
-extern int FrameSkip;                     // 0..2
 extern int ScreenShotFlag;                // 1
 extern int F12_Reset;                     // 1
 extern int Display_Number;                // 0: the display under the mouse; n: display n

@@ -38,6 +38,8 @@ int ScreenWidth = 640;
 int ScreenHeight = 480;
 int ScreenScale = 1;
 int TicksPerFrame = 1;
+int TileSize = 32;
+int FrameSkip = 0;
 int TestPlay = 0;
 
 std::string DataFolderName = "Data/";

@@ -42,7 +42,6 @@
 int UseDebugWindow = 0;
 int TestOptionBits = 0;
 int MidiEnabled = 0;
-int TileSize = 32;
 int MainWindowHandle = 0;
 bool GameFolderHoldsNoGame = false;
 ArchiveSetUp StartUpArchives;

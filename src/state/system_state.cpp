@@ -14,8 +14,6 @@
 #include "platform/render/graph.h"
 #include "platform/render/graph_filter.h"
 #include "platform/render/window.h"
-#include "shell/game_ini.h"
-#include "shell/start_up.h"
 
 namespace {
 

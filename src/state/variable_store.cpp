@@ -1,7 +1,7 @@
-// The variable store: its tables, access by variable number and the watch trace.
+// The variable store: its tables and access by variable number. The characters behind the
+// event-information variables (state/event_info_variables.h) and the test-play watch trace
+// (state/variable_watch.h) are reached through declarations that the layers above define.
 #include "state/variable_store.h"
-
-#include <algorithm>
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
@@ -9,16 +9,13 @@
 #include "common/random.h"
 #include "common/report_error.h"
 #include "common/text.h"
-#include "common/text_markers.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
-#include "map/game_map.h"
-#include "map/game_player.h"
-#include "shell/test_play_tools.h"
-#include "state/run_state.h"
+#include "state/event_info_variables.h"
 #include "state/system_state.h"
 #include "state/variable_ranges.h"
+#include "state/variable_watch.h"
 
 using namespace variable_ranges;
 
@@ -34,8 +31,6 @@ constexpr int32_t kFirstSetType = 14;
 constexpr size_t kMinTypesForSets = 16;
 // Data older than this grows the variable database on reads of rows it lacks.
 constexpr int kGrowOnReadVersion = 319;
-// Data from this version on refreshes an event's page before its shadow or direction is set.
-constexpr int kRefreshBeforeWriteVersion = 317;
 
 void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
     ReportError(true, line1, line2, line3);
@@ -71,109 +66,14 @@ const char16_t* StoreErrorKey(const Database& db, bool text) {
 
 std::string StoreTargetText(int32_t id) { return FormatText(TranslateText(u"格納先 %d"), id); }
 
-// The character of a map event (9100000 range) or party member (9180000 range); null when
-// there is none. partyBeyond is set for a member number beyond the followers.
-Game_Character* InfoCharacter(int32_t id, bool& partyBeyond, Game_Event** event) {
-    partyBeyond = false;
-    *event = nullptr;
-    if (id >= kPartyInfoBase) {
-        const int32_t member = (id - kPartyInfoBase) / 10;
-        if (member == 0) return &Player;
-        if (member > Game_Player::kFollowerCount) {
-            partyBeyond = true;
-            return nullptr;
-        }
-        return &Player.Followers[member - 1];
-    }
-    const int32_t index = CurrentMap.Data.FindEventIndex((id - kEventInfoBase) / 10);
-    if (index < 0 || static_cast<size_t>(index) >= CurrentMap.Events.size()) return nullptr;
-    *event = &CurrentMap.Events[index];
-    return *event;
-}
-
-int32_t ReadInfoField(const Game_Character& c, int32_t field) {
-    switch (field) {
-        case 0: return c.x / 2;
-        case 1: return c.y / 2;
-        case 2: return c.x;
-        case 3: return c.y;
-        case 4: return c.altitude;
-        case 5: return c.extraSettings.empty() ? 0 : c.extraSettings[0];
-        case 6: return c.direction;
-        case 7: return c.subX;
-        case 8: return c.subY;
-        default: return 0;
-    }
-}
-
-void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t value) {
-    const int32_t field = id % 10;
-    const bool refresh = event != nullptr && CurrentGameInfo.GameDataVersion() >= kRefreshBeforeWriteVersion;
-    switch (field) {
-        case 0: c.x = static_cast<int32_t>(int64_t{value} * 2); break;
-        case 1: c.y = static_cast<int32_t>(int64_t{value} * 2); break;
-        case 2: c.x = value; break;
-        case 3: c.y = value; break;
-        case 4: c.altitude = value; break;
-        case 5: {
-            if (refresh) event->Refresh(1);
-            if (c.extraSettings.empty()) c.extraSettings.resize(1);
-            c.extraSettings[0] = static_cast<uint8_t>(value);
-            if (&c == &Player) {
-                CurrentSystemState.HeroShadowNumber = static_cast<int16_t>(value);
-            } else if (event == nullptr) {
-                const int32_t follower = (id - kPartyInfoBase) / 10;
-                std::vector<int32_t>& shadows = CurrentSystemState.AllyShadowNumbers;
-                if (shadows.size() < static_cast<size_t>(follower)) shadows.resize(follower, -1);
-                shadows[follower - 1] = value;
-            }
-            break;
-        }
-        case 6: {
-            if (refresh) event->Refresh(1);
-            int32_t d = std::clamp(value, 1, 9);
-            if (c.eightDirections != 0) {
-                if (d == 5) d = 2;
-            } else if (event != nullptr) {
-                if (d % 2 == 1) d = 2;
-            } else if (d == 1 || d == 3 || d == 5) {
-                d = 2;
-            } else if (d == 7 || d == 9) {
-                d = 8;
-            }
-            c.direction = static_cast<int16_t>(d);
-            break;
-        }
-        case 7: c.MoveByPixels(static_cast<int32_t>(int64_t{value} - c.subX), 0); break;
-        case 8: c.MoveByPixels(0, static_cast<int32_t>(int64_t{value} - c.subY)); break;
-        default: break;
-    }
-}
-
-// Whether writes are traced at all: in test play with the debug window open and a number
-// watched. Checked before the value's text is made, so that untraced writes cost nothing.
-bool WatchActive() { return TestPlay != 0 && DebugWindowOpen != 0 && !ValWatchList.empty(); }
-
-// The debug-log trace of a watched number.
-void TraceWatch(int32_t id, const std::string& valueText, bool text) {
-    for (const int32_t watched : ValWatchList) {
-        if (watched != id) continue;
-        const char* head = TranslateText(u"# ValWatch=>  %d = %s");
-        std::string entry = text ? ReplaceAll(head, "%d = %s", "") + IntToText(id) + " = " + valueText
-                                 : FormatText(head, id, valueText);
-        entry += "\r\n     -->[";
-        if (CurrentEventId != -1) entry += FormatText("MapEv%d/", CurrentEventId);
-        if (CurrentCommonId != -1) entry += FormatText(TranslateText(u"ｺﾓﾝ%d/"), CurrentCommonId);
-        entry += FormatText(TranslateText(u"%d行]"), CurrentLine);
-        DebugLogText += Utf8ToWide(RestoreBackslashes(entry).c_str());
-        DebugLogText += u"\r\n";
-        DebugLogChanged = 1;
-    }
-}
+// Whether writes are traced at all: in test play with the watch on. Checked before the value's
+// text is made, so that untraced writes cost nothing; the test-play check comes first, so that
+// a normal run makes no call.
+bool WatchActive() { return TestPlay != 0 && VariableWatchActive(); }
 
 // The map whose self variables an access uses, taking up the one-shot override.
 int32_t TakeMap(int32_t& mapOverride) {
-    const int32_t map = mapOverride >= 0 ? mapOverride : CurrentMap.MapId;
+    const int32_t map = mapOverride >= 0 ? mapOverride : CurrentMapId();
     mapOverride = -1;
     return map;
 }
@@ -244,17 +144,13 @@ int32_t VariableStore::GetVariable(int32_t id, Database* variableDbOverride) {
     }
     if (id >= kSystemValueBase && id < kEventInfoBase) return GetSystemValue(id - kSystemValueBase);
     if (id >= kEventInfoBase && id < kPartyInfoEnd) {
-        bool beyond = false;
-        Game_Event* event = nullptr;
-        const Game_Character* c = InfoCharacter(id, beyond, &event);
-        if (beyond) return -1;
-        return c != nullptr ? ReadInfoField(*c, id % 10) : 0;
+        return GetEventInfoVariable(id);
     }
     return 0;
 }
 
 void VariableStore::SetVariable(int32_t id, int32_t value, Database* variableDbOverride) {
-    if (WatchActive()) TraceWatch(id, IntToText(value), false);
+    if (WatchActive()) TraceVariableWatch(id, IntToText(value), false);
     if (id >= kUserDbBase) {
         Database* db = CellDatabase(id, variableDbOverride);
         if (db == nullptr) {
@@ -311,11 +207,7 @@ void VariableStore::SetVariable(int32_t id, int32_t value, Database* variableDbO
         SetSystemValue(id - kSystemValueBase, value);
         return;
     }
-    if (id >= kEventInfoBase && id < kPartyInfoEnd) {
-        bool beyond = false;
-        Game_Event* event = nullptr;
-        if (Game_Character* c = InfoCharacter(id, beyond, &event)) WriteInfoField(*c, event, id, value);
-    }
+    if (id >= kEventInfoBase && id < kPartyInfoEnd) SetEventInfoVariable(id, value);
 }
 
 std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOverride) {
@@ -345,17 +237,15 @@ std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOve
         return out;
     }
     if (id >= kEventInfoBase && id < kPartyInfoEnd && id % 10 == 9) {
-        bool beyond = false;
-        Game_Event* event = nullptr;
-        const Game_Character* c = InfoCharacter(id, beyond, &event);
-        return c != nullptr ? c->graphicName : kError;
+        const std::string* graphic = EventInfoGraphic(id);
+        return graphic != nullptr ? *graphic : kError;
     }
     return kError;
 }
 
 void VariableStore::SetStringVariable(int32_t id, Database* variableDbOverride, std::string_view value) {
     MapOverride = -1;
-    if (WatchActive()) TraceWatch(id, std::string(value), true);
+    if (WatchActive()) TraceVariableWatch(id, std::string(value), true);
     if (id >= kRetiredCommonBase && id < kNoneAfterRetiredBase) {
         Report(TranslateText(u"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), EventLocationText(), "");
         return;
@@ -393,13 +283,7 @@ void VariableStore::SetStringVariable(int32_t id, Database* variableDbOverride, 
             return;
         }
     } else if (id >= kEventInfoBase && id < kPartyInfoEnd) {
-        bool beyond = false;
-        Game_Event* event = nullptr;
-        if (Game_Character* c = InfoCharacter(id, beyond, &event); c != nullptr && id % 10 == 9) {
-            if (event != nullptr) event->Refresh(1);
-            c->SetGraphic(std::string(value));
-            CurrentRun.ChipReloadRequest = 1;
-        }
+        SetEventInfoGraphic(id, value);
         return;
     }
     Report(FormatText(TranslateText(u"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/globals.h"
 #include "gamedata/game_info.h"
 #include "platform/system/clock.h"
-#include "shell/game_ini.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_clock.h"

@@ -23,7 +23,6 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "common/random.h"
-#include "shell/start_up.h"
 #include "shell/test_play_tools.h"
 #include "sound/sound_manager.h"
 #include "state/download_job.h"
