@@ -245,6 +245,15 @@ void BM_DecodeLzSideBySide(benchmark::State& state) {
     }
     std::vector<std::vector<uint8_t>> out(plain.size());
     for (size_t i = 0; i < plain.size(); ++i) out[i].resize(plain[i].size());
+    // One untimed pass of each first, checked against the plain bytes, so that both start with
+    // the same warm caches and decode the same content.
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (!DecodeLz(codes[i], out[i]) || out[i] != plain[i]) state.SkipWithError("the code did not decode");
+        const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(lz4Codes[i].data()),
+                                          reinterpret_cast<char*>(out[i].data()),
+                                          static_cast<int>(lz4Codes[i].size()), static_cast<int>(out[i].size()));
+        if (n != static_cast<int>(out[i].size()) || out[i] != plain[i]) state.SkipWithError("the LZ4 code did not decode");
+    }
     using Clock = std::chrono::steady_clock;
     std::vector<double> ours, theirs, floor;
     for (auto _ : state) {

@@ -1,7 +1,8 @@
 // The event interpreter's hot paths: a common-event loop of variable operations run plain (before
 // the speed-up pass) and prepared, in one benchmark so that the ratio stands beside the figures
 // ("plain_ns_per_cmd", "prepared_ns_per_cmd", "x_faster"; goals: 3x and under 30 ns per prepared
-// command); the pass over 1,000 common events of 200 commands (goal under 10 ms); a call with two
+// command); the pass over 1,000 freshly copied common events of 200 commands (goal under 10 ms;
+// "walk_ms" is a read walk over the same lists, "x_walk" the pass against it); a call with two
 // numeric arguments and a return value into a three-command common event (goal under 0.5 us);
 // and one frame of 500 parallel interpreters waiting on a timed wait (goal under 25 us).
 #include <benchmark/benchmark.h>
@@ -112,21 +113,30 @@ std::vector<EventCommand> PassList() {
     return Closed(std::move(list));
 }
 
+// Every common event gets a new copy of the list, as a load reads them: assigning over the old
+// lists would leave their prepared blocks' buffers in place for the next pass to reuse.
+void FreshLists(const std::vector<EventCommand>& list) {
+    for (CommonEvent& event : CommonEvents) std::vector<EventCommand>().swap(event.commands);
+    for (CommonEvent& event : CommonEvents) event.commands = list;
+}
+
 void BM_SpeedUpPass(benchmark::State& state) {
     SetUpWorld();
-    double walkSeconds = 0.0;
+    double walkSeconds = 0.0, passSeconds = 0.0;
     int64_t walks = 0;
     const std::vector<EventCommand> list = PassList();
     for (auto _ : state) {
         state.PauseTiming();
         ResizeCommonEvents(1000);
-        for (CommonEvent& event : CommonEvents) event.commands = list;
+        FreshLists(list);
         state.ResumeTiming();
+        const auto passStart = std::chrono::steady_clock::now();
         OptimizeCommonEvents();
+        passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count();
         state.PauseTiming();
         // The floor in the same iteration: one walk that touches what the pass must read of
         // every command (its code, indent and texts) on lists as freshly copied.
-        for (CommonEvent& event : CommonEvents) event.commands = list;
+        FreshLists(list);
         const auto start = std::chrono::steady_clock::now();
         int64_t sum = 0;
         for (const CommonEvent& event : CommonEvents) {
@@ -142,6 +152,7 @@ void BM_SpeedUpPass(benchmark::State& state) {
     }
     // The pass's time is the benchmark's; the walk is timed apart, outside it.
     state.counters["walk_ms"] = walks > 0 ? 1000.0 * walkSeconds / static_cast<double>(walks) : 0.0;
+    state.counters["x_walk"] = walkSeconds > 0.0 ? passSeconds / walkSeconds : 0.0;
     ResizeCommonEvents(16);
 }
 BENCHMARK(BM_SpeedUpPass)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #include "gamedata/event_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "gamedata/data_read_buffer.h"
@@ -134,6 +136,61 @@ bool EventCommand::Read() {
         if (!moveRoute[0].Read(false)) return false;
     }
     return !in.Failed();
+}
+
+// A chunk of prepared blocks: its header, then the entries.
+class PreparedChunk {
+public:
+    // The holds of a chunk being filled start at kOpen, so that releases while it is filled never
+    // reach 0; closing it takes kOpen off less the holds placed.
+    static constexpr int64_t kOpen = int64_t{1} << 40;
+    static constexpr size_t kBytes = 32 * 1024;
+
+    static PreparedChunk* Create(size_t bytes) {
+        void* memory = ::operator new(sizeof(PreparedChunk) + bytes);
+        return new (memory) PreparedChunk(bytes);
+    }
+    // Takes holds off; frees the chunk when none remain.
+    void Drop(int64_t count) noexcept {
+        if (holds_.fetch_sub(count, std::memory_order_acq_rel) == count) {
+            this->~PreparedChunk();
+            ::operator delete(this);
+        }
+    }
+    // Room for bytes at the given alignment, or nullptr when the chunk is full.
+    void* Take(size_t bytes, size_t align) {
+        const size_t start = (used_ + align - 1) / align * align;
+        if (start + bytes > capacity_) return nullptr;
+        used_ = start + bytes;
+        return reinterpret_cast<unsigned char*>(this + 1) + start;
+    }
+
+private:
+    explicit PreparedChunk(size_t capacity) : capacity_(capacity) {}
+
+    std::atomic<int64_t> holds_{kOpen};
+    size_t capacity_;
+    size_t used_ = 0;
+};
+static_assert(sizeof(PreparedChunk) % 8 == 0);  // the entries that follow stay aligned
+
+void ReleasePreparedChunk(PreparedChunk* chunk) noexcept { chunk->Drop(1); }
+
+void* PreparedArena::Take(size_t bytes, size_t align) {
+    if (chunk_ != nullptr) {
+        if (void* room = chunk_->Take(bytes, align)) return room;
+        Close();
+    }
+    chunk_ = PreparedChunk::Create(std::max(bytes, PreparedChunk::kBytes));
+    holds_ = 0;
+    return chunk_->Take(bytes, align);
+}
+
+void PreparedArena::Close() noexcept {
+    if (chunk_ == nullptr) return;
+    chunk_->Drop(PreparedChunk::kOpen - holds_);
+    chunk_ = nullptr;
+    holds_ = 0;
 }
 
 namespace gamedata {

@@ -33,8 +33,8 @@ bool CompareTexts(uint32_t op, const std::string& left, const std::string& right
 }  // namespace
 
 void EventInterpreter::RunPreparedBranch() {
-    const std::vector<int32_t>& block = currentCommand->jumpBlock;
-    const std::vector<PreparedOperand>& refs = currentCommand->operandRefs;
+    const JumpBlock& block = currentCommand->jumpBlock;
+    const OperandRefs& refs = currentCommand->operandRefs;
     if (block.size() < 12) return;
     SetBranchState(currentCommand->indent, -100);
     const int32_t count = block[1];

@@ -508,8 +508,8 @@ int32_t ApplyCellOperation(int32_t op, int32_t value, int32_t operand) {
 }  // namespace
 
 void EventInterpreter::RunFastDatabaseCell(bool write) {
-    const std::vector<int32_t>& block = currentCommand->jumpBlock;
-    const std::vector<PreparedOperand>& refs = currentCommand->operandRefs;
+    const JumpBlock& block = currentCommand->jumpBlock;
+    const OperandRefs& refs = currentCommand->operandRefs;
     if (block.size() < 7 || refs.size() < 3) return;
     const int32_t data = ReadPrepared(refs[1]);
     if (data < 0) {

@@ -43,7 +43,7 @@ void ForceMoveRoute(Game_Character& character, const MoveRoute& route) {
 
 bool EventInterpreter::CmdBranchCaseFast() {
     const int32_t indent = currentCommand->indent;
-    const std::vector<int32_t>& block = currentCommand->jumpBlock;
+    const JumpBlock& block = currentCommand->jumpBlock;
     if (block.size() >= 2 && block[0] == 2) {
         // A marker of a prepared branch is reached only at the end of a case body.
         commandIndex = block[1] - 1;
@@ -156,7 +156,7 @@ void EventInterpreter::LoopExit() {
 // ---- Label jump ----
 
 bool EventInterpreter::CmdJumpToLabel() {
-    const std::vector<int32_t>& block = currentCommand->jumpBlock;
+    const JumpBlock& block = currentCommand->jumpBlock;
     if (block.size() >= 3 && block[0] == 1) {
         // Prepared: the target and the loop-stack changes were found by the speed-up pass.
         const size_t pairs = static_cast<size_t>(block[2]);

@@ -3,6 +3,8 @@
 // resolved, and the simplest of them a fast code that the dispatch runs inline. A second pass
 // (after a ".common" file is loaded) first turns every prepared command back and prepares it
 // again, so it gives the same codes and blocks.
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -27,20 +29,46 @@ int32_t ArgOf(const EventCommand& command, size_t i) {
     return i < command.intArgs.size() ? command.intArgs[i] : 0;
 }
 
+// What a label scan needs of a list: its loop starts and ends and its labels, in order. Every
+// other command leaves the scan as it is, so scanning these steps finds what a scan of the whole
+// list finds (the jump's own command is known by its index).
+struct LabelScanStep {
+    enum Kind : uint8_t { kLoopStart, kLoopEnd, kLabel };
+    Kind kind;
+    int32_t index;
+    int32_t value;             // a loop start: indent x 10 (+ 1 endless)
+    const std::string* name;   // a label's raw name
+};
+
+// Working storage of one pass, reused from list to list, and the arena that takes the blocks.
+struct PassScratch {
+    PreparedArena arena;
+    std::vector<int32_t> loops;   // loop starts or ends of the forward and backward walks
+    std::vector<int32_t> block;   // a label jump's block being built
+    bool hasLabelJump = false;              // the list has a 213
+    std::vector<LabelScanStep> labelSteps;  // built by the backward walk when it has
+    std::vector<int32_t> open;
+    std::vector<int32_t> changes;
+};
+
 // Turns a command of an earlier pass back into its editor form.
 void Unprepare(EventCommand& command) {
     int32_t& code = CodeOf(command);
-    if (code >= 111000 && code <= 111006) code = 111;
-    if (code >= 210000 && code <= 210041) code = 121;
-    if (code == 103000) code = 103;
-    if (code == 171000) code = 171;
-    if (code == 176000) code = 176;
-    if (code == 179000) code = 179;
-    if (code == 498000 || code == 498001) code = 498;
-    if (code == 420000) code = 420;
-    if (code >= 250100 && code <= 250115) code = 250;
-    command.jumpBlock.clear();
-    command.operandRefs.clear();
+    if (code >= 103000) {  // the lowest fast code; the editor's codes stay below it
+        if (code >= 111000 && code <= 111006) code = 111;
+        if (code >= 210000 && code <= 210041) code = 121;
+        if (code == 103000) code = 103;
+        if (code == 171000) code = 171;
+        if (code == 176000) code = 176;
+        if (code == 179000) code = 179;
+        if (code == 498000 || code == 498001) code = 498;
+        if (code == 420000) code = 420;
+        if (code >= 250100 && code <= 250115) code = 250;
+    }
+    // A command never prepared is only read: the pass's first walk over a fresh list writes
+    // nothing but what it prepares.
+    if (!command.jumpBlock.empty()) command.jumpBlock.clear();
+    if (!command.operandRefs.empty()) command.operandRefs.clear();
 }
 
 bool IsComment(int32_t code) {
@@ -49,15 +77,16 @@ bool IsComment(int32_t code) {
 
 // One forward walk: turns prepared commands back, collapses runs of two or more comment lines
 // into a jump past them, and gives a continue inside a loop its loop's start.
-void ForwardPass(std::vector<EventCommand>& list) {
+void ForwardPass(std::vector<EventCommand>& list, PassScratch& scratch) {
     const size_t n = list.size();
-    std::vector<int32_t> starts{-1};
+    std::vector<int32_t>& starts = scratch.loops;
+    starts.assign(1, -1);
     size_t runStart = 0;
     bool inRun = false;
     const auto endRun = [&](size_t last) {
         if (inRun && last > runStart) {
             CodeOf(list[runStart]) = 103000;
-            list[runStart].jumpBlock = {static_cast<int32_t>(last)};
+            scratch.arena.Place(list[runStart].jumpBlock, {static_cast<int32_t>(last)});
         }
         inRun = false;
     };
@@ -73,52 +102,68 @@ void ForwardPass(std::vector<EventCommand>& list) {
             continue;
         }
         if (i > 0) endRun(i - 1);
+        if (code == 213) scratch.hasLabelJump = true;
         if (code == 170 || code == 179) {
             starts.push_back(static_cast<int32_t>(i));
         } else if (code == 498) {
             if (starts.size() > 1) starts.pop_back();
         } else if (code == 176 && starts.back() != -1) {
             CodeOf(command) = 176000;
-            command.jumpBlock = {starts.back(), 0};
+            scratch.arena.Place(command.jumpBlock, {starts.back(), 0});
         }
     }
     if (n > 0) endRun(n - 1);
 }
 
-void LinkLoopEnds(std::vector<EventCommand>& list) {
-    std::vector<int32_t> ends{-1};
+void LinkLoopEnds(std::vector<EventCommand>& list, PassScratch& scratch) {
+    std::vector<int32_t>& ends = scratch.loops;
+    ends.assign(1, -1);
     const auto pop = [&ends] {
         const int32_t top = ends.back();
         if (ends.size() > 1) ends.pop_back();
         return top;
     };
+    std::vector<LabelScanStep>& steps = scratch.labelSteps;
+    steps.clear();
     for (size_t k = list.size(); k-- > 0;) {
         EventCommand& command = list[k];
         const int32_t code = CodeOf(command);
         const int32_t top = ends.back();
+        if (scratch.hasLabelJump) {
+            // What a label scan needs, in reverse (turned round after the walk). The codes that
+            // this walk writes keep each command's kind of step.
+            const auto index = static_cast<int32_t>(k);
+            if (code == 170 || code == 179 || code == 179000) {
+                steps.push_back({LabelScanStep::kLoopStart, index, command.indent * 10 + (code == 170 ? 1 : 0), nullptr});
+            } else if (code == 498 || code == 498000 || code == 498001) {
+                steps.push_back({LabelScanStep::kLoopEnd, index, 0, nullptr});
+            } else if (code == 212 && !command.stringArgs.empty()) {
+                steps.push_back({LabelScanStep::kLabel, index, 0, &command.stringArgs[0]});
+            }
+        }
         if (code == 498) {
             ends.push_back(static_cast<int32_t>(k));
         } else if (code == 170) {
             const int32_t end = pop();
             if (end != -1) {
                 CodeOf(list[static_cast<size_t>(end)]) = 498000;
-                list[static_cast<size_t>(end)].jumpBlock = {static_cast<int32_t>(k)};
+                scratch.arena.Place(list[static_cast<size_t>(end)].jumpBlock, {static_cast<int32_t>(k)});
             }
         } else if (code == 171) {
             if (top != -1) {
                 CodeOf(command) = 171000;
-                command.jumpBlock = {top};
+                scratch.arena.Place(command.jumpBlock, {top});
             }
         } else if (code == 179) {
             // A literal count of 0 skips the loop; only with a loop end to skip to.
             if (command.intArgs.size() > 1 && command.intArgs[1] == 0 && top != -1) {
                 CodeOf(command) = 179000;
-                command.jumpBlock = {top};
+                scratch.arena.Place(command.jumpBlock, {top});
             }
             const int32_t end = pop();
             if (end != -1) {
                 CodeOf(list[static_cast<size_t>(end)]) = 498001;
-                list[static_cast<size_t>(end)].jumpBlock = {static_cast<int32_t>(k)};
+                scratch.arena.Place(list[static_cast<size_t>(end)].jumpBlock, {static_cast<int32_t>(k)});
             }
         } else if (code == 176000) {
             if (top != -1 && command.jumpBlock.size() == 2) {
@@ -129,6 +174,7 @@ void LinkLoopEnds(std::vector<EventCommand>& list) {
             }
         }
     }
+    std::reverse(steps.begin(), steps.end());
 }
 
 // The index of the next command after i at i's indent, the last command at the latest.
@@ -139,33 +185,88 @@ int32_t NextAtSameIndent(const std::vector<EventCommand>& list, size_t i) {
     return static_cast<int32_t>(k < last ? k : last);
 }
 
-void PrepareLabelJump(std::vector<EventCommand>& list, size_t i) {
-    EventCommand& command = list[i];
-    command.jumpBlock.clear();
-    const std::string name = command.stringArgs.empty() ? std::string() : command.stringArgs[0];
-    if (name.find('\\') != std::string::npos) return;
-    std::vector<int32_t> changes;
-    const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
-                                       [](const std::string& text) -> const std::string& { return text; }, changes);
-    if (label < 0) return;
-    command.jumpBlock = {1, label, static_cast<int32_t>(changes.size())};
-    for (int32_t change : changes) {
-        if (change == kLabelScanPop) {
-            command.jumpBlock.push_back(-1);
-            command.jumpBlock.push_back(-1);
+// The label scan of the jump at jumpIndex (as the plain command scans, with raw names) over the
+// list's steps: the label's index, or -1, and the loop-stack changes in scratch.changes.
+int32_t ScanLabelSteps(PassScratch& scratch, int32_t jumpIndex, const std::string& target) {
+    std::vector<int32_t>& open = scratch.open;
+    std::vector<int32_t>& changes = scratch.changes;
+    open.clear();
+    changes.clear();
+    enum { kBefore, kFoundBefore, kAfter } state = kBefore;
+    int32_t label = -1;
+    for (const LabelScanStep& step : scratch.labelSteps) {
+        if (state == kBefore && step.index > jumpIndex) state = kAfter;
+        if (state == kBefore) {
+            // Loops open at the jump, or at the first matching label before it.
+            if (step.kind == LabelScanStep::kLoopStart) {
+                open.push_back(step.value);
+            } else if (step.kind == LabelScanStep::kLoopEnd) {
+                if (!open.empty()) open.pop_back();
+            } else if (*step.name == target) {
+                label = step.index;
+                state = kFoundBefore;
+            }
+        } else if (state == kFoundBefore) {
+            // From the label to the jump: the loops the jump must undo, in reverse (turned
+            // round below).
+            if (step.index > jumpIndex) break;
+            if (step.kind == LabelScanStep::kLoopStart) {
+                open.push_back(step.value);
+                changes.push_back(kLabelScanPop);
+            } else if (step.kind == LabelScanStep::kLoopEnd && !open.empty()) {
+                changes.push_back(open.back());
+                open.pop_back();
+            }
         } else {
-            command.jumpBlock.push_back(change / 10);
-            command.jumpBlock.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
+            if (step.kind == LabelScanStep::kLoopEnd) {
+                if (!open.empty()) open.pop_back();
+                changes.push_back(kLabelScanPop);
+            } else if (step.kind == LabelScanStep::kLoopStart) {
+                open.push_back(step.value);
+                changes.push_back(step.value);
+            } else if (*step.name == target) {
+                label = step.index;
+                break;
+            }
         }
     }
+    if (label < 0) changes.clear();
+    if (state == kFoundBefore) std::reverse(changes.begin(), changes.end());
+    return label;
 }
 
-void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonIndex) {
+void PrepareLabelJump(std::vector<EventCommand>& list, size_t i, PassScratch& scratch) {
+    EventCommand& command = list[i];
+    command.jumpBlock.clear();
+    static const std::string kNoName;
+    const std::string& name = command.stringArgs.empty() ? kNoName : command.stringArgs[0];
+    if (name.find('\\') != std::string::npos) return;
+    const int32_t label = ScanLabelSteps(scratch, static_cast<int32_t>(i), name);
+    if (label < 0) return;
+    std::vector<int32_t>& block = scratch.block;
+    block.clear();
+    block.reserve(3 + 2 * scratch.changes.size());
+    block.push_back(1);
+    block.push_back(label);
+    block.push_back(static_cast<int32_t>(scratch.changes.size()));
+    for (int32_t change : scratch.changes) {
+        if (change == kLabelScanPop) {
+            block.push_back(-1);
+            block.push_back(-1);
+        } else {
+            block.push_back(change / 10);
+            block.push_back(change % 10 == 1 ? kEndlessLoopPasses : 0);
+        }
+    }
+    scratch.arena.Place(command.jumpBlock, block.data(), block.size());
+}
+
+void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonIndex, PreparedArena& arena) {
     EventCommand& command = list[i];
     const int32_t count = ArgOf(command, 1) & 0xF;
     if (count > 4) return;
-    std::vector<int32_t> block(12, 0);
-    std::vector<PreparedOperand> refs(static_cast<size_t>(2 * count));
+    std::array<int32_t, 12> block{};
+    std::array<PreparedOperand, 8> refs{};
     for (int32_t k = 0; k < count; ++k) {
         const size_t base = 2 + 3 * static_cast<size_t>(k);
         const int32_t left = ArgOf(command, base);
@@ -178,22 +279,25 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
     }
     // The markers of the branch, up to its end at the same indent.
     const uint8_t indent = command.indent;
-    std::vector<size_t> markers;
+    constexpr size_t kMostMarkers = 5;
+    std::array<size_t, kMostMarkers> markers{};
+    size_t markerCount = 0;
     int32_t elseOrEnd = -1, end = -1;
-    std::vector<int32_t> caseMarker(4, -1);
+    std::array<int32_t, 4> caseMarker{-1, -1, -1, -1};
     for (size_t k = i + 1; k < list.size(); ++k) {
         if (list[k].indent < indent) return;  // the branch closes without its end
         if (list[k].indent != indent) continue;
         const int32_t code = CodeOf(list[k]);
+        if ((code == 401 || code == 420) && markerCount == kMostMarkers) return;  // too many markers
         if (code == 401) {
-            markers.push_back(k);
+            markers[markerCount++] = k;
             const int32_t value = ArgOf(list[k], 1);
             if (value >= 1 && value <= 4 && caseMarker[static_cast<size_t>(value - 1)] < 0) {
                 caseMarker[static_cast<size_t>(value - 1)] = static_cast<int32_t>(k);
             }
         } else if (code == 420) {
             if (ArgOf(list[k], 1) != 0) return;
-            markers.push_back(k);
+            markers[markerCount++] = k;
             if (elseOrEnd < 0) elseOrEnd = static_cast<int32_t>(k);
         } else if (code == 499) {
             end = static_cast<int32_t>(k);
@@ -203,8 +307,8 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
             return;  // not a branch of the usual form
         }
     }
-    if (end < 0 || markers.size() > 5) return;
-    for (size_t marker : markers) list[marker].jumpBlock = {2, end};
+    if (end < 0) return;
+    for (size_t m = 0; m < markerCount; ++m) arena.Place(list[markers[m]].jumpBlock, {2, end});
     block[0] = 1;
     block[1] = count;
     // A condition without its marker runs nothing, as the plain markers would.
@@ -213,8 +317,8 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
         block[6 + static_cast<size_t>(k)] = marker >= 0 ? marker : end;
     }
     block[10] = elseOrEnd;
-    command.jumpBlock = std::move(block);
-    command.operandRefs = std::move(refs);
+    arena.Place(command.jumpBlock, block.data(), block.size());
+    arena.Place(command.operandRefs, refs.data(), 2 * static_cast<size_t>(count));
     if (count == 1 && command.jumpBlock[2] <= 6) CodeOf(command) = 111000 + command.jumpBlock[2];
 }
 
@@ -223,7 +327,7 @@ int32_t AbsoluteForCommon(int32_t number, int32_t commonIndex) {
     return number;
 }
 
-void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
+void PrepareVariableOperation(EventCommand& command, int32_t commonIndex, PreparedArena& arena) {
     if (command.intArgs.size() < 5) return;
     const int32_t target = command.intArgs[1];
     const int32_t a = command.intArgs[2];
@@ -232,14 +336,14 @@ void PrepareVariableOperation(EventCommand& command, int32_t commonIndex) {
     if (target == 1100000000 || (flags & 0xFF) != 0 || (flags & 0x10000) != 0) return;
     if (!IsIntegerVariable(AbsoluteForCommon(a, commonIndex)) || a >= 1000000000) return;
     if (!IsIntegerVariable(AbsoluteForCommon(b, commonIndex)) || b >= 1000000000) return;
-    std::vector<PreparedOperand> refs(3);
+    std::array<PreparedOperand, 3> refs{};
     if (!PrepareOperand(target, false, commonIndex, refs[0])) return;
     if (!PrepareOperand(a, a < 1000000, commonIndex, refs[1])) return;
     if (!PrepareOperand(b, b < 1000000, commonIndex, refs[2])) return;
     const int32_t assign = (flags >> 8) & 0xF;
     const int32_t calc = (flags >> 12) & 0xF;
-    command.jumpBlock = {(calc == 0 || calc == 1) && b == 0 ? 2 : 1, assign, calc, 0, 0, 0, 0, 0};
-    command.operandRefs = std::move(refs);
+    arena.Place(command.jumpBlock, {(calc == 0 || calc == 1) && b == 0 ? 2 : 1, assign, calc, 0, 0, 0, 0, 0});
+    arena.Place(command.operandRefs, refs.data(), refs.size());
     if (assign <= 3 && calc <= 2) {
         CodeOf(command) = 210000 + 10 * assign + calc;
     } else if (assign == 4 && calc <= 1 && a < 1000000 && b < 1000000) {
@@ -291,7 +395,7 @@ void ResolveDatabaseNames(EventCommand& command) {
 // A database cell by numbers: the fast write (250100) or read (250101) and the other modes,
 // which the dispatch skips as the plain command does nothing for them. Commands that still name
 // the type, data or item by name stay plain.
-void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
+void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex, PreparedArena& arena) {
     ResolveDatabaseNames(command);
     if (command.intArgs.size() < 6) return;
     const int32_t type = command.intArgs[1];
@@ -310,21 +414,22 @@ void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex) {
     if (item >= static_cast<int32_t>(codes.size())) return;
     const int32_t itemCode = codes[static_cast<size_t>(item)];
     if (itemCode < 1000 || itemCode > 1999) return;
-    std::vector<PreparedOperand> refs(3);
+    std::array<PreparedOperand, 3> refs{};
     refs[0] = PreparedOperand{PreparedOperand::kLiteral, database, 0, database};
     if (!PrepareOperand(data, data < 1000000, commonIndex, refs[1])) return;
     if (!PrepareOperand(value, value < 1000000, commonIndex, refs[2])) return;
     const int32_t mode = (option >> 12) & 0xF;
     const int32_t rowKnown = database != 0 && data < 1000000 && data < db.GetDataCount(type) ? 1 : 0;
-    command.jumpBlock = {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item};
-    command.operandRefs = std::move(refs);
+    arena.Place(command.jumpBlock, {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item});
+    arena.Place(command.operandRefs, refs.data(), refs.size());
     CodeOf(command) = 250100 + mode;
 }
 
-void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
+void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScratch& scratch) {
     if (list.empty()) return;
-    ForwardPass(list);
-    LinkLoopEnds(list);
+    scratch.hasLabelJump = false;
+    ForwardPass(list, scratch);
+    LinkLoopEnds(list, scratch);
     for (size_t i = 0; i < list.size(); ++i) {
         EventCommand& command = list[i];
         switch (CodeOf(command)) {
@@ -334,19 +439,19 @@ void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex) {
                     CodeOf(command) = 103;
                 }
                 break;
-            case 213: PrepareLabelJump(list, i); break;
+            case 213: PrepareLabelJump(list, i, scratch); break;
             case 401:
-                if (command.jumpBlock.empty()) command.jumpBlock = {1, NextAtSameIndent(list, i)};
+                if (command.jumpBlock.empty()) scratch.arena.Place(command.jumpBlock, {1, NextAtSameIndent(list, i)});
                 break;
             case 420:
                 if (command.jumpBlock.empty()) {
-                    command.jumpBlock = {1, NextAtSameIndent(list, i)};
+                    scratch.arena.Place(command.jumpBlock, {1, NextAtSameIndent(list, i)});
                     CodeOf(command) = 420000;
                 }
                 break;
-            case 111: PrepareBranch(list, i, commonIndex); break;
-            case 121: PrepareVariableOperation(command, commonIndex); break;
-            case 250: PrepareDatabaseCell(command, commonIndex); break;
+            case 111: PrepareBranch(list, i, commonIndex, scratch.arena); break;
+            case 121: PrepareVariableOperation(command, commonIndex, scratch.arena); break;
+            case 250: PrepareDatabaseCell(command, commonIndex, scratch.arena); break;
             default: break;
         }
     }
@@ -377,8 +482,9 @@ void OptimizeCommonEvents() {
         kit::WaitTimer(400);
         return;
     }
+    PassScratch scratch;
     for (size_t n = 0; n < CommonEvents.size(); ++n) {
         if (n % 40 == 0) kit::ProcessMessage();
-        OptimizeList(CommonEvents[n].commands, static_cast<int32_t>(n));
+        OptimizeList(CommonEvents[n].commands, static_cast<int32_t>(n), scratch);
     }
 }

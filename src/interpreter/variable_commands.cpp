@@ -108,8 +108,8 @@ bool RealAssign(int32_t calc, int32_t assign, int32_t cur, int32_t a, int32_t b,
 }  // namespace
 
 void EventInterpreter::RunPreparedVariableOperation() {
-    const std::vector<int32_t>& block = currentCommand->jumpBlock;
-    const std::vector<PreparedOperand>& refs = currentCommand->operandRefs;
+    const JumpBlock& block = currentCommand->jumpBlock;
+    const OperandRefs& refs = currentCommand->operandRefs;
     if (block.size() < 3 || refs.size() < 3) return;
     const int32_t a = ReadPrepared(refs[1]);
     const int32_t b = ReadPrepared(refs[2]);

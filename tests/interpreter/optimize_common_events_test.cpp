@@ -8,6 +8,7 @@
 #include "catalog/format_text.h"
 #include "gamedata/database.h"
 #include "interpreter/interpreter_fixture.h"
+#include "interpreter/label_scan.h"
 #include "common/random.h"
 
 namespace ruvo_test {
@@ -166,6 +167,114 @@ TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
     EXPECT_EQ(errors.errors()[0].line1,
               FormatText(TranslateText(u"DB操作：データ番号がマイナスです！ => データ %d"), -3));
     EXPECT_EQ(errors.errors()[1].line1, TranslateText(u"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"));
+}
+
+// The prepared blocks of a list live in chunks that the pass fills for many commands. A copied
+// list has blocks of its own; a list that grows (its commands move) keeps its blocks; a second
+// pass over other lists frees the old chunks and leaves the copy as it was.
+TEST_F(OptimizeTest, PreparedBlocksSurviveCopiesGrowthAndASecondPass) {
+    const std::vector<EventCommand> source =
+        List({MakeCommand(103), MakeCommand(103), MakeCommand(179, {3}), Op(1, 1, 0, 1, 0, 0, 1),
+              MakeCommand(111, {1, 2000001, 2, 2}, {}, 1), MakeCommand(401, {1}, {}, 1), MakeCommand(171, {}, {}, 2),
+              MakeCommand(499, {}, {}, 1), MakeCommand(498), MakeCommand(213, {}, {"end"}), Op(2, 99, 0, 0, 0),
+              MakeCommand(212, {}, {"end"})});
+    for (int n = 1; n < 8; ++n) CommonEvents[static_cast<size_t>(n)].commands = source;
+    OptimizeCommonEvents();
+    std::vector<EventCommand> copy = CommonEvents[3].commands;
+    std::vector<std::vector<int32_t>> blocks;
+    for (size_t i = 0; i < copy.size(); ++i) {
+        const EventCommand& prepared = CommonEvents[3].commands[i];
+        blocks.emplace_back(prepared.jumpBlock.begin(), prepared.jumpBlock.end());
+        EXPECT_EQ(copy[i].jumpBlock, prepared.jumpBlock) << i;
+        if (!prepared.jumpBlock.empty()) EXPECT_NE(copy[i].jumpBlock.data(), prepared.jumpBlock.data()) << i;
+        if (!prepared.operandRefs.empty()) EXPECT_NE(copy[i].operandRefs.data(), prepared.operandRefs.data()) << i;
+    }
+    ASSERT_EQ(copy[2].intArgs[0], 179);
+    ASSERT_EQ(copy[4].intArgs[0], 111002);
+
+    // Common event 3 grows: its commands move to new storage and run as before.
+    CommonEvents[3].commands.reserve(4 * CommonEvents[3].commands.capacity());
+    EventInterpreter interpreter;
+    interpreter.Start(CommandListRef::Common(3), -1, 3);
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 2);   // the break at the second pass
+    EXPECT_EQ(V(2), 0);   // the jump skipped the operation
+
+    // Every list is replaced and prepared again: the old chunks go, the copy keeps its blocks.
+    for (int n = 1; n < 8; ++n) {
+        CommonEvents[static_cast<size_t>(n)].commands =
+            List({MakeCommand(103), MakeCommand(103), MakeCommand(103), MakeCommand(179, {0}), MakeCommand(498),
+                  MakeCommand(170), MakeCommand(171, {}, {}, 1), MakeCommand(498), Op(3, 4, 5, 0, 2)});
+    }
+    OptimizeCommonEvents();
+    for (size_t i = 0; i < copy.size(); ++i) {
+        EXPECT_EQ(std::vector<int32_t>(copy[i].jumpBlock.begin(), copy[i].jumpBlock.end()), blocks[i]) << i;
+    }
+    SetV(1, 0);
+    EventInterpreter copyRunner;
+    StartMapList(copyRunner, 1, copy);
+    Frame(copyRunner);
+    EXPECT_EQ(V(1), 2);
+    EXPECT_EQ(V(2), 0);
+}
+
+// The block a prepared label jump must carry: what the plain command's scan finds, with raw names.
+std::vector<int32_t> PlainLabelBlock(const std::vector<EventCommand>& list, size_t i) {
+    const std::string name = list[i].stringArgs.empty() ? std::string() : list[i].stringArgs[0];
+    if (name.find('\\') != std::string::npos) return {};
+    std::vector<int32_t> changes;
+    const int32_t label = ScanForLabel(list, static_cast<int32_t>(i), name,
+                                       [](const std::string& text) -> const std::string& { return text; }, changes);
+    if (label < 0) return {};
+    std::vector<int32_t> block{1, label, static_cast<int32_t>(changes.size())};
+    for (int32_t change : changes) {
+        block.push_back(change == kLabelScanPop ? -1 : change / 10);
+        block.push_back(change == kLabelScanPop ? -1 : change % 10 == 1 ? kEndlessLoopPasses : 0);
+    }
+    return block;
+}
+
+// Jumps backward and forward, repeated and missing names, labels without a name, loops of every
+// kind with ends left over or missing: each prepared jump carries what the plain scan finds.
+TEST_F(OptimizeTest, GeneratedLabelJumpsCarryWhatThePlainScanFinds) {
+    std::mt19937 rng(5);
+    const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const std::vector<std::string> names = {"a", "b", "", "c\\d"};
+    int prepared = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<EventCommand> list;
+        const int length = 1 + pick(60);
+        for (int k = 0; k < length; ++k) {
+            const auto indent = static_cast<uint8_t>(pick(4));
+            switch (pick(9)) {
+                case 0: list.push_back(MakeCommand(170, {}, {}, indent)); break;
+                case 1: list.push_back(MakeCommand(179, {pick(3)}, {}, indent)); break;
+                case 2:
+                case 3: list.push_back(MakeCommand(498, {}, {}, indent)); break;
+                case 4:
+                    list.push_back(pick(5) == 0 ? MakeCommand(212, {}, {}, indent)
+                                                : MakeCommand(212, {}, {names[static_cast<size_t>(pick(3))]}, indent));
+                    break;
+                case 5:
+                case 6: list.push_back(MakeCommand(213, {}, {names[static_cast<size_t>(pick(4))]}, indent)); break;
+                case 7: list.push_back(MakeCommand(103, {}, {}, indent)); break;
+                default: list.push_back(Op(1, 2, 3, 1, 0)); break;
+            }
+        }
+        list.push_back(MakeCommand(kEndMarker));
+        CommonEvents[1].commands = list;
+        OptimizeCommonEvents();
+        const std::vector<EventCommand>& result = CommonEvents[1].commands;
+        for (size_t i = 0; i < result.size(); ++i) {
+            if (result[i].intArgs[0] != 213) continue;
+            SCOPED_TRACE(i);
+            const auto& block = result[i].jumpBlock;
+            EXPECT_EQ(std::vector<int32_t>(block.begin(), block.end()), PlainLabelBlock(result, i));
+            prepared += result[i].jumpBlock.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(prepared, 300);
 }
 
 // ---- Generated lists ----

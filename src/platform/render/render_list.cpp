@@ -100,6 +100,27 @@ Command* Add(const void* store, const Target& target, const Paint& paint, double
     return &c;
 }
 
+void DrawShape(const Target& t, const Paint& paint, uint32_t rgb, ShapeKind kind,
+               const int64_t* p, bool flag, int thickness) {
+    switch (kind) {
+        case ShapeKind::kBox: DrawBoxShape(t, paint, rgb, p[0], p[1], p[2], p[3], flag); break;
+        case ShapeKind::kLine: DrawLineShape(t, paint, rgb, p[0], p[1], p[2], p[3], thickness); break;
+        case ShapeKind::kOval:
+            DrawOvalShape(t, paint, rgb, p[0], p[1], p[2], p[3], flag, thickness);
+            break;
+        case ShapeKind::kTriangle:
+            DrawTriangleShape(t, paint, rgb, p[0], p[1], p[2], p[3], p[4], p[5], flag);
+            break;
+    }
+}
+
+// On one thread draws are made at once: recording them would gain nothing.
+bool DrawsAtOnce() {
+    if (RenderThreads() > 1) return false;
+    FlushDraws();  // what was recorded while there were more threads
+    return true;
+}
+
 void Run(const Command& c, int bandTop, int bandBottom) {
     const int top = std::max(c.top, bandTop);
     const int bottom = std::min(c.bottom, bandBottom);
@@ -119,22 +140,7 @@ void Run(const Command& c, int bandTop, int bandBottom) {
                                c.coverageWidth, c.coverageHeight, c.coveragePitch);
             break;
         }
-        case Kind::kShape: {
-            const int64_t* p = c.coords;
-            switch (c.shape) {
-                case ShapeKind::kBox: DrawBoxShape(t, c.paint, c.rgb, p[0], p[1], p[2], p[3], c.flag); break;
-                case ShapeKind::kLine:
-                    DrawLineShape(t, c.paint, c.rgb, p[0], p[1], p[2], p[3], c.thickness);
-                    break;
-                case ShapeKind::kOval:
-                    DrawOvalShape(t, c.paint, c.rgb, p[0], p[1], p[2], p[3], c.flag, c.thickness);
-                    break;
-                case ShapeKind::kTriangle:
-                    DrawTriangleShape(t, c.paint, c.rgb, p[0], p[1], p[2], p[3], p[4], p[5], c.flag);
-                    break;
-            }
-            break;
-        }
+        case Kind::kShape: DrawShape(t, c.paint, c.rgb, c.shape, c.coords, c.flag, c.thickness); break;
     }
 }
 
@@ -143,6 +149,10 @@ void Run(const Command& c, int bandTop, int bandBottom) {
 void RecordBlit(const void* store, const Target& target, const Paint& paint, const Source& source,
                 int64_t x, int64_t y) {
     if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
+    if (DrawsAtOnce()) {
+        Blit(target, paint, source, x, y);
+        return;
+    }
     Command* c = Add(store, target, paint, static_cast<double>(y),
                      static_cast<double>(y) + source.height, source.width);
     if (c == nullptr) return;
@@ -156,6 +166,10 @@ void RecordMapped(const void* store, const Target& target, const Paint& paint,
                   const Source& source, const Region& region, const Affine& toSource,
                   Sampling sampling, bool tile) {
     if (region.count == 0 || source.pixels == nullptr) return;
+    if (DrawsAtOnce()) {
+        DrawMapped(target, paint, source, region, toSource, sampling, tile);
+        return;
+    }
     Command* c = Add(store, target, paint, std::floor(region.minY), std::ceil(region.maxY) + 1,
                      region.maxX - region.minX + 1);
     if (c == nullptr) return;
@@ -171,6 +185,10 @@ void RecordCoverage(const void* store, const Target& target, const Paint& paint,
                     int64_t x, int64_t y, const uint8_t* coverage, int width, int height,
                     int pitch, std::shared_ptr<const void> keep) {
     if (coverage == nullptr || width <= 0 || height <= 0 || pitch < width) return;
+    if (DrawsAtOnce()) {
+        DrawCoverageBitmap(target, paint, rgb, x, y, coverage, width, height, pitch);
+        return;
+    }
     Command* c = Add(store, target, paint, static_cast<double>(y),
                      static_cast<double>(y) + height, width);
     if (c == nullptr) return;
@@ -198,6 +216,10 @@ void RecordCoverage(const void* store, const Target& target, const Paint& paint,
 
 void RecordShape(const void* store, const Target& target, const Paint& paint, uint32_t rgb,
                  ShapeKind kind, const int64_t (&coords)[6], bool flag, int thickness) {
+    if (DrawsAtOnce()) {
+        DrawShape(target, paint, rgb, kind, coords, flag, thickness);
+        return;
+    }
     Command* c = Add(store, target, paint, -std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::infinity(), target.clip.w);
     if (c == nullptr) return;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 namespace kit::render {
 namespace {
 
@@ -44,12 +46,20 @@ void Pause(int& spins) {
     }
 }
 
+// The processor time the calling thread has used, in nanoseconds.
+int64_t ThreadCpuNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 // Workers sleep until a job comes; the calling thread takes part in it. It does not sleep while
 // waiting for the last bands (waking it would cost more than the bands), and returns only when
 // every band is done and no worker still holds the job.
 class Pool {
 public:
     void Run(int count, const std::function<void(int)>& band, int threads) {
+        const auto start = std::chrono::steady_clock::now();
         Grow(threads - 1);
         bool wakeSleepers;
         {
@@ -58,37 +68,44 @@ public:
             count_ = count;
             next_.store(0, std::memory_order_relaxed);
             finished_.store(0, std::memory_order_relaxed);
+            workNanos_.store(0, std::memory_order_relaxed);
             workersWanted_ = threads - 1;
             ++generation_;
             announced_.store(generation_, std::memory_order_release);
             wakeSleepers = sleepers_ > 0;
         }
         if (wakeSleepers) wake_.notify_all();
-        int doneHere = 0;
-        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            band(i);
-            ++doneHere;
-        }
-        finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+        TakeBands(band, count);
         int spins = 0;
-        const auto waitFrom = std::chrono::steady_clock::now();
         while (finished_.load(std::memory_order_acquire) < count) Pause(spins);
-        if (spins > 4096) {
-            // A worker was taken off its core in the middle of a band: the machine is busy
-            // with other work, and waiting for the workers costs more than they save. Draw on
-            // this thread alone for a while.
-            const auto now = std::chrono::steady_clock::now();
-            if (now - waitFrom > kLongWait) aloneUntil_ = now + kAloneFor;
-        }
         {
             // No worker joins the job from here on; those that did leave it at once.
             std::lock_guard lock(mutex_);
             job_ = nullptr;
         }
         while (busy_.load(std::memory_order_acquire) > 0) Pause(spins);
+        // When the threads together took about as long as the work would take on one (the
+        // machine is busy with other work and takes them off their cores), waiting for them
+        // costs more than they save: draw on this thread alone for a while.
+        const int64_t work = workNanos_.load(std::memory_order_relaxed);
+        const auto now = std::chrono::steady_clock::now();
+        const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
+        if (work >= kJudgedWork && wall * 5 > work * 4) aloneUntil_ = now + kAloneFor;
     }
 
 private:
+    // Runs bands of the job until none is left, and counts them and the time they took.
+    void TakeBands(const std::function<void(int)>& job, int count) {
+        const int64_t cpuFrom = ThreadCpuNanos();
+        int doneHere = 0;
+        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            job(i);
+            ++doneHere;
+        }
+        if (doneHere > 0) workNanos_.fetch_add(ThreadCpuNanos() - cpuFrom, std::memory_order_relaxed);
+        finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+    }
+
     void Grow(int workers) {
         while (static_cast<int>(workers_.size()) < workers) {
             const int index = static_cast<int>(workers_.size());
@@ -127,12 +144,7 @@ private:
                 count = count_;
                 busy_.fetch_add(1, std::memory_order_relaxed);
             }
-            int doneHere = 0;
-            for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-                (*job)(i);
-                ++doneHere;
-            }
-            finished_.fetch_add(doneHere, std::memory_order_acq_rel);
+            TakeBands(*job, count);
             busy_.fetch_sub(1, std::memory_order_release);
         }
     }
@@ -142,7 +154,8 @@ public:
     std::chrono::steady_clock::time_point aloneUntil_{};
 
 private:
-    static constexpr std::chrono::microseconds kLongWait{1000};
+    // Below this much work (in nanoseconds) a job says too little about the threads' speed.
+    static constexpr int64_t kJudgedWork = 500000;
     static constexpr std::chrono::milliseconds kAloneFor{500};
     // About a hundred microseconds of pauses.
     static constexpr int kSpinsBeforeSleep = 4000;
@@ -156,6 +169,7 @@ private:
     std::atomic<int> next_{0};
     std::atomic<int> finished_{0};
     std::atomic<int> busy_{0};
+    std::atomic<int64_t> workNanos_{0};  // processor time the bands of the job took
     int workersWanted_ = 0;
     uint64_t generation_ = 0;
     std::atomic<uint64_t> announced_{0};  // generation_, read by spinning workers

@@ -1,14 +1,15 @@
 #pragma once
-// The renderer's row-band threads: a small pool that runs the bands of rows of one large draw
-// at once. Each band is clipped to its own rows, so every pixel is written by one thread only
-// and the pixels are exactly those of drawing on one thread. Internal to the kit's renderer.
+// The renderer's row-band threads: a small pool that runs the bands of rows of a list of draws
+// (render_list.h) or of one large draw at once. Each band is clipped to its own rows, so every
+// pixel is written by one thread only and the pixels are exactly those of drawing on one thread.
+// Internal to the kit's renderer.
 //
 // The pool has at most four threads, the calling one included, and no more than the
 // processor's cores minus one; it starts at the first large draw.
 // The environment variable RUVO_RENDER_THREADS, read then, sets the number (1 draws on the
-// calling thread only; at most 4). When a worker keeps a draw waiting for more than a
-// millisecond (the machine is busy with other work and took it off its core), draws run on the
-// calling thread alone for half a second before the pool is tried again.
+// calling thread only; at most 4). When the threads together take about as long as the work
+// would take one thread (the machine is busy with other work and takes them off their cores),
+// draws run on the calling thread alone for half a second before the pool is tried again.
 #include <functional>
 
 namespace kit::render {

@@ -1,5 +1,6 @@
-// Draws wait in a list until their pixels are needed: a draw shows what its source, its mask
-// and its coverage held when it was asked for, whatever happens to them before the list runs.
+// With more than one render thread, draws wait in a list until their pixels are needed: a draw
+// shows what its source, its mask and its coverage held when it was asked for, whatever happens
+// to them before the list runs.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +20,11 @@ namespace {
 
 class RenderListTest : public ruvo_test::RenderTest {
 protected:
+    // Draws are recorded only when more than one thread draws.
+    void SetUp() override {
+        kit::render::SetRenderThreads(2);
+        RenderTest::SetUp();
+    }
     void TearDown() override {
         kit::render::SetRenderThreads(0);
         RenderTest::TearDown();
