@@ -21,9 +21,6 @@ struct Command {
     bool flag = false;
     int thickness = 0;
     uint32_t rgb = 0;
-    // The rows the draw may change (a superset, inside the target's clip).
-    int top = 0;
-    int bottom = 0;
     Target target;
     Paint paint;
     Source source;
@@ -39,8 +36,8 @@ struct Command {
     std::shared_ptr<const void> keep;
 };
 
-// The rows a command may change, kept apart from the commands: a band looks through these and
-// reads only the commands that reach it.
+// The rows a command may change (a superset, inside its target's clip), kept apart from the
+// commands: a band looks through these and reads only the commands that reach it.
 struct Rows {
     int top;
     int bottom;
@@ -93,8 +90,6 @@ Command* Add(const void* store, const Target& target, const Paint& paint, double
     Command& c = list.commands.emplace_back();
     c.target = target;
     c.paint = paint;
-    c.top = top;
-    c.bottom = bottom;
     list.work += static_cast<double>(bottom - top) *
                  std::clamp(width, 0.0, static_cast<double>(target.clip.w));
     return &c;
@@ -121,9 +116,9 @@ bool DrawsAtOnce() {
     return true;
 }
 
-void Run(const Command& c, int bandTop, int bandBottom) {
-    const int top = std::max(c.top, bandTop);
-    const int bottom = std::min(c.bottom, bandBottom);
+void Run(const Command& c, Rows rows, int bandTop, int bandBottom) {
+    const int top = std::max(rows.top, bandTop);
+    const int bottom = std::min(rows.bottom, bandBottom);
     if (top >= bottom) return;
     Target t = c.target;
     t.clip.y = top;
@@ -247,14 +242,15 @@ void FlushDraws() {
             const int bottom = std::min(height, top + bandRows);
             for (size_t i = 0; i < list.rows.size(); ++i) {
                 if (list.rows[i].top < bottom && list.rows[i].bottom > top) {
-                    Run(list.commands[i], top, bottom);
+                    Run(list.commands[i], list.rows[i], top, bottom);
                 }
             }
             inListBand = false;
         });
     } else {
-        for (const Command& c : list.commands) {
-            Run(c, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        for (size_t i = 0; i < list.commands.size(); ++i) {
+            Run(list.commands[i], list.rows[i], std::numeric_limits<int>::min(),
+                std::numeric_limits<int>::max());
         }
     }
     list.commands.clear();
