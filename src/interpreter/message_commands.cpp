@@ -18,7 +18,6 @@
 #include "platform/system/clipboard.h"
 #include "platform/system/message_box.h"
 #include "shell/debug_window.h"
-#include "shell/game_ini.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 
