@@ -15,7 +15,7 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

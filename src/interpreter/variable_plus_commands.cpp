@@ -22,7 +22,7 @@
 #include "platform/system/system_info.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/start_up.h"
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"

@@ -22,7 +22,7 @@
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/save_cache.h"
 #include "sound/sound_manager.h"

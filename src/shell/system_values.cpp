@@ -18,7 +18,7 @@
 #include "platform/system/clock.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/key_config.h"
 #include "common/random.h"
 #include "shell/start_up.h"
