@@ -52,6 +52,10 @@ extern std::array<DatabaseNames, 3> DatabaseNameIndex;
 extern std::vector<std::vector<int32_t>> VariableDbItemKinds;     // per type, per item: 1 number, 2 string
 extern std::vector<std::vector<int32_t>> VariableDbItemDefaults;  // per type, per item
 extern std::u16string DebugLogText;
+// Set when the debug log changed since the debug window (shell/debug_window.h) last showed it;
+// the frame then refreshes the window.
+extern uint8_t DebugLogChanged;  // 0
+extern uint8_t DebugWindowOpen;  // 1 while the debug window exists; 0
 
 // The locale strings of the code pages that data files may be written in, by code-page index;
 // the number after the "." is the Windows code page. Entries 7 to 9 are empty.

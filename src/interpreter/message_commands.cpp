@@ -17,7 +17,6 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/message_box.h"
-#include "shell/debug_window.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 
