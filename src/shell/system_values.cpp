@@ -19,7 +19,7 @@
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
 #include "state/input_state.h"
-#include "shell/key_config.h"
+#include "state/key_config.h"
 #include "common/random.h"
 #include "shell/start_up.h"
 #include "shell/test_play_tools.h"

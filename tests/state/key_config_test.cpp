@@ -1,4 +1,4 @@
-#include "shell/key_config.h"
+#include "state/key_config.h"
 
 #include <gtest/gtest.h>
 
