@@ -93,5 +93,9 @@ extern int DebugWindow_Width;             // -1
 extern int DebugWindow_Height;            // -1
 extern int StartWindowScale;              // key Start_Window_Scale[x0.1]: thousandths; 0 or less: none
 
+// Set by start-up.
+extern int TestOptionBits;  // bit 0: "Game_PosErrorStop.txt" lies in the game folder (test play); 0
+extern int MidiEnabled;     // 1 after start-up unless the MIDI player cannot be had; 0
+
 // 1 while the editor runs the game for test play ("Test_Of_Main" on the command line), else 0.
 extern int TestPlay;

@@ -23,7 +23,6 @@
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "state/input_state.h"
-#include "shell/start_up.h"
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"

@@ -41,6 +41,8 @@ int TicksPerFrame = 1;
 int TileSize = 32;
 int FrameSkip = 0;
 int TestPlay = 0;
+int TestOptionBits = 0;
+int MidiEnabled = 0;
 uint8_t DebugLogChanged = 0;
 uint8_t DebugWindowOpen = 0;
 // Game.ini's settings.
