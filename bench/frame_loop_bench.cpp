@@ -12,7 +12,7 @@
 #include "platform/input/input_source.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_stats.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_input.h"

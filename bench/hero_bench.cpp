@@ -15,7 +15,7 @@
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
 

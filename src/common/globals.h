@@ -52,6 +52,10 @@ extern std::array<DatabaseNames, 3> DatabaseNameIndex;
 extern std::vector<std::vector<int32_t>> VariableDbItemKinds;     // per type, per item: 1 number, 2 string
 extern std::vector<std::vector<int32_t>> VariableDbItemDefaults;  // per type, per item
 extern std::u16string DebugLogText;
+// Set when the debug log changed since the debug window (shell/debug_window.h) last showed it;
+// the frame then refreshes the window.
+extern uint8_t DebugLogChanged;  // 0
+extern uint8_t DebugWindowOpen;  // 1 while the debug window exists; 0
 
 // The locale strings of the code pages that data files may be written in, by code-page index;
 // the number after the "." is the Windows code page. Entries 7 to 9 are empty.
@@ -72,6 +76,26 @@ extern int ScreenScale;    // 1 until start-up sets it
 extern int TicksPerFrame;  // 1 until start-up sets it
 extern int TileSize;       // pixels: 16, 32, 40 or 48; 32 until start-up sets it
 extern int FrameSkip;      // Game.ini: 0..2; 0 until read
+
+// The machine settings of Game.ini (shell/game_ini.h reads and writes the file), with their
+// values before the file is read.
+extern int SoftModeFlag;                  // -1 (unset) until read; 1 draws in software
+extern int WindowModeFlag;                // 1 windowed, 0 full screen
+extern int SeAndBgmMode;                  // key SEandBGM: 0 none, 1 sound effects, 2 music, 3 both
+extern int ScreenShotFlag;                // 1
+extern int F12_Reset;                     // 1
+extern int Display_Number;                // 0: the display under the mouse; n: display n
+extern int Old_DirectX_Use;               // 0
+extern int ClipBoard_Use;                 // 1
+extern int MainText_to_ClipBoard;         // 0
+extern int SelectedText_to_ClipBoard_F2;  // 0
+extern int DebugWindow_Width;             // -1
+extern int DebugWindow_Height;            // -1
+extern int StartWindowScale;              // key Start_Window_Scale[x0.1]: thousandths; 0 or less: none
+
+// Set by start-up.
+extern int TestOptionBits;  // bit 0: "Game_PosErrorStop.txt" lies in the game folder (test play); 0
+extern int MidiEnabled;     // 1 after start-up unless the MIDI player cannot be had; 0
 
 // 1 while the editor runs the game for test play ("Test_Of_Main" on the command line), else 0.
 extern int TestPlay;

@@ -13,8 +13,6 @@
 #include "display/picture_slot.h"
 #include "display/text_seams.h"
 #include "interpreter/event_interpreter.h"
-#include "shell/debug_window.h"
-#include "shell/game_ini.h"
 #include "state/run_state.h"
 
 std::string PictureFileName(int number) {

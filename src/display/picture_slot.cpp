@@ -21,8 +21,7 @@
 #include "platform/movie/movie.h"
 #include "platform/render/graph.h"
 #include "platform/text/unicode.h"
-#include "shell/debug_window.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/system_state.h"
 
 namespace {

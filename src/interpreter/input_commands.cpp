@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "interpreter/event_interpreter.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/input/key_input.h"
 #include "platform/render/graph.h"
 #include "platform/system/clock.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/download_job.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

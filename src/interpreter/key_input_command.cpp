@@ -7,8 +7,8 @@
 #include "common/globals.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/input/touch.h"
-#include "shell/input_state.h"
-#include "shell/key_config.h"
+#include "state/input_state.h"
+#include "state/key_config.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

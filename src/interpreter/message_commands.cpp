@@ -17,8 +17,6 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/message_box.h"
-#include "shell/debug_window.h"
-#include "shell/game_ini.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

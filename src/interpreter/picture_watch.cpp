@@ -8,7 +8,6 @@
 #include "common/text_markers.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/text/unicode.h"
-#include "shell/debug_window.h"
 
 std::vector<int32_t> WatchedPicturesIn(int64_t first, int64_t last) {
     std::vector<int32_t> watched;

@@ -11,7 +11,7 @@
 #include "common/report_error.h"
 #include "common/text_markers.h"
 #include "interpreter/event_interpreter.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/save_game.h"
 #include "state/system_state.h"

@@ -19,7 +19,6 @@
 #include "map/tilemap_renderer.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
-#include "shell/game_ini.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

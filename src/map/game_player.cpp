@@ -12,7 +12,7 @@
 #include "interpreter/event_interpreter.h"
 #include "map/game_event.h"
 #include "map/game_map.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

@@ -19,13 +19,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/globals.h"
 #include "platform/render/window.h"
 
-// Set when the debug log changed since the debug window last showed it; the frame then calls
-// RefreshDebugWindow.
-inline uint8_t DebugLogChanged = 0;
-// 1 while the debug window exists.
-inline uint8_t DebugWindowOpen = 0;
+// `DebugLogChanged` and `DebugWindowOpen`, which every layer that writes to the log reads, are
+// in common/globals.h.
 // 1 after the main window was maximised, 0 after it was restored (the function keys read it).
 inline uint8_t WindowMaximized = 0;
 

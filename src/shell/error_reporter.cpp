@@ -22,7 +22,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
 #include "platform/system/message_box.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/save_cache.h"
 #include "shell/test_play_tools.h"
 #include "state/run_state.h"

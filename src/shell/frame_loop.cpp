@@ -11,7 +11,7 @@
 #include "platform/input/input_source.h"
 #include "platform/input/mouse.h"
 #include "shell/frame_stats.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/replay_record.h"
 #include "state/run_state.h"
 #include "shell/test_play_tools.h"

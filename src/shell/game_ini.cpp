@@ -14,20 +14,6 @@
 #include "platform/files/fs.h"
 #include "platform/system/message_box.h"
 
-int SoftModeFlag = -1;
-int WindowModeFlag = 1;
-int SeAndBgmMode = 3;
-int ScreenShotFlag = 1;
-int F12_Reset = 1;
-int Display_Number = 0;
-int Old_DirectX_Use = 0;
-int ClipBoard_Use = 1;
-int MainText_to_ClipBoard = 0;
-int SelectedText_to_ClipBoard_F2 = 0;
-int DebugWindow_Width = -1;
-int DebugWindow_Height = -1;
-int StartWindowScale = -1;
-
 namespace {
 
 // The value after the first "key=" anywhere in the text; nullopt-like empty flag when absent.

@@ -14,21 +14,11 @@
 #include <string>
 #include <string_view>
 
-// The settings (their values before the file is read). Proxy, ProxyPort, NextBoot_BasicFolder
-// and FrameSkip are in common/globals.h.
-extern int SoftModeFlag;                  // -1 (unset) until read; 1 draws in software
-extern int WindowModeFlag;                // 1 windowed, 0 full screen
-extern int SeAndBgmMode;                  // key SEandBGM: 0 none, 1 sound effects, 2 music, 3 both
-extern int ScreenShotFlag;                // 1
-extern int F12_Reset;                     // 1
-extern int Display_Number;                // 0: the display under the mouse; n: display n
-extern int Old_DirectX_Use;               // 0
-extern int ClipBoard_Use;                 // 1
-extern int MainText_to_ClipBoard;         // 0
-extern int SelectedText_to_ClipBoard_F2;  // 0
-extern int DebugWindow_Width;             // -1
-extern int DebugWindow_Height;            // -1
-extern int StartWindowScale;              // key Start_Window_Scale[x0.1]: thousandths; 0 or less: none
+#include "common/globals.h"
+
+// The settings themselves (SoftModeFlag, WindowModeFlag, SeAndBgmMode, ... and Proxy,
+// ProxyPort, NextBoot_BasicFolder, FrameSkip) are declared in common/globals.h, where every
+// layer reads them; this file fills them and writes them back.
 
 // The file's path: the game folder + "Game.ini".
 std::string GameIniPath();

@@ -22,7 +22,7 @@
 #include "gamedata/game_info.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/save_cache.h"
 #include "sound/sound_manager.h"
@@ -41,6 +41,24 @@ int TicksPerFrame = 1;
 int TileSize = 32;
 int FrameSkip = 0;
 int TestPlay = 0;
+int TestOptionBits = 0;
+int MidiEnabled = 0;
+uint8_t DebugLogChanged = 0;
+uint8_t DebugWindowOpen = 0;
+// Game.ini's settings.
+int SoftModeFlag = -1;
+int WindowModeFlag = 1;
+int SeAndBgmMode = 3;
+int ScreenShotFlag = 1;
+int F12_Reset = 1;
+int Display_Number = 0;
+int Old_DirectX_Use = 0;
+int ClipBoard_Use = 1;
+int MainText_to_ClipBoard = 0;
+int SelectedText_to_ClipBoard_F2 = 0;
+int DebugWindow_Width = -1;
+int DebugWindow_Height = -1;
+int StartWindowScale = -1;
 
 std::string DataFolderName = "Data/";
 std::string ArchiveExtension = ".ruvo";

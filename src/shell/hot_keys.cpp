@@ -20,7 +20,7 @@
 #include "shell/debug_window.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/start_up.h"
 #include "shell/test_play_overlays.h"
 #include "state/download_job.h"

@@ -1,4 +1,4 @@
-#include "shell/input_state.h"
+#include "state/input_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -29,7 +29,7 @@
 #include "shell/error_reporter.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/loading_screen.h"
 #include "shell/replay_record.h"
 #include "shell/save_cache.h"

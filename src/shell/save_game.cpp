@@ -18,7 +18,7 @@
 #include "platform/files/fs.h"
 #include "platform/render/graph.h"
 #include "shell/frame_stats.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/run_loop.h"
 #include "shell/save_cache.h"
 #include "shell/save_file.h"

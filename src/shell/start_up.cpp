@@ -40,8 +40,6 @@
 #include "state/system_state.h"
 
 int UseDebugWindow = 0;
-int TestOptionBits = 0;
-int MidiEnabled = 0;
 int MainWindowHandle = 0;
 bool GameFolderHoldsNoGame = false;
 ArchiveSetUp StartUpArchives;

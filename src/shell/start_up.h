@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "archive/archive_key_file.h"
+#include "common/globals.h"
 
-// Values start-up sets for the rest of the program (TileSize, with the screen's settings, is in
-// common/globals.h).
+// Values start-up sets for the rest of the program (TileSize, with the screen's settings, and
+// TestOptionBits and MidiEnabled are in common/globals.h).
 extern int UseDebugWindow;    // 1 with the option "Use_Debug_Window"
-extern int TestOptionBits;    // bit 0: "Game_PosErrorStop.txt" lies in the game folder (test play)
-extern int MidiEnabled;       // 1 after start-up unless the MIDI player cannot be had
 extern int MainWindowHandle;  // the kit's id of the main window, 0 before it opens
 // True after start-up found neither the data archive nor the data folder: the folder holds no
 // game, so shutdown leaves no Game.ini there.

@@ -13,7 +13,7 @@
 #include "platform/system/clipboard.h"
 #include "platform/system/message_box.h"
 #include "shell/game_ini.h"
-#include "shell/key_config.h"
+#include "state/key_config.h"
 #include "shell/test_play_tools.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

@@ -18,7 +18,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
 #include "shell/error_reporter.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

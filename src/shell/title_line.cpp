@@ -25,7 +25,7 @@
 #include "shell/error_reporter.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/replay_record.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"

@@ -17,8 +17,6 @@
 #include "platform/files/file_read.h"
 #include "platform/files/path_resolver.h"
 #include "platform/system/clock.h"
-#include "shell/game_ini.h"
-#include "shell/start_up.h"
 #include "sound/midi_player.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

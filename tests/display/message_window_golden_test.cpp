@@ -19,7 +19,7 @@
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

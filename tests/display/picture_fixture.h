@@ -15,7 +15,7 @@
 #include "map/game_map.h"
 #include "platform/files/game_folder.h"
 #include "platform/render/graph.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/system_state.h"
 #include "support/error_recorder.h"
 #include "support/image_fixtures.h"

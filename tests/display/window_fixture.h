@@ -8,7 +8,7 @@
 
 #include "display/message_window.h"
 #include "interpreter/interpreter_fixture.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 

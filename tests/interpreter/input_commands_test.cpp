@@ -7,7 +7,7 @@
 #include "interpreter/interpreter_fixture.h"
 #include "platform/input/input_source.h"
 #include "platform/system/clock.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 

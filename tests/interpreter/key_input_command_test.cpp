@@ -4,7 +4,7 @@
 
 #include "common/globals.h"
 #include "interpreter/interpreter_fixture.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_input.h"

@@ -8,7 +8,7 @@
 #include "interpreter/interpreter_fixture.h"
 #include "map/game_event.h"
 #include "platform/input/key_input.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 
 namespace ruvo_test {
 namespace {

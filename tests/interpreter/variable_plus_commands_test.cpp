@@ -6,7 +6,7 @@
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "map/game_event.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 
 namespace ruvo_test {
 namespace {

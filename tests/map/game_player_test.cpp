@@ -13,7 +13,7 @@
 #include "platform/input/input_source.h"
 #include "platform/input/keyboard.h"
 #include "platform/system/clock.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 

@@ -22,7 +22,7 @@
 #include "shell/error_reporter.h"
 #include "shell/game_ini.h"
 #include "shell/hot_keys.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "support/error_recorder.h"
 #include "support/fake_clock.h"

@@ -15,7 +15,7 @@
 #include "platform/input/input_source.h"
 #include "platform/input/keyboard.h"
 #include "platform/render/window.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"

@@ -23,7 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/input/input_source.h"
 #include "shell/frame_stats.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

@@ -19,7 +19,7 @@
 #include "shell/debug_window.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "state/variable_store.h"

@@ -17,7 +17,7 @@
 #include "platform/render/graph.h"
 #include "platform/render/window.h"
 #include "shell/error_reporter.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

@@ -13,7 +13,7 @@
 #include "platform/render/window.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "shell/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"

@@ -21,7 +21,7 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "common/random.h"
 #include "shell/test_play_tools.h"
 #include "sound/sound_manager.h"

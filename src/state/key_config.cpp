@@ -1,4 +1,4 @@
-#include "shell/key_config.h"
+#include "state/key_config.h"
 
 #include <cstdint>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "catalog/catalog.h"
 #include "common/globals.h"
 #include "common/report_error.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/system_state.h"
 
 namespace {

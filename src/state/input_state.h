@@ -14,7 +14,8 @@
 // flags of the last two calls and the direction repeat counter are process-wide, beside the
 // record: `Reset` does not clear them.
 //
-// Main thread only.
+// Declared here so that every layer can read it; the shell, which polls the kit and owns the
+// replay record, defines it (shell/input_state.cpp). Main thread only.
 #include <array>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "shell/key_config.h"
+#include "state/key_config.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "catalog/catalog.h"
 #include "catalog/ui_language.h"
 #include "common/globals.h"
-#include "shell/input_state.h"
+#include "state/input_state.h"
 #include "state/system_state.h"
 #include "support/error_recorder.h"
 
