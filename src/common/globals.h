@@ -97,5 +97,9 @@ extern int StartWindowScale;              // key Start_Window_Scale[x0.1]: thous
 extern int TestOptionBits;  // bit 0: "Game_PosErrorStop.txt" lies in the game folder (test play); 0
 extern int MidiEnabled;     // 1 after start-up unless the MIDI player cannot be had; 0
 
+// Settings byte 18 of Game.dat, set at every run start: 1 draws scaled pictures with bilinear
+// smoothing; 0 until then.
+extern int SmoothDrawing;
+
 // 1 while the editor runs the game for test play ("Test_Of_Main" on the command line), else 0.
 extern int TestPlay;

@@ -24,7 +24,6 @@
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "platform/render/mask.h"
-#include "shell/run_loop.h"
 #include "state/system_state.h"
 
 namespace {

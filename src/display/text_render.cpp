@@ -20,7 +20,6 @@
 #include "platform/font/font.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
-#include "shell/run_loop.h"
 #include "state/system_state.h"
 
 namespace {

@@ -9,9 +9,9 @@
 // On this platform the window is a second window of the kit (platform/render/tool_window.h)
 // drawn by the software renderer: the log text, the hint " F3:デバッグウィンドウ切換" and the
 // button. Its client size follows the user's resizing and is kept in `DebugWindow_Width` and
-// `DebugWindow_Height` (game_ini.h, -1 while unset), which shutdown writes to Game.ini. Under a
-// video driver without windows it exists without being shown, so its text can still be read
-// (DebugWindowText).
+// `DebugWindow_Height` (common/globals.h, -1 while unset), which shutdown writes to Game.ini.
+// Under a video driver without windows it exists without being shown, so its text can still be
+// read (DebugWindowText).
 //
 // Main thread only.
 #include <cstddef>

@@ -41,6 +41,7 @@ int TicksPerFrame = 1;
 int TileSize = 32;
 int FrameSkip = 0;
 int TestPlay = 0;
+int SmoothDrawing = 0;
 int TestOptionBits = 0;
 int MidiEnabled = 0;
 uint8_t DebugLogChanged = 0;

@@ -42,7 +42,6 @@
 #include "state/system_state.h"
 #include "state/variable_store.h"
 
-int SmoothDrawing = 0;
 int RunInBackground = 0;
 int ShuttingDown = 0;
 

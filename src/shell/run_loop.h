@@ -13,10 +13,12 @@
 // Main thread only.
 #include <cstdint>
 
+#include "common/globals.h"
 #include "shell/frame_scene.h"
 
-// Settings byte 18 of Game.dat: 1 draws scaled pictures with bilinear smoothing.
-extern int SmoothDrawing;
+// SmoothDrawing (settings byte 18 of Game.dat), which the run start sets, is in
+// common/globals.h.
+
 // Settings byte 19 of Game.dat: the game goes on while its window is inactive.
 extern int RunInBackground;
 // 1 once ShutDown has begun; the main window's hook then ignores the close request.
