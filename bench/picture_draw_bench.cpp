@@ -50,13 +50,6 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
-    kit::Image image{width, height, pixels, true};
-    std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png, true);
-    return kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
-}
-
 enum class Kind { kUpright, kScaled, kTurned, kQuad, kSized };
 
 struct PictureScene {

@@ -37,14 +37,6 @@ uint32_t PremultiplyPixel(uint32_t argb) {
            channel(argb & 0xFF);
 }
 
-
-int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
-    kit::Image image{width, height, pixels, true};
-    std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png, true);
-    return kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
-}
-
 // One picture for both sides: a graph for the kit, premultiplied bits for pixman.
 struct Picture {
     int graph = -1;

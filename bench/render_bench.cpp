@@ -22,15 +22,6 @@
 
 namespace {
 
-// A graph of the given pixels, through a PNG in memory (as files arrive).
-int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
-    kit::Image image{width, height, pixels, true};
-    std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png, true);
-    return kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
-}
-
-
 struct Scene {
     int width = 0;
     int height = 0;

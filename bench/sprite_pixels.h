@@ -1,9 +1,22 @@
 #pragma once
 // Pixels with a picture in them, for the renderer's benchmarks: a disc of opaque colour fading
-// out over its rim, with transparent corners, like a sprite or a map chip.
+// out over its rim, with transparent corners, like a sprite or a map chip; and a graph made of
+// given pixels.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/image/image_codec.h"
+#include "platform/render/graph.h"
+
+// A graph of the given pixels (with their alpha), through a PNG in memory (as files arrive).
+inline int MakeGraphOf(int width, int height, const std::vector<uint32_t>& pixels) {
+    kit::Image image{width, height, pixels, true};
+    std::vector<std::byte> png;
+    kit::EncodePng(image.View(), png, true);
+    return kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
+}
 
 inline std::vector<uint32_t> SpritePixels(int size, uint32_t seed) {
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
