@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "archive/archive_layer.h"
 #include "platform/audio/mixer_source.h"
 #include "platform/files/game_folder.h"
 #include "platform/image/image_codec.h"
+#include "platform/movie/movie_decoder.h"
 #include "platform/render/graph.h"
 #include "platform/render/graph_state.h"
 #include "platform/system/clock.h"
@@ -312,3 +315,62 @@ TEST(MovieCalls, RefuseWhatIsNoMovie) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Decoded {
+    bool opened = false;
+    int pictures = 0;
+    int64_t soundFrames = 0;
+    float lastSecondPeak = 0;  // of the sound's last second
+    std::string problem;
+};
+
+Decoded DecodeAll(const std::string& bytes) {
+    Decoded out;
+    auto decoder = kit::MovieDecoder::Open(kit::MemoryMovieInput(bytes.data(), bytes.size()));
+    if (decoder == nullptr) return out;
+    out.opened = true;
+    kit::MovieFrame frame;
+    std::vector<float> sound;
+    int64_t start = 0;
+    while (decoder->Next(&frame, &sound, &start) == kit::MovieDecoder::Step::kFrame) ++out.pictures;
+    out.soundFrames = static_cast<int64_t>(sound.size() / 2);
+    for (size_t i = sound.size() > 2 * kit::kMixerRate ? sound.size() - 2 * kit::kMixerRate : 0; i < sound.size(); ++i) {
+        out.lastSecondPeak = std::max(out.lastSecondPeak, std::fabs(sound[i]));
+    }
+    out.problem = decoder->TakeProblem();
+    return out;
+}
+
+}  // namespace
+
+// Sound whose form changes in mid-stream (stereo for the first second, then mono) gets a
+// resampler made for each form, so the mono part plays on, on both sides; a resampler kept from
+// the stereo part would read a second channel that the mono frames do not have.
+TEST(MovieDecoding, SoundThatChangesItsChannelsMidStreamPlaysOn) {
+    ruvo_test::ScratchFolder folder;
+    ruvo_test::MovieSpec spec;
+    spec.form = MovieForm::kMpeg1Mp2;
+    spec.frames = 60;
+    spec.monoSoundFromFrame = 30;
+    ASSERT_TRUE(ruvo_test::WriteTestMovie(folder / "changing.mpg", spec));
+    const Decoded d = DecodeAll(folder.Read("changing.mpg"));
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.pictures, 60);
+    EXPECT_GE(d.soundFrames, kit::kMixerRate * 19 / 10);  // both seconds of sound
+    EXPECT_GT(d.lastSecondPeak, 0.3f);                    // the mono tone, on both sides
+    EXPECT_EQ(d.problem, "");
+}
+
+// A damaged movie that once crashed the resampler (found by fuzzing the decoder) plays its
+// pictures.
+TEST(MovieDecoding, ADamagedMovieFoundByFuzzingDecodesWithoutCrashing) {
+    const std::string path = std::string(RUVO_SOURCE_DIR) + "/fuzz/corpus/movie_fuzz/swresample-crash.mpg";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << path;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Decoded d = DecodeAll(bytes);
+    ASSERT_TRUE(d.opened);
+    EXPECT_GE(d.pictures, 1);
+}
