@@ -1,8 +1,10 @@
 // Runs a command list made from bytes for a few frames: plain, as a map event's list, and
 // prepared by the speed-up pass, as a common event's. Codes come from a table of the flow,
 // branch, variable and call commands and the fast codes (also where no pass made them); the
-// arguments, indents and label names come from the bytes.
+// arguments, indents and label names come from the bytes. Each frame runs under a small command
+// cap (script_world.h), so an input that loops is held after a few thousand commands.
 #include "fuzz_support.h"
+#include "script_world.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,41 +53,13 @@ private:
     size_t pos_ = 0;
 };
 
-void SetUpWorld() {
-    TestPlay = 0;
-    TicksPerFrame = 1;
-    CurrentGameInfo.GameDataVersion() = 350;
-    ResizeCommonEvents(4);
-    SystemDatabase = Database{};
-    SystemDatabase.SetTypeCount(16);
-    SystemDatabase.SetDataCount(14, 10);
-    CurrentMap = Game_Map{};
-    CurrentMap.MapId = 3;
-    CurrentMap.Data.events.resize(2);
-    CurrentMap.Data.events[0].id = 1;
-    CurrentMap.Data.events[1].id = 6;
-    CurrentMap.Events.resize(2);
-    Player = Game_Player{};
-    CurrentRun = RunState{};
-    CurrentRun.RunMode = 1;
-    GameVariables = VariableStore{};
-    CommonEventNameIndex.clear();
-    CommonEventNameIndex["heal"] = 2;
-}
-
-void RunFrames(EventInterpreter& interpreter) {
-    for (int frame = 0; frame < 3; ++frame) {
-        CurrentRun.CommandsThisFrame = 0;
-        CurrentRun.RunMode = 1;
-        interpreter.Update();
-    }
-}
+void RunFrames(EventInterpreter& interpreter) { ruvo_fuzz::RunCappedFrames(interpreter, 2); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ruvo_fuzz::InstallQuietServices();
-    SetUpWorld();
+    ruvo_fuzz::SetUpScriptWorld();
     ByteReader in(data, size);
     std::vector<EventCommand> list;
     while (!in.Done() && list.size() < 64) {
