@@ -91,6 +91,12 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         gain_ = MovieVolumeAmplitude(volume);
     }
+    bool WaitDecodedAhead(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return wake_.wait_for(hold, limit, [&] {
+            return quit_ || (seekMicros_ < 0 && (decodeEnded_ || frames_.size() >= kFramesAhead));
+        });
+    }
     std::string TakeProblem() {
         std::lock_guard<std::mutex> hold(lock_);
         return std::exchange(problem_, std::string());
@@ -377,6 +383,11 @@ int SetMovieVolumeToGraph(int volume, int graph) {
     if (m == nullptr) return -1;
     m->SetVolume(volume);
     return 0;
+}
+
+bool WaitForMovieDecodeAhead(int graph, int timeoutMs) {
+    Movie* m = FindMovie(graph);
+    return m != nullptr && m->WaitDecodedAhead(std::chrono::milliseconds(std::max(timeoutMs, 0)));
 }
 
 std::string TakeMovieProblemToGraph(int graph) {

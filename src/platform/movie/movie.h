@@ -43,6 +43,11 @@ int GetOneFrameTimeMovieToGraph(int graph);
 // before anything was left out, and for a graph that is no movie.
 std::string TakeMovieProblemToGraph(int graph);
 
+// Tests: waits, up to timeoutMs of wall time, until the movie's worker has decoded as far ahead
+// as it goes (its pictures ahead, with their sound, or the end), after any seek it was given.
+// False at the limit, and for a graph that is no movie.
+bool WaitForMovieDecodeAhead(int graph, int timeoutMs);
+
 // Puts the frame due now into every movie's graph (ScreenFlip calls it once a frame; tests
 // call it directly). A movie that reached its end stops.
 void UpdateMovieGraphs();

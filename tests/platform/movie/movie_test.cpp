@@ -50,6 +50,27 @@ float PeakOver(FakeClock& clock, int ms) {
     return peak;
 }
 
+// The movie workers decode on their own threads: a test waits, with a bound, for the decoding it
+// needs instead of for a time. A worker on a busy machine may take long.
+constexpr int kDecodeWaitMs = 20000;
+
+// Shows what the worker has decoded after it decoded ahead (after a seek, the picture of the
+// new position).
+void UpdateWhenDecoded(int graph) {
+    EXPECT_TRUE(kit::WaitForMovieDecodeAhead(graph, kDecodeWaitMs));
+    kit::UpdateMovieGraphs();
+}
+
+// Updates the graphs as the worker decodes on until `shown` holds; false when it never does.
+template <class Shown>
+bool UpdateUntil(int graph, Shown shown) {
+    for (int round = 0; round < 1000; ++round) {
+        UpdateWhenDecoded(graph);
+        if (shown()) return true;
+    }
+    return false;
+}
+
 class MovieTest : public ::testing::TestWithParam<MovieForm> {
 protected:
     void SetUp() override {
@@ -81,7 +102,7 @@ TEST_P(MovieTest, OpensWithItsSizeFramesAndFrameTime) {
     EXPECT_EQ(kit::GetOneFrameTimeMovieToGraph(graph_), 33333);
     EXPECT_EQ(kit::GetMovieStateToGraph(graph_), 0);  // loaded, not yet playing
     EXPECT_EQ(kit::TellMovieToGraph(graph_), 0);
-    kit::UpdateMovieGraphs();
+    UpdateWhenDecoded(graph_);
     EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(graph_, 10, 10)), 0);
     EXPECT_EQ(PixelOf(graph_, 10, 10) >> 24, 0xFFu);  // opaque
 }
@@ -96,7 +117,7 @@ TEST_P(MovieTest, ASeekShowsItsFrameInADerivedCell) {
         SCOPED_TRACE(c.ms);
         ASSERT_EQ(kit::SeekMovieToGraph(graph_, c.ms), 0);
         EXPECT_EQ(kit::TellMovieToGraph(graph_), c.ms);
-        kit::UpdateMovieGraphs();
+        UpdateWhenDecoded(graph_);
         EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(cell, 5, 5)), c.frame);
     }
     kit::DeleteGraph(cell);
@@ -130,10 +151,10 @@ TEST_P(MovieTest, ItsClockIsTheKitClockTimesTheSpeed) {
     clock_.AdvanceMs(1000);
     EXPECT_EQ(kit::GetMovieStateToGraph(graph_), 1);
     EXPECT_EQ(kit::TellMovieToGraph(graph_), 1000);
-    kit::UpdateMovieGraphs();
-    const int shown = ruvo_test::TestMovieFrameOf(PixelOf(graph_, 1, 1));
-    EXPECT_GE(shown, 24);  // the worker may lag a few frames behind in steady play
-    EXPECT_LE(shown, 30);
+    // The worker may lag behind in steady play; it catches up with the position, not past it.
+    const auto shown = [&] { return ruvo_test::TestMovieFrameOf(PixelOf(graph_, 1, 1)); };
+    EXPECT_TRUE(UpdateUntil(graph_, [&] { return shown() >= 24; })) << shown();
+    EXPECT_LE(shown(), 30);
 }
 
 TEST_P(MovieTest, SoundFollowsTheVolumeAndStopsWithTheGraph) {
@@ -141,8 +162,8 @@ TEST_P(MovieTest, SoundFollowsTheVolumeAndStopsWithTheGraph) {
         kit::SetMovieVolumeToGraph(volume, graph_);
         kit::SeekMovieToGraph(graph_, 500);
         kit::PlayMovieToGraph(graph_);
-        kit::UpdateMovieGraphs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker decodes ahead
+        UpdateWhenDecoded(graph_);
+        EXPECT_TRUE(kit::WaitForMovieDecodeAhead(graph_, kDecodeWaitMs));  // and its sound ahead
         const float peak = PeakOver(clock_, 150);
         kit::PauseMovieToGraph(graph_);
         return peak;
@@ -195,9 +216,9 @@ TEST(MovieCalls, PlayFromInsideAnArchive) {
     EXPECT_EQ(kit::GetMovieTotalFrameToGraph(graph), 90);
     kit::SeekMovieToGraph(graph, 1500);
     kit::PlayMovieToGraph(graph);
-    kit::UpdateMovieGraphs();
+    UpdateWhenDecoded(graph);
     EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(graph, 3, 3)), 45);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(kit::WaitForMovieDecodeAhead(graph, kDecodeWaitMs));
     EXPECT_NEAR(PeakOver(clock, 150), 0.5f, 0.06f);
     kit::DeleteGraph(graph);
     CloseArchiveLayer();
