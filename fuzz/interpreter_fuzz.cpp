@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "script_world.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,8 @@ const char* const kTexts[] = {"", "a", "b", "heal", "\\v[1]", "ValWatch:", "Mess
 constexpr int32_t kOperands[] = {0,       1,       2,       3,       -1,         5,         999999,     1000000,
                                  1100005, 1600001, 1600005, 2000001, 2000002,    2000003,   3000001,    8000010,
                                  9190003, 500001,  600100,  500003,  2147483647, -2147483647 - 1, 1100000000, 15000105};
+
+constexpr int32_t kMostRangeExtent = 300;
 
 class ByteReader {
 public:
@@ -68,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         command.indent = in.Byte() % 6;
         const int args = in.Byte() % 12;
         for (int i = 0; i < args; ++i) command.intArgs.push_back(in.Operand());
+        // A variable operation over a range stores up to 100,000 variables in one command, each
+        // failing store building a report: a few hundred keep an input's time in milliseconds.
+        if (command.intArgs[0] == 121 && command.intArgs.size() > 5) {
+            command.intArgs[5] = std::clamp(command.intArgs[5], -1, kMostRangeExtent);
+        }
         const int texts = in.Byte() % 3;
         for (int i = 0; i < texts; ++i) command.stringArgs.push_back(kTexts[in.Byte() % std::size(kTexts)]);
         list.push_back(std::move(command));
