@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < args; ++i) command.intArgs.push_back(in.Operand());
         // A variable operation over a range stores up to 100,000 variables in one command, each
         // failing store building a report: a few hundred keep an input's time in milliseconds.
-        if (command.intArgs[0] == 121 && command.intArgs.size() > 5) {
+        // The fast codes of the operation run as one when the speed-up pass takes them back.
+        const int32_t code = command.intArgs[0];
+        if ((code == 121 || (code >= 210000 && code <= 210041)) && command.intArgs.size() > 5) {
             command.intArgs[5] = std::clamp(command.intArgs[5], -1, kMostRangeExtent);
         }
         const int texts = in.Byte() % 3;
