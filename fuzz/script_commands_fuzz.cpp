@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "script_world.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -155,6 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < args; ++i) command.intArgs.push_back(in.Operand());
         const int texts = in.Byte() % 4;
         for (int i = 0; i < texts; ++i) command.stringArgs.push_back(in.Text());
+        // A variable operation's range is held to a few hundred variables (up to 100,000 failing
+        // stores of one command, each building a report, would take seconds).
+        if (code == 121 && command.intArgs.size() > 5) command.intArgs[5] = std::clamp(command.intArgs[5], -1, 300);
         // What would end or replace the process is no finding.
         if (command.intArgs.size() > 1 && ((code == 1000 && command.intArgs[1] == kRestartOperation) ||
                                            (code == 10001 && command.intArgs[1] == kInternalRestart))) {

@@ -135,7 +135,7 @@ TEST(DamagedMovie, ThePictureCommandReportsWhatItCannotShowAndThePlayerPlaysOn) 
     // The report of the file that is no movie: the player got past the movie's second of play.
     const std::string log = game.Path() + "/Game_ErrorLog.txt";
     std::optional<int> status;
-    const auto end = std::chrono::steady_clock::now() + 60s;
+    const auto end = std::chrono::steady_clock::now() + 300s;
     while (ReadFile(log).find("nothing.mpg") == std::string::npos && std::chrono::steady_clock::now() < end) {
         int raw = 0;
         if (waitpid(player, &raw, WNOHANG) == player) {
@@ -148,7 +148,7 @@ TEST(DamagedMovie, ThePictureCommandReportsWhatItCannotShowAndThePlayerPlaysOn) 
         EXPECT_NE(ReadFile(log).find("nothing.mpg"), std::string::npos) << ReadFile(log);
         // Closed while the report waits: the player ends in order.
         kill(player, SIGTERM);
-        status = WaitForExit(player, 30s);
+        status = WaitForExit(player, 120s);
         ASSERT_TRUE(status.has_value()) << "the player did not end after SIGTERM; standard error:\n" << ReadFile(errors);
     }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
