@@ -159,6 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A variable operation's range is held to a few hundred variables (up to 100,000 failing
         // stores of one command, each building a report, would take seconds).
         if (code == 121 && command.intArgs.size() > 5) command.intArgs[5] = std::clamp(command.intArgs[5], -1, 300);
+        // A show over a range makes up to 100,000 pictures, each reporting a missing file: shows
+        // take one number here (ranges of moves and erases touch only the pictures there are).
+        constexpr int32_t kRangeBit = 0x1000000;
+        if (code == 150 && command.intArgs.size() > 1 && (command.intArgs[1] & 0xF) == 0) {
+            command.intArgs[1] &= ~kRangeBit;
+        }
         // What would end or replace the process is no finding.
         if (command.intArgs.size() > 1 && ((code == 1000 && command.intArgs[1] == kRestartOperation) ||
                                            (code == 10001 && command.intArgs[1] == kInternalRestart))) {
