@@ -459,6 +459,11 @@ int DrawBlendGraph(int x, int y, int handle, int transFlag, int blendGraph, int 
     return 0;
 }
 
+int FinishDraws() {
+    render::FlushDraws();
+    return 0;
+}
+
 void DrawCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
                   uint32_t rgb, std::shared_ptr<const void> keep) {
     render::Target target;
