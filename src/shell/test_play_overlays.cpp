@@ -129,8 +129,9 @@ const char16_t* AnchorLabel(int anchor) {
 
 // The map of the screen beside an entry's first line, with the picture's place on it.
 void DrawEntryMap(const PictureSlot& p, int y, const Scales& s) {
-    const auto X = [&s](double x) { return static_cast<int>(x * s.kx); };
-    const auto Y = [&s](double y) { return static_cast<int>(y * s.ky); };
+    // Saved or scripted bounds may lie anywhere: the places saturate.
+    const auto X = [&s](double x) { return TruncToInt32(x * s.kx); };
+    const auto Y = [&s](double y) { return TruncToInt32(y * s.ky); };
     // Game-screen pixels per pixel of the map (one when the screen is too low for 30 rows).
     const int cell = std::max(1, ScreenHeight / 30 / std::max(1, ScreenScale));
     const uint32_t frame = kit::GetColor(155, 155, 155);
@@ -288,9 +289,9 @@ std::array<std::string, 4> PictureOverlayEntryLines(PictureSlot& p) {
     const int32_t delay =
         p.DelayedCommandArgs.size() > 1 && !p.DelayedCommandArgs[0].empty() ? p.DelayedCommandArgs[0][0] : 0;
     lines[1] = FormatText(TranslateText(u"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
-                          static_cast<int>(t.Now(p.Opacity, p.StartOpacity)),
-                          static_cast<int>(t.Now(p.Angle, p.StartAngle)), TruncToInt32(t.Now(p.ZoomX, p.StartZoomX)),
-                          TruncToInt32(t.Now(p.ZoomY, p.StartZoomY)), static_cast<int>(t.r), delay);
+                          Clamp32(t.Now(p.Opacity, p.StartOpacity)), Clamp32(t.Now(p.Angle, p.StartAngle)),
+                          TruncToInt32(t.Now(p.ZoomX, p.StartZoomX)), TruncToInt32(t.Now(p.ZoomY, p.StartZoomY)),
+                          static_cast<int>(t.r), delay);
     lines[2] = FormatText(TranslateText(u"　最終[表示]Ev 【%s】 / 最終[移動]Ev 【%s】"),
                           LocationText(p.LastShowMap, p.LastShowEvent, p.LastShowCommon, p.LastShowLine, " Ev"),
                           LocationText(p.LastMoveMap, p.LastMoveEvent, p.LastMoveCommon, p.LastMoveLine, " MapEv"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,26 @@ TEST_F(PictureEntriesTest, EntryLinesNameEachKindOfPicture) {
         SCOPED_TRACE(c.picture->Number);
         EXPECT_EQ(PictureOverlayEntryLines(*c.picture), c.lines);
     }
+}
+
+// Values a damaged save can hold: the entry and its map saturate instead of overflowing.
+TEST_F(PictureEntriesTest, DamagedPicturesAreListedWithoutFaults) {
+    PictureSlot wild = Image(2, std::numeric_limits<double>::quiet_NaN(), 1e300);
+    wild.Opacity = INT32_MIN;
+    wild.StartOpacity = INT32_MAX;
+    wild.RemainingFrames = INT32_MAX;
+    wild.TotalFrames = 1;
+    wild.ZoomX = wild.StartZoomX = -1e300;
+    wild.Anchor = -3;
+    Pictures.Items = {wild};
+    Pictures.Items[0].DrawnLeft = -1e300;
+    Pictures.Items[0].DrawnRight = std::numeric_limits<double>::infinity();
+    Pictures.Items[0].DrawnTop = std::numeric_limits<double>::quiet_NaN();
+    const std::array<std::string, 4> lines = PictureOverlayEntryLines(Pictures.Items[0]);
+    EXPECT_EQ(lines[1].rfind("  Opacity:2147483647 / Angle:0 / Zoom X-2147483648％", 0), 0u) << lines[1];
+    input_.Hold(kit::kKeyX);
+    DrawPictureInfoOverlay();
+    EXPECT_EQ(PictureOverlayPage, 0);
 }
 
 // The list over four shown pictures: each entry with its four lines, separator and map of the
