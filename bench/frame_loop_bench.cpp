@@ -1,7 +1,8 @@
 // The CPU time that the frame loop's pacing spends per frame while it waits for the next frame,
-// on the real clock. Nothing is drawn (the hide-screen flag) and the subsystems not built yet
-// are stand-ins, so the CPU time per frame is that of the pacing: the millisecond sleep and the
-// spin on the microsecond counter that follows it. Wall time per frame is 16.65 ms at full rate.
+// on the real clock. Nothing is drawn (the hide-screen flag), the scene is an idle one that
+// loads and draws nothing, and the map has no events, so the CPU time per frame is that of the
+// pacing: the millisecond sleep and the spin on the microsecond counter that follows it. Wall
+// time per frame is 16.65 ms at full rate.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

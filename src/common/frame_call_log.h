@@ -1,8 +1,8 @@
 #pragma once
-// A test hook for the order of a frame: the stand-ins of the subsystems that are not built yet
-// (map, interpreter, pictures and windows, sound, and the tools) append their own name here
-// when a test has pointed `FrameCallLog` at a vector. Null in the player, where logging costs
-// one test of a pointer.
+// A test hook for the order of a frame: the operations of the frame (map, interpreter,
+// pictures and windows, fonts and images, and the tools) append their own name here when a test
+// has pointed `FrameCallLog` at a vector. Null in the player, where logging costs one test of a
+// pointer.
 //
 // Main thread only.
 #include <string>

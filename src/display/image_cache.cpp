@@ -106,6 +106,14 @@ int32_t CachedImageIndex(const std::string& name) {
     return it->second;
 }
 
+std::vector<std::string> CachedImageNames() {
+    std::vector<std::string> names(Images.ImageHandles.size());
+    for (const auto& [name, index] : Images.Images) {
+        if (index >= 0 && static_cast<size_t>(index) < names.size()) names[static_cast<size_t>(index)] = name;
+    }
+    return names;
+}
+
 void ReloadImageCache(int32_t mode) {
     for (const auto& [name, index] : Images.Images) {
         if (name.empty() || index < 0 || index >= static_cast<int32_t>(Images.ImageHandles.size())) continue;

@@ -39,6 +39,8 @@ bool LoadImageCached(int32_t a, int32_t b, int32_t mode, const std::string& name
 const std::vector<int32_t>* CachedImage(const std::string& name);
 // The cache index of a cached name, or -1.
 int32_t CachedImageIndex(const std::string& name);
+// The names of the cached images in the order they were loaded.
+std::vector<std::string> CachedImageNames();
 // mode 0: re-decodes every cached image into its existing handles; mode 1: deletes and loads
 // every cached image anew (a file that no longer loads loses its cells).
 void ReloadImageCache(int32_t mode);

@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/report_error.h"
 #include "common/text.h"
+#include "display/picture_images.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "interpreter/event_interpreter.h"
@@ -115,6 +116,12 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
         const int32_t number = static_cast<int32_t>(int64_t{first} + k);
         if (i < items.size() && items[i].Number == number) {
             items[i].ReleaseImages();
+            // The replaced picture gives its image up as a show of another image would, so
+            // that the frame's release deletes it once no picture shows it; otherwise a game
+            // that copies pictures onto each other holds every image it replaced.
+            if (items[i].RegisteredImageName != saved.ImageName) {
+                RefPictureImage(0, number, items[i].RegisteredImageName);
+            }
             items[i] = saved;
         } else if (i == items.size() || items[i].Number >= first) {
             items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), saved);

@@ -192,6 +192,9 @@ void DrawFrame(FrameScene& scene) {
 
     UpdateTitleAndFps(CurrentSystemState.DrawRateFactor);
     CurrentSystemState.ApplyScreenEffects(2);
+    // The renderer makes the pixels of the recorded draws when they are needed, else at the
+    // flip: they are made here so that the drawing time counts them.
+    kit::FinishDraws();
     CurrentRun.DrawTime = kit::GetNowHiPerformanceCount() - startMicros;
     CurrentRun.ChipReloadRequest = 0;
 }

@@ -7,6 +7,7 @@
 // play both return at once without drawing.
 //
 // Main thread only.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ std::string CutUtf8(std::string_view text, size_t maxBytes);
 // The rows of one page of the picture list for a screen height, line height a and scale ky.
 int PictureOverlayPerPage(int screenHeight, int lineHeight, double ky);
 
-// One entry of the picture list at top y (four lines of lineHeight), drawn by the pictures'
-// own module, which knows their positions, tweens and sources; while it is not set, the list
-// shows its pages, footer and scroll bar without entries.
-using PictureEntryDrawer = void (*)(const PictureSlot& picture, int y, int lineHeight, double kx, double ky);
-inline PictureEntryDrawer DrawPictureOverlayEntry = nullptr;
+// The four text lines of a picture's entry in the picture list: its number, place, size and
+// source (or its four corners); opacity, angle, zoom and the frames left of its change; the
+// events that last showed and moved it; the event that last changed its effects. Tweened
+// values are those of the current frame.
+std::array<std::string, 4> PictureOverlayEntryLines(PictureSlot& picture);

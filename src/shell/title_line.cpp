@@ -11,6 +11,7 @@
 #include "common/frame_call_log.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "display/image_cache.h"
 #include "display/picture_images.h"
 #include "display/picture_list.h"
 #include "gamedata/database.h"
@@ -161,6 +162,10 @@ void DrawDebugData() {
 
     y += 22;
     DrawAt(kx, ky, 0, y, TranslateText(u"[読込ピクチャ]"), label);
+    for (const std::string& name : PictureImages.Names) {
+        y += 12;
+        DrawAt(kx, ky, 0, y, name, white);
+    }
     y += 12;
     DrawAt(kx, ky, 0, y, TranslateText(u"[読込サウンド]"), label);
     for (const std::string& name : soundNames) {
@@ -168,6 +173,11 @@ void DrawDebugData() {
         DrawAt(kx, ky, 0, y, name, white);
     }
     DrawAt(kx, ky, 320, 62, TranslateText(u"[読込スプライト]"), label);
+    y = 76;
+    for (const std::string& name : CachedImageNames()) {
+        DrawAt(kx, ky, 320, y, name, white);
+        y += 12;
+    }
 
     kit::SetDrawBlendMode(kit::kBlendModeAlpha, 120);
     kit::DrawBox(0, static_cast<int>(300 * ky), ScreenWidth, ScreenHeight, kit::GetColor(0, 0, 0), 1);

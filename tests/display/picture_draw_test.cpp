@@ -599,6 +599,29 @@ TEST_F(PictureGoldenTest, PlacementAnchorsTurnsCornersAndCuts) {
     EXPECT_TRUE(ruvo_test::CompareGolden(screen_, "picture_placement", 1));
 }
 
+// One four-corner picture at 0, 90 and 45 degrees, half transparent, so that a pixel drawn by
+// both of its triangles would come out brighter and one left out would show the ground.
+TEST_F(PictureGoldenTest, FourCornerPicturesTurnedShareTheirDiagonal) {
+    const std::vector<uint32_t> px = ruvo_test::PaintPixels(16, 12, [](int x, int y) {
+        return y < 2 ? 0xFFFFFFFFu : x < 8 ? (y < 7 ? 0xFFE03030u : 0xFF30A030u) : (y < 7 ? 0xFFF0E040u : 0xFF3060E0u);
+    });
+    const std::string png = ruvo_test::PngBytes(16, 12, px);
+    const int graph = kit::CreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()));
+    const int angles[] = {0, 900, 450};
+    for (int k = 0; k < 3; ++k) {
+        PictureSlot q = Image(1 + k, 16, 12, 0, 0, graph);
+        q.FourCorner = 1;
+        const double x = 8 + k * 52;
+        q.CornerX = q.StartCornerX = {x, x + 36, x, x + 36};
+        q.CornerY = q.StartCornerY = {40, 40, 68, 68};
+        q.Angle = q.StartAngle = angles[k];
+        q.Opacity = q.StartOpacity = 160;
+        q.NearestNeighbour = 1;
+        DrawPicture(q, true);
+    }
+    EXPECT_TRUE(ruvo_test::CompareGolden(screen_, "picture_four_corners", 0));
+}
+
 TEST_F(PictureGoldenTest, TextPicturesTurnAboutTheirBox) {
     // The font is registered for this test only.
     const std::optional<kit::FaceSource> face = kit::FindInstalledFace("IPAGothic");

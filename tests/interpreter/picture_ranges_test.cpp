@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "display/picture_fixture.h"
 #include "interpreter/event_interpreter.h"
 
@@ -140,6 +142,33 @@ TEST_F(PictureRangesTest, CopiesAndMovesOntoARange) {
     ApplyPictureRangeOp(20, 22, 15, 5, 0, 0, 0);
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{6, 7, 8}));
     EXPECT_EQ(PictureOrderDirty, 1);
+}
+
+// A picture replaced by a copy gives its image up: copying over a picture that showed another
+// image each time leaves no image behind.
+TEST_F(PictureRangesTest, ACopyReleasesTheImageOfThePictureItReplaces) {
+    ShowRange(1, 1);
+    UpdatePictures();
+    const int graphs = kit::GetGraphNum();
+    PictureRangeShow show;
+    show.opacity = 255;
+    show.pattern = 1;
+    for (int k = 0; k < 1000; ++k) {
+        const std::string name = "b" + std::to_string(k) + ".png";
+        PutImage(name, 2, 2);
+        ShowPictureRange(2, 2, name, show, false);
+        UpdatePictures();
+        ApplyPictureRangeOp(2, 2, 15, 1, 0, 0, 0);
+        UpdatePictures();
+    }
+    EXPECT_EQ(kit::GetGraphNum(), graphs);
+    EXPECT_EQ(PictureImages.Size(), 1u);
+    EXPECT_EQ(At(2).ImageName, "a.png");
+    // The image both show stays.
+    ApplyPictureRangeOp(2, 2, 15, 1, 0, 0, 0);
+    UpdatePictures();
+    EXPECT_EQ(PictureImages.Size(), 1u);
+    EXPECT_TRUE(errors_.errors().empty());
 }
 
 TEST_F(PictureRangesTest, EveryCopyOfAFilteredPictureHasItsOwnFilteredCopy) {

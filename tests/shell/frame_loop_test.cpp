@@ -20,6 +20,11 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/input/keyboard.h"
+#include "platform/render/draw.h"
+#include "platform/render/graph.h"
+#include "platform/render/render_list.h"
+#include "platform/render/render_threads.h"
+#include "platform/render/window.h"
 #include "platform/system/clock.h"
 #include "platform/input/input_source.h"
 #include "shell/frame_stats.h"
@@ -69,12 +74,16 @@ public:
     void UpdateChoiceWindow() override { LogFrameCall("ChoiceWindow::Update"); }
     void CloseMessageWindow() override { LogFrameCall("MessageWindow::Close"); }
     void CloseChoiceWindow() override { LogFrameCall("ChoiceWindow::Close"); }
-    void DrawMessageWindow() override { LogFrameCall("MessageWindow::Draw"); }
+    void DrawMessageWindow() override {
+        LogFrameCall("MessageWindow::Draw");
+        if (onDrawMessageWindow) onDrawMessageWindow();
+    }
     void DrawChoiceWindow() override { LogFrameCall("ChoiceWindow::Draw"); }
     void LoadMessageWindowImages() override { LogFrameCall("MessageWindow::LoadImages"); }
     void LoadChoiceWindowImages() override { LogFrameCall("ChoiceWindow::LoadImages"); }
 
     std::function<void()> onUpdateBackground;
+    std::function<void()> onDrawMessageWindow;
     int drawCount = 0;
 };
 
@@ -314,6 +323,27 @@ TEST_F(FrameLoopTest, FrameOrderFollowsTheDataVersion) {
         EXPECT_EQ(scene_.Pacing.FlipPending, 1);
         EXPECT_EQ(scene_.Pacing.DrawCredit, 0.0f);
     }
+}
+
+// The frame's drawing time is taken once its pixels are made: no recorded draw is left for
+// the flip to run.
+TEST_F(FrameLoopTest, TheDrawingTimeCountsTheRecordedDrawsRun) {
+    kit::render::SetRenderThreads(2);  // large draws are recorded
+    kit::SetGraphMode(640, 480, 32);
+    kit::SetDrawScreen(kit::kScreenBack);
+    const void* pendingAfterWindow = nullptr;
+    scene_.onDrawMessageWindow = [&pendingAfterWindow] {
+        kit::SetDrawBlendMode(kit::kBlendModeAlpha, 128);
+        for (int i = 0; i < 8; ++i) kit::DrawBox(0, 0, 640, 480, kit::GetColor(200, 100, 50), 1);
+        kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+        pendingAfterWindow = kit::render::PendingStore();
+    };
+    scene_.Pacing.DrawDue = 1;
+    RunFrame(scene_);
+    kit::render::SetRenderThreads(0);
+    EXPECT_EQ(scene_.drawCount, 1);
+    if (pendingAfterWindow == nullptr) GTEST_SKIP() << "the renderer draws on one thread here: nothing is recorded";
+    EXPECT_EQ(kit::render::PendingStore(), nullptr);
 }
 
 TEST_F(FrameLoopTest, StoppedEventsEndTheFrameBeforeTheHeroAndTheDrawing) {

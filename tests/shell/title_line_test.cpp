@@ -6,11 +6,16 @@
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
+#include "display/image_cache.h"
+#include "display/picture_images.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
+#include "platform/font/font.h"
+#include "platform/input/keyboard.h"
 #include "platform/render/window.h"
+#include "shell/error_reporter.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
 #include "state/input_state.h"
@@ -144,6 +149,63 @@ TEST_F(TitleLineTest, ReplayClockShowsHoursMinutesSecondsAtSixtyFrames) {
     UpdateTitleAndFps(1.0f);
     kit::ScreenFlip();
     EXPECT_GT(litNearClock(), 0);
+}
+
+// While F8 is held in test play the debug page lists the loaded picture images under their
+// heading and the image cache's images (in loading order) in the right-hand column.
+TEST_F(TitleLineTest, DebugPageListsLoadedPictureAndSpriteImages) {
+    TestPlay = 1;
+    for (const char* name : {"Picture/sky.png", "Picture/face.png"}) {
+        PictureImages.Names.push_back(name);
+        PictureImages.Graphs.push_back(-1);
+        PictureImages.DivisionsX.push_back(1);
+        PictureImages.DivisionsY.push_back(1);
+        PictureImages.Cells.push_back({});
+        PictureImages.CellWidths.push_back(1);
+        PictureImages.CellHeights.push_back(1);
+        PictureImages.Widths.push_back(1);
+        PictureImages.Heights.push_back(1);
+        PictureImages.MovieFlags.push_back(0);
+    }
+    for (const char* name : {"Chara/zed.png", "MapChip/world.png"}) {  // loading order, not name order
+        Images.Images[name] = static_cast<int32_t>(Images.ImageHandles.size());
+        Images.ImageHandles.push_back({});
+        Images.ImageCellsX.push_back(1);
+        Images.ImageCellsY.push_back(1);
+    }
+    input_.Hold(kit::kKeyF8);
+    CurrentInput.UpdateInput();
+    kit::SetDrawScreen(kit::kScreenBack);
+    kit::ClearDrawScreen();
+    UpdateTitleAndFps(1.0f);
+    kit::ScreenFlip();
+    const kit::Image shown = kit::ReadPresentedFrame();
+    input_.Hold(kit::kKeyF8, false);
+    CurrentInput.UpdateInput();
+    PictureImages = PictureImageTable{};
+    ClearImageCache();
+
+    // The same lines on black in the page's font: headings in (255, 120, 120), names in white.
+    kit::ClearDrawScreen();
+    SetUpErrorFont(1.0);
+    const uint32_t label = kit::GetColor(255, 120, 120);
+    const uint32_t white = kit::GetColor(255, 255, 255);
+    kit::DrawString(0, 59, "[Picture Load]", label);
+    kit::DrawString(0, 71, "Picture/sky.png", white);
+    kit::DrawString(0, 83, "Picture/face.png", white);
+    kit::DrawString(0, 95, "[Sound Load]", label);
+    kit::DrawString(320, 62, "[Sprite Load]", label);
+    kit::DrawString(320, 76, "Chara/zed.png", white);
+    kit::DrawString(320, 88, "MapChip/world.png", white);
+    kit::ScreenFlip();
+    const kit::Image expected = kit::ReadPresentedFrame();
+    // Below the headings of the running events, above the list of picture numbers.
+    for (int y = 57; y < 300; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            ASSERT_EQ(shown.pixels[y * 640 + x] & 0xFFFFFFu, expected.pixels[y * 640 + x] & 0xFFFFFFu)
+                << "at " << x << ", " << y;
+        }
+    }
 }
 
 TEST(CallStackText, NamesEachLevelOfAnEventThatCalledACommonEvent) {

@@ -329,14 +329,18 @@ int DrawModiGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
     const double h = graph.Height();
     const render::Sampling sampling = render::CurrentSampling();
     const render::Source& source = graph.For(sampling, true);
-    // Two triangles split along top-right to bottom-left. The second one takes the exact
-    // opposite of the first one's diagonal, so each pixel on it is drawn once.
+    // Two triangles split along top-right to bottom-left, both bounded by the first one's
+    // diagonal, so that one rule decides its pixels. On the far side of it (the corners turn
+    // one way) the second takes its exact opposite, and each pixel on it is drawn once; on the
+    // same side (the corners fold the graph over itself) the second keeps the same half, as
+    // its own edge would give it, and the two overlap.
     Region first = render::TriangleRegion(tl, tr, bl);
     Region second = render::TriangleRegion(tr, br, bl);
     if (first.count == 3 && second.count == 3) {
-        const render::HalfPlane& diagonal = first.planes[1];  // edge tr-bl
-        second.planes[2] =
-            render::HalfPlane{-diagonal.a, -diagonal.b, -diagonal.c, !diagonal.strict};
+        const render::HalfPlane& diagonal = first.planes[1];  // edge tr-bl, tl inside
+        const bool farSide = diagonal.a * br.x + diagonal.b * br.y + diagonal.c < 0;
+        second.planes[2] = farSide ? render::HalfPlane{-diagonal.a, -diagonal.b, -diagonal.c, !diagonal.strict}
+                                   : diagonal;
     }
     Affine map;
     if (first.count == 3 &&
@@ -452,6 +456,11 @@ int DrawBlendGraph(int x, int y, int handle, int transFlag, int blendGraph, int 
     render::BlitWithFactors(target, paint, graph.For(render::Sampling::kNearest), x, y,
                             factors.data(), w);
     End();
+    return 0;
+}
+
+int FinishDraws() {
+    render::FlushDraws();
     return 0;
 }
 

@@ -35,6 +35,11 @@ inline constexpr int kBlendModeMulA = 11;    // multiplication faded by alpha an
 // mode returns -1 and changes nothing. 0.
 int SetDrawBlendMode(int mode, int param);
 
+// Makes the pixels of every draw asked for so far and returns when they are there. Draws are
+// recorded and made when their pixels are needed (at the latest by the flip), so that the time
+// spent drawing a frame is known only after this call. Nothing to do when no draw waits. 0.
+int FinishDraws();
+
 // Multiplies every drawn colour (graphs and shapes) per channel by value / 255; each value is
 // clamped to 0..255 (255, 255, 255 draws colours unchanged). 0.
 int SetDrawBright(int red, int green, int blue);

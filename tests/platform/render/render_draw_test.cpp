@@ -244,6 +244,12 @@ TEST_F(RenderDrawTest, FourCornerGraphsCoverEachPixelOnce) {
     const int square = Screen(12, 12);
     kit::DrawModiGraphF(0, 0, 12, 0, 12, 12, 0, 12, white, 1);
     for (uint32_t p : Pixels(square)) ASSERT_EQ(p, once);
+    // Corners that fold the graph over itself: the bottom-right corner lies on the top-left
+    // side of the diagonal, so the second triangle lies inside the first and is drawn over it.
+    const int folded = Screen(12, 12);
+    kit::DrawModiGraphF(0, 0, 12, 0, 3, 3, 0, 12, white, 1);
+    EXPECT_EQ(At(folded, 5, 2), 0xFFBFBFBFu);  // inside both triangles: drawn twice
+    EXPECT_EQ(At(folded, 1, 1), once);          // inside the first one only
 }
 
 TEST_F(RenderDrawTest, NeighbouringStretchedGraphsShareTheirEdge) {
