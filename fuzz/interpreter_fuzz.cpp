@@ -1,9 +1,12 @@
 // Runs a command list made from bytes for a few frames: plain, as a map event's list, and
 // prepared by the speed-up pass, as a common event's. Codes come from a table of the flow,
 // branch, variable and call commands and the fast codes (also where no pass made them); the
-// arguments, indents and label names come from the bytes.
+// arguments, indents and label names come from the bytes. Each frame runs under a small command
+// cap (script_world.h), so an input that loops is held after a few thousand commands.
 #include "fuzz_support.h"
+#include "script_world.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +36,8 @@ constexpr int32_t kOperands[] = {0,       1,       2,       3,       -1,        
                                  1100005, 1600001, 1600005, 2000001, 2000002,    2000003,   3000001,    8000010,
                                  9190003, 500001,  600100,  500003,  2147483647, -2147483647 - 1, 1100000000, 15000105};
 
+constexpr int32_t kMostRangeExtent = 300;
+
 class ByteReader {
 public:
     ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -51,41 +56,13 @@ private:
     size_t pos_ = 0;
 };
 
-void SetUpWorld() {
-    TestPlay = 0;
-    TicksPerFrame = 1;
-    CurrentGameInfo.GameDataVersion() = 350;
-    ResizeCommonEvents(4);
-    SystemDatabase = Database{};
-    SystemDatabase.SetTypeCount(16);
-    SystemDatabase.SetDataCount(14, 10);
-    CurrentMap = Game_Map{};
-    CurrentMap.MapId = 3;
-    CurrentMap.Data.events.resize(2);
-    CurrentMap.Data.events[0].id = 1;
-    CurrentMap.Data.events[1].id = 6;
-    CurrentMap.Events.resize(2);
-    Player = Game_Player{};
-    CurrentRun = RunState{};
-    CurrentRun.RunMode = 1;
-    GameVariables = VariableStore{};
-    CommonEventNameIndex.clear();
-    CommonEventNameIndex["heal"] = 2;
-}
-
-void RunFrames(EventInterpreter& interpreter) {
-    for (int frame = 0; frame < 3; ++frame) {
-        CurrentRun.CommandsThisFrame = 0;
-        CurrentRun.RunMode = 1;
-        interpreter.Update();
-    }
-}
+void RunFrames(EventInterpreter& interpreter) { ruvo_fuzz::RunCappedFrames(interpreter, 2); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ruvo_fuzz::InstallQuietServices();
-    SetUpWorld();
+    ruvo_fuzz::SetUpScriptWorld();
     ByteReader in(data, size);
     std::vector<EventCommand> list;
     while (!in.Done() && list.size() < 64) {
@@ -94,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         command.indent = in.Byte() % 6;
         const int args = in.Byte() % 12;
         for (int i = 0; i < args; ++i) command.intArgs.push_back(in.Operand());
+        // A variable operation over a range stores up to 100,000 variables in one command, each
+        // failing store building a report: a few hundred keep an input's time in milliseconds.
+        // The fast codes of the operation run as one when the speed-up pass takes them back.
+        const int32_t code = command.intArgs[0];
+        if ((code == 121 || (code >= 210000 && code <= 210041)) && command.intArgs.size() > 5) {
+            command.intArgs[5] = std::clamp(command.intArgs[5], -1, kMostRangeExtent);
+        }
         const int texts = in.Byte() % 3;
         for (int i = 0; i < texts; ++i) command.stringArgs.push_back(kTexts[in.Byte() % std::size(kTexts)]);
         list.push_back(std::move(command));

@@ -1107,6 +1107,11 @@ void PictureSlot::Update() {
         }
     }
     if (IsMovie != 0) {
+        // A part the movie's decoder had to leave out (the rest plays on), told once a movie.
+        const std::string dropped = kit::TakeMovieProblemToGraph(ImageHandle);
+        if (!dropped.empty()) {
+            ReportError(true, TranslateText(u"【ピクチャ表示】ファイル読み込みエラー"), ImageName + " : " + dropped, "");
+        }
         const int32_t before = MoviePlayState;
         MoviePosition = kit::TellMovieToGraph(ImageHandle);
         MoviePlayState = kit::GetMovieStateToGraph(ImageHandle);

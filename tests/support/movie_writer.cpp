@@ -100,6 +100,21 @@ bool WriteTestMovie(const std::string& path, const MovieSpec& spec) {
             c.time_base = AVRational{1, kSoundRate};
         });
     }
+    Encoder mono;  // the sound from monoSoundFromFrame on, into the stream of `audio`
+    if (ok && spec.sound && !ogg && spec.monoSoundFromFrame >= 0) {
+        const AVCodec* codec = avcodec_find_encoder_by_name("mp2");
+        mono.ctx = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
+        mono.stream = audio.stream;
+        ok = mono.ctx != nullptr;
+        if (ok) {
+            mono.ctx->sample_rate = kSoundRate;
+            mono.ctx->sample_fmt = AV_SAMPLE_FMT_S16;
+            av_channel_layout_default(&mono.ctx->ch_layout, 1);
+            mono.ctx->bit_rate = 96000;
+            mono.ctx->time_base = AVRational{1, kSoundRate};
+            ok = avcodec_open2(mono.ctx, codec, nullptr) >= 0;
+        }
+    }
     if (ok && !(out->oformat->flags & AVFMT_NOFILE)) ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
     if (ok) ok = avformat_write_header(out, nullptr) >= 0;
 
@@ -141,12 +156,15 @@ bool WriteTestMovie(const std::string& path, const MovieSpec& spec) {
         ok = Drain(out, video, picture);
         // The sound up to the end of this picture.
         const int64_t soundDue = std::min<int64_t>(soundTotal, int64_t{n + 1} * kSoundRate / spec.fps);
+        if (ok && mono.ctx != nullptr && n == spec.monoSoundFromFrame) ok = Drain(out, audio, nullptr);
+        Encoder& sounds = mono.ctx != nullptr && n >= spec.monoSoundFromFrame ? mono : audio;
+        const int channels = sounds.ctx != nullptr ? sounds.ctx->ch_layout.nb_channels : 2;
         while (ok && audio.ctx != nullptr && soundDone < soundDue) {
             av_frame_unref(sound);
             sound->format = audio.ctx->sample_fmt;
             sound->nb_samples = chunk;
             sound->sample_rate = kSoundRate;
-            av_channel_layout_default(&sound->ch_layout, 2);
+            av_channel_layout_default(&sound->ch_layout, channels);
             if (av_frame_get_buffer(sound, 0) < 0) {
                 ok = false;
                 break;
@@ -158,17 +176,18 @@ bool WriteTestMovie(const std::string& path, const MovieSpec& spec) {
                     reinterpret_cast<float*>(sound->data[1])[i] = static_cast<float>(v);
                 } else {
                     const auto s = static_cast<int16_t>(std::lround(v * 32767));
-                    reinterpret_cast<int16_t*>(sound->data[0])[2 * i] = s;
-                    reinterpret_cast<int16_t*>(sound->data[0])[2 * i + 1] = s;
+                    for (int ch = 0; ch < channels; ++ch) reinterpret_cast<int16_t*>(sound->data[0])[channels * i + ch] = s;
                 }
             }
             sound->pts = soundDone;
             soundDone += chunk;
-            ok = Drain(out, audio, sound);
+            ok = Drain(out, sounds, sound);
         }
     }
     if (ok) ok = Drain(out, video, nullptr);
-    if (ok && audio.ctx != nullptr) ok = Drain(out, audio, nullptr);
+    if (ok && audio.ctx != nullptr) {
+        ok = Drain(out, mono.ctx != nullptr && spec.frames > spec.monoSoundFromFrame ? mono : audio, nullptr);
+    }
     if (ok) ok = av_write_trailer(out) >= 0;
     av_frame_free(&picture);
     av_frame_free(&sound);

@@ -20,6 +20,9 @@ struct MovieSpec {
     bool sound = true;
     double toneHz = 440.0;
     double toneLevel = 0.5;  // peak, of full scale
+    // MPEG only: from this frame on the sound is mono, made by a second encoder into the same
+    // stream, as in a movie whose sound changes its form in mid-stream; -1 stereo throughout.
+    int monoSoundFromFrame = -1;
     // Pictures full of detail that moves from frame to frame (for timing the decoders) in
     // place of the solid colours.
     bool textured = false;

@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/audio/mixer_source.h"
 #include "platform/movie/movie_decoder.h"
@@ -88,6 +90,16 @@ public:
     void SetVolume(int volume) {
         std::lock_guard<std::mutex> hold(lock_);
         gain_ = MovieVolumeAmplitude(volume);
+    }
+    bool WaitDecodedAhead(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return wake_.wait_for(hold, limit, [&] {
+            return quit_ || (seekMicros_ < 0 && (decodeEnded_ || frames_.size() >= kFramesAhead));
+        });
+    }
+    std::string TakeProblem() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(problem_, std::string());
     }
     int64_t TellMicros() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -234,7 +246,12 @@ private:
             std::vector<float> audio;
             int64_t audioStart = 0;
             const MovieDecoder::Step step = decoder_->Next(&frame, &audio, &audioStart);
+            std::string problem = decoder_->TakeProblem();
             hold.lock();
+            if (!problem.empty() && !problemTold_) {
+                problem_ = std::move(problem);
+                problemTold_ = true;
+            }
             if (generation != generation_) continue;  // a seek came meanwhile
             if (!audio.empty()) PushAudio(audioStart, audio);
             if (step == MovieDecoder::Step::kFrame) {
@@ -263,6 +280,8 @@ private:
     int64_t lastDecodedPts_ = -1;
     int64_t lastPictureEnd_ = -1;  // found at the decoder's end (used when the length is unknown)
     bool quit_ = false;
+    std::string problem_;       // not yet taken by TakeMovieProblemToGraph
+    bool problemTold_ = false;  // a movie tells its first problem only
     bool playing_ = false;
     double speed_ = 1.0;
     int64_t baseMicros_ = 0;
@@ -364,6 +383,16 @@ int SetMovieVolumeToGraph(int volume, int graph) {
     if (m == nullptr) return -1;
     m->SetVolume(volume);
     return 0;
+}
+
+bool WaitForMovieDecodeAhead(int graph, int timeoutMs) {
+    Movie* m = FindMovie(graph);
+    return m != nullptr && m->WaitDecodedAhead(std::chrono::milliseconds(std::max(timeoutMs, 0)));
+}
+
+std::string TakeMovieProblemToGraph(int graph) {
+    Movie* m = FindMovie(graph);
+    return m == nullptr ? std::string() : m->TakeProblem();
 }
 
 int GetMovieTotalFrameToGraph(int graph) {

@@ -12,6 +12,7 @@
 // Volume 0 to 10000: (10000 - v) / 100 dB below full; 0 is silent.
 //
 // Main thread only (the sound renders on the mixer's thread).
+#include <string>
 #include <string_view>
 
 namespace kit {
@@ -36,6 +37,16 @@ int SetMovieVolumeToGraph(int volume, int graph);
 int GetMovieTotalFrameToGraph(int graph);
 // One frame's time in microseconds; -1 for no movie.
 int GetOneFrameTimeMovieToGraph(int graph);
+
+// Why a part of the movie was left out while it was decoded (sound or a picture that was
+// damaged or in a form that cannot be converted; the rest plays on), told once: "" after that,
+// before anything was left out, and for a graph that is no movie.
+std::string TakeMovieProblemToGraph(int graph);
+
+// Tests: waits, up to timeoutMs of wall time, until the movie's worker has decoded as far ahead
+// as it goes (its pictures ahead, with their sound, or the end), after any seek it was given.
+// False at the limit, and for a graph that is no movie.
+bool WaitForMovieDecodeAhead(int graph, int timeoutMs);
 
 // Puts the frame due now into every movie's graph (ScreenFlip calls it once a frame; tests
 // call it directly). A movie that reached its end stops.

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -86,6 +87,13 @@ int64_t SeekInput(void* opaque, int64_t offset, int whence) {
     return in.Seek(target) ? target : -1;
 }
 
+// What a decoded sound frame may be: rates from telephone sound to the highest studio rate, at
+// most FFmpeg's resampler's channel count, and no more than a few seconds in one frame.
+constexpr int kMinAudioRate = 1000;
+constexpr int kMaxAudioRate = 768000;
+constexpr int kMaxAudioChannels = 64;
+constexpr int kMaxAudioFrameSamples = 1 << 20;
+
 bool PictureFits(int width, int height) {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
            int64_t{width} * height <= kMaxSurfacePixels;
@@ -103,6 +111,11 @@ struct MovieDecoder::Impl {
     int audioIndex = -1;
     SwsContext* scale = nullptr;
     SwrContext* resample = nullptr;
+    // The sound format `resample` was made for.
+    AVChannelLayout resampleLayout{};
+    int resampleFormat = -1;
+    int resampleRate = 0;
+    std::string problem;  // the first part left out (see MovieDecoder::TakeProblem)
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     bool demuxEnded = false;
@@ -148,6 +161,7 @@ struct MovieDecoder::Impl {
         av_frame_free(&frame);
         av_packet_free(&packet);
         swr_free(&resample);
+        av_channel_layout_uninit(&resampleLayout);
         sws_freeContext(scale);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
@@ -183,7 +197,13 @@ struct MovieDecoder::Impl {
     // Converts the decoded picture to `width` x `height` pixels.
     bool Convert(int width, int height, MovieFrame* out) {
         if (!PictureFits(frame->width, frame->height)) return false;  // a stream that grew mid-way
-        scale = sws_getCachedContext(scale, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+        const auto format = static_cast<AVPixelFormat>(frame->format);
+        const int sourcePlanes = av_pix_fmt_count_planes(format);
+        if (sourcePlanes < 1 || sourcePlanes > 4) return false;
+        for (int i = 0; i < sourcePlanes; ++i) {
+            if (frame->data[i] == nullptr || frame->linesize[i] == 0) return false;
+        }
+        scale = sws_getCachedContext(scale, frame->width, frame->height, format,
                                      width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scale == nullptr) return false;
         out->pixels.resize(static_cast<size_t>(width) * height);
@@ -195,22 +215,78 @@ struct MovieDecoder::Impl {
         return true;
     }
 
+    // Notes the first part of the movie that had to be left out, and why.
+    void NoteDropped(const char* why) {
+        if (problem.empty()) problem = why;
+    }
+
+    // Whether a decoded sound frame is whole and in a form the resampler takes: every check
+    // that swr_convert itself leaves to its caller (planes present, a layout and format it
+    // knows, a rate and length it can convert without an outsized buffer).
+    static bool AudioFrameUsable(const AVFrame& f) {
+        if (f.nb_samples < 1 || f.nb_samples > kMaxAudioFrameSamples) return false;
+        if (f.sample_rate < kMinAudioRate || f.sample_rate > kMaxAudioRate) return false;
+        if (f.format < 0 || f.format >= AV_SAMPLE_FMT_NB) return false;
+        const int channels = f.ch_layout.nb_channels;
+        if (channels < 1 || channels > kMaxAudioChannels || av_channel_layout_check(&f.ch_layout) == 0) return false;
+        const auto format = static_cast<AVSampleFormat>(f.format);
+        const bool planar = av_sample_fmt_is_planar(format) != 0;
+        const int64_t planeBytes = int64_t{av_get_bytes_per_sample(format)} * f.nb_samples * (planar ? 1 : channels);
+        if (planeBytes <= 0 || f.extended_data == nullptr || f.linesize[0] < planeBytes) return false;
+        for (int i = 0; i < (planar ? channels : 1); ++i) {
+            if (f.extended_data[i] == nullptr) return false;
+        }
+        return true;
+    }
+
+    // A resampler for the frame's format, made again whenever the format changes in mid-stream
+    // (a resampler made for another layout would read planes the frame does not have).
+    bool ResamplerFor(const AVFrame& f) {
+        if (resample != nullptr && resampleFormat == f.format && resampleRate == f.sample_rate &&
+            av_channel_layout_compare(&resampleLayout, &f.ch_layout) == 0) {
+            return true;
+        }
+        swr_free(&resample);
+        av_channel_layout_uninit(&resampleLayout);
+        if (av_channel_layout_copy(&resampleLayout, &f.ch_layout) < 0) return false;
+        // A layout that only counts its channels is taken in the usual order for that count.
+        AVChannelLayout in;
+        if (f.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            av_channel_layout_default(&in, f.ch_layout.nb_channels);
+        } else if (av_channel_layout_copy(&in, &f.ch_layout) < 0) {
+            return false;
+        }
+        AVChannelLayout stereo;
+        av_channel_layout_default(&stereo, 2);
+        const bool made = swr_alloc_set_opts2(&resample, &stereo, AV_SAMPLE_FMT_FLT, kMixerRate, &in,
+                                              static_cast<AVSampleFormat>(f.format), f.sample_rate, 0, nullptr) >= 0 &&
+                          swr_init(resample) >= 0;
+        av_channel_layout_uninit(&in);
+        if (!made) {
+            swr_free(&resample);
+            return false;
+        }
+        resampleFormat = f.format;
+        resampleRate = f.sample_rate;
+        return true;
+    }
+
     void TakeAudio(std::vector<float>* out, int64_t* startMicros) {
         while (avcodec_receive_frame(audio, frame) == 0) {
-            if (resample == nullptr) {
-                AVChannelLayout stereo;
-                av_channel_layout_default(&stereo, 2);
-                if (swr_alloc_set_opts2(&resample, &stereo, AV_SAMPLE_FMT_FLT, kMixerRate, &frame->ch_layout,
-                                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                        nullptr) < 0 ||
-                    swr_init(resample) < 0) {
-                    swr_free(&resample);
-                    av_frame_unref(frame);
-                    return;
-                }
+            if (!AudioFrameUsable(*frame)) {
+                NoteDropped("sound that is damaged or in a form that cannot be converted was left out");
+                av_frame_unref(frame);
+                continue;
+            }
+            if (!ResamplerFor(*frame)) {
+                NoteDropped("sound in a form that cannot be converted was left out");
+                av_frame_unref(frame);
+                continue;
             }
             const int room = swr_get_out_samples(resample, frame->nb_samples);
-            if (room > 0 && out != nullptr) {
+            if (room > kMaxAudioFrameSamples * 4) {
+                NoteDropped("sound at a rate that cannot be converted was left out");
+            } else if (room > 0 && out != nullptr) {
                 if (out->empty() && startMicros != nullptr)
                     *startMicros = StreamMicros(audioIndex, frame->best_effort_timestamp);
                 const size_t at = out->size();
@@ -220,10 +296,8 @@ struct MovieDecoder::Impl {
                                              frame->nb_samples);
                 out->resize(at + static_cast<size_t>(std::max(made, 0)) * 2);
             }
-            if (frame->sample_rate > 0) {
-                audioUntilMicros = StreamMicros(audioIndex, frame->best_effort_timestamp) +
-                                   int64_t{frame->nb_samples} * 1000000 / frame->sample_rate;
-            }
+            audioUntilMicros = StreamMicros(audioIndex, frame->best_effort_timestamp) +
+                               int64_t{frame->nb_samples} * 1000000 / frame->sample_rate;
             av_frame_unref(frame);
         }
     }
@@ -332,7 +406,19 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieInput> inp
         }
         d.SeekTo(0);
     }
+    // A movie from which no picture comes cannot be played: refused here, as an image that
+    // cannot be decoded is, rather than shown as a black picture.
+    MovieFrame first;
+    if (decoder->Next(&first, nullptr, nullptr) != Step::kFrame) return fail("no picture can be decoded");
+    d.SeekTo(0);
+    d.lastVideoMicros = 0;
     return decoder;
+}
+
+std::string MovieDecoder::TakeProblem() {
+    std::string problem = std::move(impl_->problem);
+    impl_->problem.clear();
+    return problem;
 }
 
 MovieDecoder::Step MovieDecoder::Next(MovieFrame* out, std::vector<float>* audio, int64_t* audioStartMicros) {
@@ -404,7 +490,9 @@ MovieDecoder::Step MovieDecoder::Next(MovieFrame* out, std::vector<float>* audio
             d.lastVideoMicros = out->ptsMicros;
             const bool ok = d.Convert(info_.width, info_.height, out);
             av_frame_unref(d.frame);
-            return ok ? Step::kFrame : Step::kError;
+            if (ok) return Step::kFrame;
+            d.NoteDropped("a picture that is damaged or in a form that cannot be converted was left out");
+            continue;
         }
         if (got == AVERROR_EOF) return Step::kEnd;
         if (got != AVERROR(EAGAIN)) return Step::kError;

@@ -6,7 +6,9 @@
 //
 // Every movie is outside input: a file no decoder opens, a picture larger than the image
 // limits (checked before any pixel memory is taken) or a stream that fails to decode gives
-// a clean failure. One decoder is used by one thread at a time.
+// a clean failure, as does a movie from which no picture can be decoded. Every decoded frame,
+// its sample format, channel layout and rate, is checked before it is converted; what cannot be
+// converted is left out (TakeProblem tells). One decoder is used by one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +64,10 @@ public:
     Step Next(MovieFrame* frame, std::vector<float>* audio, int64_t* audioStartMicros);
     // Goes to the keyframe at or before `micros`; the next pictures follow from there.
     bool Seek(int64_t micros);
+    // Why a part of the movie was left out since the last call: sound or a picture that was
+    // damaged or in a form that cannot be converted (such parts are dropped and decoding goes
+    // on); the first such reason only, empty when nothing was left out.
+    std::string TakeProblem();
 
 private:
     MovieDecoder() = default;

@@ -45,6 +45,11 @@ struct HttpRequest {
     // Certificates to trust instead of the system's store (PEM file); empty for the system's.
     std::string caFile;
     int connectTimeoutSeconds = 60;
+    // Tests and fuzzing, which speak to no network: when not empty, every connection of the
+    // transfer (the first and each redirect's, whatever host they name) goes to the server on
+    // this Unix-domain socket in place of the URL's host; no name is looked up and no proxy is
+    // used.
+    std::string localSocketPath;
 };
 
 enum class HttpOutcome {

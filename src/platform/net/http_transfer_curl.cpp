@@ -161,6 +161,10 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
         case HttpProxyMode::kDirect: curl_easy_setopt(easy, CURLOPT_PROXY, ""); break;
         case HttpProxyMode::kNamed: curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str()); break;
     }
+    if (!request.localSocketPath.empty()) {
+        curl_easy_setopt(easy, CURLOPT_UNIX_SOCKET_PATH, request.localSocketPath.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    }
 
     curl_slist* headers = nullptr;
     const std::string contentType = "Content-Type: " + WithoutLineBreaks(request.contentType);

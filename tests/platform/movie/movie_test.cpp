@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "archive/archive_layer.h"
 #include "platform/audio/mixer_source.h"
 #include "platform/files/game_folder.h"
 #include "platform/image/image_codec.h"
+#include "platform/movie/movie_decoder.h"
 #include "platform/render/graph.h"
 #include "platform/render/graph_state.h"
 #include "platform/system/clock.h"
@@ -47,6 +50,27 @@ float PeakOver(FakeClock& clock, int ms) {
     return peak;
 }
 
+// The movie workers decode on their own threads: a test waits, with a bound, for the decoding it
+// needs instead of for a time. A worker on a busy machine may take long.
+constexpr int kDecodeWaitMs = 20000;
+
+// Shows what the worker has decoded after it decoded ahead (after a seek, the picture of the
+// new position).
+void UpdateWhenDecoded(int graph) {
+    EXPECT_TRUE(kit::WaitForMovieDecodeAhead(graph, kDecodeWaitMs));
+    kit::UpdateMovieGraphs();
+}
+
+// Updates the graphs as the worker decodes on until `shown` holds; false when it never does.
+template <class Shown>
+bool UpdateUntil(int graph, Shown shown) {
+    for (int round = 0; round < 1000; ++round) {
+        UpdateWhenDecoded(graph);
+        if (shown()) return true;
+    }
+    return false;
+}
+
 class MovieTest : public ::testing::TestWithParam<MovieForm> {
 protected:
     void SetUp() override {
@@ -78,7 +102,7 @@ TEST_P(MovieTest, OpensWithItsSizeFramesAndFrameTime) {
     EXPECT_EQ(kit::GetOneFrameTimeMovieToGraph(graph_), 33333);
     EXPECT_EQ(kit::GetMovieStateToGraph(graph_), 0);  // loaded, not yet playing
     EXPECT_EQ(kit::TellMovieToGraph(graph_), 0);
-    kit::UpdateMovieGraphs();
+    UpdateWhenDecoded(graph_);
     EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(graph_, 10, 10)), 0);
     EXPECT_EQ(PixelOf(graph_, 10, 10) >> 24, 0xFFu);  // opaque
 }
@@ -93,7 +117,7 @@ TEST_P(MovieTest, ASeekShowsItsFrameInADerivedCell) {
         SCOPED_TRACE(c.ms);
         ASSERT_EQ(kit::SeekMovieToGraph(graph_, c.ms), 0);
         EXPECT_EQ(kit::TellMovieToGraph(graph_), c.ms);
-        kit::UpdateMovieGraphs();
+        UpdateWhenDecoded(graph_);
         EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(cell, 5, 5)), c.frame);
     }
     kit::DeleteGraph(cell);
@@ -127,10 +151,10 @@ TEST_P(MovieTest, ItsClockIsTheKitClockTimesTheSpeed) {
     clock_.AdvanceMs(1000);
     EXPECT_EQ(kit::GetMovieStateToGraph(graph_), 1);
     EXPECT_EQ(kit::TellMovieToGraph(graph_), 1000);
-    kit::UpdateMovieGraphs();
-    const int shown = ruvo_test::TestMovieFrameOf(PixelOf(graph_, 1, 1));
-    EXPECT_GE(shown, 24);  // the worker may lag a few frames behind in steady play
-    EXPECT_LE(shown, 30);
+    // The worker may lag behind in steady play; it catches up with the position, not past it.
+    const auto shown = [&] { return ruvo_test::TestMovieFrameOf(PixelOf(graph_, 1, 1)); };
+    EXPECT_TRUE(UpdateUntil(graph_, [&] { return shown() >= 24; })) << shown();
+    EXPECT_LE(shown(), 30);
 }
 
 TEST_P(MovieTest, SoundFollowsTheVolumeAndStopsWithTheGraph) {
@@ -138,8 +162,8 @@ TEST_P(MovieTest, SoundFollowsTheVolumeAndStopsWithTheGraph) {
         kit::SetMovieVolumeToGraph(volume, graph_);
         kit::SeekMovieToGraph(graph_, 500);
         kit::PlayMovieToGraph(graph_);
-        kit::UpdateMovieGraphs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker decodes ahead
+        UpdateWhenDecoded(graph_);
+        EXPECT_TRUE(kit::WaitForMovieDecodeAhead(graph_, kDecodeWaitMs));  // and its sound ahead
         const float peak = PeakOver(clock_, 150);
         kit::PauseMovieToGraph(graph_);
         return peak;
@@ -192,9 +216,9 @@ TEST(MovieCalls, PlayFromInsideAnArchive) {
     EXPECT_EQ(kit::GetMovieTotalFrameToGraph(graph), 90);
     kit::SeekMovieToGraph(graph, 1500);
     kit::PlayMovieToGraph(graph);
-    kit::UpdateMovieGraphs();
+    UpdateWhenDecoded(graph);
     EXPECT_EQ(ruvo_test::TestMovieFrameOf(PixelOf(graph, 3, 3)), 45);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(kit::WaitForMovieDecodeAhead(graph, kDecodeWaitMs));
     EXPECT_NEAR(PeakOver(clock, 150), 0.5f, 0.06f);
     kit::DeleteGraph(graph);
     CloseArchiveLayer();
@@ -312,3 +336,62 @@ TEST(MovieCalls, RefuseWhatIsNoMovie) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Decoded {
+    bool opened = false;
+    int pictures = 0;
+    int64_t soundFrames = 0;
+    float lastSecondPeak = 0;  // of the sound's last second
+    std::string problem;
+};
+
+Decoded DecodeAll(const std::string& bytes) {
+    Decoded out;
+    auto decoder = kit::MovieDecoder::Open(kit::MemoryMovieInput(bytes.data(), bytes.size()));
+    if (decoder == nullptr) return out;
+    out.opened = true;
+    kit::MovieFrame frame;
+    std::vector<float> sound;
+    int64_t start = 0;
+    while (decoder->Next(&frame, &sound, &start) == kit::MovieDecoder::Step::kFrame) ++out.pictures;
+    out.soundFrames = static_cast<int64_t>(sound.size() / 2);
+    for (size_t i = sound.size() > 2 * kit::kMixerRate ? sound.size() - 2 * kit::kMixerRate : 0; i < sound.size(); ++i) {
+        out.lastSecondPeak = std::max(out.lastSecondPeak, std::fabs(sound[i]));
+    }
+    out.problem = decoder->TakeProblem();
+    return out;
+}
+
+}  // namespace
+
+// Sound whose form changes in mid-stream (stereo for the first second, then mono) gets a
+// resampler made for each form, so the mono part plays on, on both sides; a resampler kept from
+// the stereo part would read a second channel that the mono frames do not have.
+TEST(MovieDecoding, SoundThatChangesItsChannelsMidStreamPlaysOn) {
+    ruvo_test::ScratchFolder folder;
+    ruvo_test::MovieSpec spec;
+    spec.form = MovieForm::kMpeg1Mp2;
+    spec.frames = 60;
+    spec.monoSoundFromFrame = 30;
+    ASSERT_TRUE(ruvo_test::WriteTestMovie(folder / "changing.mpg", spec));
+    const Decoded d = DecodeAll(folder.Read("changing.mpg"));
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.pictures, 60);
+    EXPECT_GE(d.soundFrames, kit::kMixerRate * 19 / 10);  // both seconds of sound
+    EXPECT_GT(d.lastSecondPeak, 0.3f);                    // the mono tone, on both sides
+    EXPECT_EQ(d.problem, "");
+}
+
+// A damaged movie that once crashed the resampler (found by fuzzing the decoder) plays its
+// pictures.
+TEST(MovieDecoding, ADamagedMovieFoundByFuzzingDecodesWithoutCrashing) {
+    const std::string path = std::string(RUVO_SOURCE_DIR) + "/fuzz/corpus/movie_fuzz/swresample-crash.mpg";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << path;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Decoded d = DecodeAll(bytes);
+    ASSERT_TRUE(d.opened);
+    EXPECT_GE(d.pictures, 1);
+}

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/http_test_server.h"
+#include "support/local_answer_server.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -186,6 +189,23 @@ TEST(HttpTransferTest, CancelEndsAStalledTransferAtOnce) {
 
     // A cancelled transfer object never starts again.
     EXPECT_EQ(transfer.Run(Get(server.Url("/slow"))).outcome, kit::HttpOutcome::kCancelled);
+}
+
+// A local socket in place of the URL's host: each connection of the transfer (the first and a
+// redirect's, to another host) reaches the local server, and no name is looked up on the way.
+TEST(HttpTransferTest, ALocalSocketServesEveryConnectionAlsoAfterARedirect) {
+    ruvo_test::LocalAnswerServer server;
+    ASSERT_TRUE(server.Started());
+    server.Serve({"HTTP/1.1 302 Found\r\nLocation: http://elsewhere.invalid/b.txt\r\nContent-Length: 0\r\n\r\n",
+                  "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+    kit::HttpRequest request = Get("http://files.invalid/a.txt");
+    request.localSocketPath = server.Path();
+    kit::HttpTransfer transfer;
+    const kit::HttpResult result = transfer.Run(request);
+    ASSERT_EQ(result.outcome, kit::HttpOutcome::kDone) << result.error;
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "hello");
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST(HttpTransferTest, RedactUrlCredentialsHidesUserInformation) {
