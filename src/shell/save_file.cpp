@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
@@ -34,12 +36,30 @@ constexpr size_t kMaxSaveNameBytes = 255;
 constexpr int64_t kLz4MostRatio = 255;
 constexpr int64_t kLz4RatioSlack = 16;
 
+// Leaves new bytes as they are: the file image is always overwritten up to its end (the block
+// by LZ4, the file by its read), so zeroing it first would only cost time.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The kept file image (see the header).
-std::vector<uint8_t> gFileImage;
+std::vector<uint8_t, UnfilledAllocator<uint8_t>> gFileImage;
 
 std::string GameFolderPath() { return GameFolder.empty() ? kit::GameFolder() : GameFolder; }
 
-void PutI32(std::vector<uint8_t>& image, size_t at, int32_t value) {
+void PutI32(std::span<uint8_t> image, size_t at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -48,12 +68,6 @@ int32_t GetI32(std::span<const uint8_t> image, size_t at) {
     return static_cast<int32_t>(static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
                                 (static_cast<uint32_t>(image[at + 2]) << 16) |
                                 (static_cast<uint32_t>(image[at + 3]) << 24));
-}
-
-uint8_t ByteSum(std::span<const uint8_t> range) {
-    uint8_t sum = 0;
-    for (uint8_t b : range) sum = static_cast<uint8_t>(sum + b);
-    return sum;
 }
 
 // Renames path + suffix (+ "x" while taken); the new name, or the intended one when the rename
@@ -196,7 +210,7 @@ std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, u
     // The block is made in place after the envelope, in the kept file image sized for the
     // largest block; the image is then cut to the block's end. Every byte left in it is written
     // below: the header, the two sizes and the block.
-    std::vector<uint8_t>& file = gFileImage;
+    auto& file = gFileImage;
     file.clear();
     file.resize(kSaveBodyOffset + bound);
     const int blockBytes = LZ4_compress_default(reinterpret_cast<const char*>(image.data() + kSaveBodyOffset),
@@ -222,11 +236,11 @@ std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, u
     file[7] = static_cast<uint8_t>(checksum & 0xFF);
     file[8] = kSaveFormatVersion;
     file[6] = kSaveUtf8Marker;
-    return std::span<const uint8_t>(file);
+    return std::span<const uint8_t>(file.data(), file.size());
 }
 
 std::optional<std::span<uint8_t>> ReadSaveFileImage(std::string_view hostPath) {
-    std::vector<uint8_t>& file = gFileImage;
+    auto& file = gFileImage;
     file.clear();
     const int handle = kit::FileRead_open(hostPath);
     if (handle == -1) return std::nullopt;
@@ -243,12 +257,12 @@ std::optional<std::span<uint8_t>> ReadSaveFileImage(std::string_view hostPath) {
         file.resize(static_cast<size_t>(done));
     }
     kit::FileRead_close(handle);
-    return std::span<uint8_t>(file);
+    return std::span<uint8_t>(file.data(), file.size());
 }
 
 void ReleaseSaveFileImage() {
     if (gFileImage.capacity() > kKeptSaveBufferBytes) {
-        std::vector<uint8_t>().swap(gFileImage);
+        decltype(gFileImage)().swap(gFileImage);
     } else {
         gFileImage.clear();
     }
@@ -288,7 +302,7 @@ SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName) {
         }
         const int32_t bodySize = GetI32(file, 20);
         const int32_t blockSize = GetI32(file, 24);
-        open.byteSumHolds = ByteSum(file.subspan(kSaveHeaderBytes)) == file[3];
+        open.byteSumHolds = ByteSumOf(file.subspan(kSaveHeaderBytes)) == file[3];
         const int64_t stored = int64_t{fileBytes} - kSaveBodyOffset;
         if (bodySize < 0 || blockSize < 0 || blockSize > stored ||
             int64_t{bodySize} > int64_t{blockSize} * kLz4MostRatio + kLz4RatioSlack ||
@@ -321,7 +335,7 @@ SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName) {
         // The old formats store their byte sum of the unscrambled body (byte 2 in format 0, 3 in
         // format 1). A mismatch marks the body damaged; the save is renamed and the game goes on.
         const bool seeded = version == 0 ? (file[0] | file[3] | file[9]) != 0 : (file[0] | file[1] | file[5]) != 0;
-        if (seeded && ByteSum(file.subspan(kSaveHeaderBytes)) != file[version == 0 ? 2 : 3]) {
+        if (seeded && ByteSumOf(file.subspan(kSaveHeaderBytes)) != file[version == 0 ? 2 : 3]) {
             open.byteSumHolds = false;
         }
     }
