@@ -2,7 +2,7 @@
 // tile layers of 32-bit cells, 3 MB, through the map's section), 10,000 variables and 1,000
 // string variables. The goal is at most 5 ms of CPU each on one core, the page faults counted
 // in. Each benchmark reports per operation its wall time (ms), its CPU time on this thread
-// (cpu_ms) and its minor page faults (faults), and, measured in the same run on the same bytes,
+// (cpu_ms, of which sys_ms in the kernel) and its minor page faults (faults), and, measured in the same run on the same bytes,
 // two floors: copying the uncompressed body once (memcpy_ms) and LZ4 alone (lz4_ms: compressing
 // the body for the writers, decoding its block for the load), with the ratio of the CPU time to
 // each (x_memcpy, x_lz4).
@@ -113,33 +113,43 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-long MinorFaults() {
+rusage ThreadUsage() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
+    return usage;
+}
+
+double SystemMs(const rusage& usage) {
+    return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
 }
 
 // What one timed operation took: wall and CPU milliseconds and minor page faults, summed.
 class OperationMeter {
 public:
     void Start() {
-        faults_ -= MinorFaults();
+        const rusage usage = ThreadUsage();
+        faults_ -= usage.ru_minflt;
+        systemMs_ -= SystemMs(usage);
         cpuMs_ -= ThreadCpuMs();
         start_ = std::chrono::steady_clock::now();
     }
     void Stop() {
         wallMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
         cpuMs_ += ThreadCpuMs();
-        faults_ += MinorFaults();
+        const rusage usage = ThreadUsage();
+        faults_ += usage.ru_minflt;
+        systemMs_ += SystemMs(usage);
     }
     double wallMs() const { return wallMs_; }
     double cpuMs() const { return cpuMs_; }
+    double systemMs() const { return systemMs_; }
     long faults() const { return faults_; }
 
 private:
     std::chrono::steady_clock::time_point start_;
     double wallMs_ = 0;
     double cpuMs_ = 0;
+    double systemMs_ = 0;
     long faults_ = 0;
 };
 
@@ -179,6 +189,7 @@ void ReportFloors(benchmark::State& state, const OperationMeter& meter, Lz4Floor
     state.counters["body_MB"] = static_cast<double>(game.bodyBytes) / 1e6;
     state.counters["ms"] = meter.wallMs() / n;
     state.counters["cpu_ms"] = cpuMs;
+    state.counters["sys_ms"] = meter.systemMs() / n;
     state.counters["faults"] = static_cast<double>(meter.faults()) / n;
     state.counters["memcpy_ms"] = memcpyMs;
     state.counters["lz4_ms"] = lz4Ms;
