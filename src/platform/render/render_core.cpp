@@ -277,6 +277,33 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(con
     return _mm256_permutevar8x32_epi32(out, evensThenOdds);
 }
 
+// The same from plain loads: the taps of pixel k are the pair at pixels + at[k] and the pair
+// one row below. Eight loads of two words each cost less than the two gathers on processors
+// whose gathers are slow.
+__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i LoadedColumnsAvx2(
+    const uint32_t* pixels, const int* at, size_t pitch, __m256i weights, __m256i evensThenOdds) {
+    using namespace lanes;
+    const auto pair = [](const uint32_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto pairs = [&](const uint32_t* a, const uint32_t* b) {
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(pair(a)), reinterpret_cast<const double*>(b)));
+    };
+    const uint32_t* p0 = pixels + at[0];
+    const uint32_t* p1 = pixels + at[1];
+    const uint32_t* p2 = pixels + at[2];
+    const uint32_t* p3 = pixels + at[3];
+    const __m256i upper =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0, p1)), pairs(p2, p3), 1);
+    const __m256i lower = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(pairs(p0 + pitch, p1 + pitch)), pairs(p2 + pitch, p3 + pitch), 1);
+    const Lanes blended = Lerp4(LanesOf(upper), LanesOf(lower), LanesOf(weights));
+    __m256i out;
+    std::memcpy(&out, &blended, sizeof out);
+    return _mm256_permutevar8x32_epi32(out, evensThenOdds);
+}
+
 // Bilinear samples, eight at a time with AVX2 gathers, for as long as all four taps of
 // the next eight lie inside the source; the number of pixels done (a multiple of eight, at
 // most `count`). (u, v) is the first sample's tap position (less half a pixel) in 32-bit
@@ -372,15 +399,15 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
     const __m256i stepV =
         _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i below = _mm256_set1_epi32(pitch);
-    const __m128i below4 = _mm_set1_epi32(pitch);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i pitchAndOne = _mm256_set1_epi32((1 << 16) | pitch);
+    const size_t rowPitch = static_cast<size_t>(pitch);
     const __m256i border = _mm256_set1_epi32(-1);
     const __m256i lastX = _mm256_set1_epi32(width - 1);
     const __m256i lastY = _mm256_set1_epi32(height - 1);
     const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const long long* wide = reinterpret_cast<const long long*>(padded);
     for (int done = 0; done < count; done += kWidth) {
         // 16-bit fractions within a run of eight, restarted from the exact position for each.
         const __m256i us =
@@ -391,15 +418,21 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
             _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
         const __m256i y =
             _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, below), x);
+        // y x pitch + x in one multiply-add of 16-bit halves (both fit: sources are narrower
+        // than 2^14 and the border is at -1).
+        alignas(32) int at[kWidth];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_madd_epi16(_mm256_or_si256(_mm256_and_si256(y, low16),
+                                                             _mm256_slli_epi32(x, 16)),
+                                             pitchAndOne));
         const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
         const __m256i first =
-            BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
-                               _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+            LoadedColumnsAvx2(padded, at, rowPitch,
+                              _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
         const __m256i second =
-            BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
-                               _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+            LoadedColumnsAvx2(padded, at + 4, rowPitch,
+                              _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
         const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
         const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
         const Lanes p = Lerp4(lefts, rights, fx);
@@ -797,7 +830,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                          source.width < (1 << 14) && HasAvx2();
     // Turned rows read a padded source where the draw has one.
     const bool paddedTurned = bilinear && !tile && !upright && source.padded != nullptr &&
-                              source.paddedPitch >= source.width + 2 &&
+                              source.paddedPitch >= source.width + 2 && source.paddedPitch < (1 << 15) &&
                               source.width < (1 << 14) && source.height < (1 << 14) && HasAvx2();
 #else
     const bool upright = false;
