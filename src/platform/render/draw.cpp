@@ -77,8 +77,6 @@ public:
             source_.pixels != nullptr) {
             source_.padded = render::PaddedPixels(*graph_, source_.opaque);
             source_.paddedPitch = rect_.w + 2;
-            source_.paddedClear =
-                graph_->paddedClear.empty() ? nullptr : graph_->paddedClear.data();
         }
         return source_;
     }

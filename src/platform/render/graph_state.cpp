@@ -120,19 +120,6 @@ const uint32_t* PaddedPixels(GraphItem& graph, bool opaque) {
             to[-1] = to[0];
             to[r.w] = to[r.w - 1];
         }
-        graph.paddedClear.clear();
-        if (!opaque) {
-            const int across = ClearBlocksAcross(r.w);
-            graph.paddedClear.assign(static_cast<size_t>(across) * ClearBlocksDown(r.h), 1);
-            for (int y = 0; y < r.h + 2; ++y) {
-                const uint32_t* row = graph.padded.data() + static_cast<size_t>(y) * pitch;
-                uint8_t* blocks = graph.paddedClear.data() +
-                                  static_cast<size_t>(y / kClearBlock) * across;
-                for (int x = 0; x < r.w + 2; ++x) {
-                    if (row[x] != 0) blocks[x / kClearBlock] = 0;
-                }
-            }
-        }
         graph.paddedVersion = graph.store->version;
         graph.paddedOpaque = opaque;
     }

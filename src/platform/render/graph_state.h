@@ -44,9 +44,6 @@ struct GraphItem {
     std::vector<uint32_t> padded;
     uint64_t paddedVersion = 0;
     bool paddedOpaque = false;
-    // The wholly transparent blocks of the padded pixels (see Source::paddedClear); empty
-    // when paddedOpaque.
-    std::vector<uint8_t> paddedClear;
 };
 
 // A mask image: one byte per pixel, 0 or 1.
@@ -85,7 +82,7 @@ bool GraphOpaque(GraphItem& graph);
 // The store's premultiplied pixels, made when they are out of date.
 const uint32_t* PremultipliedPixels(PixelStore& store);
 // The graph's padded pixels (see GraphItem), made when they are out of date; points at the
-// rectangle's top-left pixel. Null for an empty rectangle. Made with them: graph.paddedClear.
+// rectangle's top-left pixel. Null for an empty rectangle.
 const uint32_t* PaddedPixels(GraphItem& graph, bool opaque);
 
 // The draw state of draw.h, graph.h and mask.h.

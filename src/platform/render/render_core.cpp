@@ -381,33 +381,6 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
 template <int Mode>
 using BlendIn = std::integral_constant<int, Mode>;
 
-// Whether every tap of the eight samples from (u, v) on by (du, dv) (tap positions, less half
-// a pixel) lies in a wholly transparent block of a padded source (see Source::paddedClear),
-// with a pixel to spare on every side for the rounding of the lanes' steps. Runs that cross
-// many blocks are not looked at.
-RUVO_LANES_INLINE bool WhollyClear(const uint8_t* clear, int width, int height, int64_t u,
-                                   int64_t v, int64_t du, int64_t dv) {
-    const int64_t uEnd = u + 7 * du;
-    const int64_t vEnd = v + 7 * dv;
-    // A tap at column x lies in padded column x + 1, its right-hand neighbour in x + 2.
-    const auto block = [](int64_t position, int extra, int last) {
-        return static_cast<int>(std::clamp<int64_t>((position >> 32) + extra, 0, last + 1) /
-                                kClearBlock);
-    };
-    const int x0 = block(std::min(u, uEnd), 0, width);
-    const int x1 = block(std::max(u, uEnd), 3, width);
-    const int y0 = block(std::min(v, vEnd), 0, height);
-    const int y1 = block(std::max(v, vEnd), 3, height);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 6) return false;
-    const int across = ClearBlocksAcross(width);
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            if (clear[static_cast<size_t>(y) * across + x] == 0) return false;
-        }
-    }
-    return true;
-}
-
 // Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
 // AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
 // leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
@@ -422,8 +395,7 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
                                                         int64_t v, int64_t du, int64_t dv,
                                                         int count, bool opaque,
                                                         bool keepPremultiplied, uint32_t* out,
-                                                        int param = 255,
-                                                        const uint8_t* clear = nullptr) {
+                                                        int param = 255) {
     const uint32_t w = BlendMode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
     const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
     using namespace lanes;
@@ -442,21 +414,7 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
     const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    if (opaque) clear = nullptr;
     for (int done = 0; done < count; done += kWidth) {
-        if constexpr (BlendMode >= 0) {
-            // Transparent pixels leave the screen's colours as they are in these modes.
-            if (clear != nullptr && count - done >= kWidth &&
-                WhollyClear(clear, width, height, u, v, du, dv)) {
-                if constexpr (BlendMode == kModeAdd || BlendMode == kModeSub) {
-                    // (Their sum still makes the screen pixels opaque.)
-                    Store(out + done, Load(out + done) | kAlpha);
-                }
-                u += 8 * du;
-                v += 8 * dv;
-                continue;
-            }
-        }
         // 16-bit fractions within a run of eight, restarted from the exact position for each.
         const __m256i us =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u >> 16)), stepU);
@@ -959,8 +917,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                             PaddedBilinearAvx2<decltype(blendMode)::value>(
                                 source.padded, source.paddedPitch, source.width, source.height,
                                 walk.u - half, walk.v - half, walk.du, walk.dv, count,
-                                source.opaque, blendPremultiplied, into, paint.param,
-                                source.paddedClear);
+                                source.opaque, blendPremultiplied, into, paint.param);
                         };
                         if (blendPremultiplied) {
                             // Blended as they are sampled.

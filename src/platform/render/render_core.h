@@ -64,22 +64,7 @@ struct Source {
     // may be null.
     const uint32_t* padded = nullptr;
     int paddedPitch = 0;
-    // With a padded source that is premultiplied: one byte per block of kClearBlock x
-    // kClearBlock pixels of the padded rectangle (from its top-left border pixel; blocks on the
-    // right and bottom edges reach past it), ClearBlocksAcross(width) bytes a row, non-zero
-    // where every pixel of the block is 0. Turned draws pass over wholly transparent parts
-    // without sampling them. May be null.
-    const uint8_t* paddedClear = nullptr;
 };
-
-inline constexpr int kClearBlock = 8;
-// The blocks across and down a padded rectangle of a width x height source.
-inline constexpr int ClearBlocksAcross(int width) {
-    return (width + 2 + kClearBlock - 1) / kClearBlock;
-}
-inline constexpr int ClearBlocksDown(int height) {
-    return (height + 2 + kClearBlock - 1) / kClearBlock;
-}
 
 // Premultiplies one pixel: each colour channel times alpha / 255, rounded.
 uint32_t Premultiply(uint32_t argb);

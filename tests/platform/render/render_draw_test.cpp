@@ -134,46 +134,13 @@ TEST_F(RenderDrawTest, UprightAndTurnedBilinearSamplingAgree) {
     }
 }
 
-TEST_F(RenderDrawTest, TurnedDrawsPassOverTransparentPartsOnly) {
-    // Turned draws skip runs whose taps all lie in wholly transparent parts of the picture; a
-    // lone pixel of colour in a transparent field, anywhere, must still be drawn, as the
-    // upright path (which skips nothing) draws it.
-    std::vector<uint32_t> pixels(64 * 48, 0);
-    for (int y = 1; y < 48; y += 11) {
-        for (int x = (y * 3) % 7; x < 64; x += 13) {
-            pixels[static_cast<size_t>(y) * 64 + x] = 0xFFFFC080u;
-        }
-    }
-    pixels[0] = pixels[63] = pixels[47 * 64] = pixels[47 * 64 + 63] = 0x80FFFFFFu;
-    const int graph = Graph(64, 48, pixels);
-    kit::SetDrawMode(kit::kDrawModeBilinear);
-    for (int mode : {kit::kBlendModeAlpha, kit::kBlendModeAdd, kit::kBlendModeSub}) {
-        for (const double scale : {1.0, 2.3, -1.4, 0.45}) {
-            SCOPED_TRACE(testing::Message() << mode << " " << scale);
-            kit::SetDrawBlendMode(mode, 255);
-            const int upright = Screen(160, 120, 0xFF406080);
-            kit::DrawRotaGraph3F(80.3f, 60.2f, 32.0f, 24.0f, scale, 1.1, 0.0, graph, 1);
-            const int turned = Screen(160, 120, 0xFF406080);
-            kit::DrawRotaGraph3F(80.3f, 60.2f, 32.0f, 24.0f, scale, 1.1, 1e-12, graph, 1);
-            for (int y = 0; y < 120; ++y) {
-                for (int x = 0; x < 160; ++x) {
-                    ASSERT_TRUE(Near(At(upright, x, y), At(turned, x, y), 2))
-                        << std::hex << At(upright, x, y) << " " << At(turned, x, y) << std::dec
-                        << " at " << x << ", " << y;
-                }
-            }
-        }
-    }
-}
-
 TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
     // Turned bilinear draws read a copy kept with the graph; drawing into the graph (a screen),
     // or drawing it with the other transparency flag, must show in the next turned draw.
     const int picture = kit::MakeScreen(16, 16, 1);
     const int target = Screen(32, 32, kBlack);
     kit::SetDrawMode(kit::kDrawModeBilinear);
-    // (It starts wholly transparent: the parts passed over change too.)
-    for (const uint32_t colour : {0x00000000u, 0xFFFF0000u, 0xFF0000FFu, 0x80FF0000u}) {
+    for (const uint32_t colour : {0xFFFF0000u, 0xFF0000FFu, 0x80FF0000u}) {
         SCOPED_TRACE(testing::Message() << std::hex << colour);
         Pixels(picture).assign(16 * 16, colour);
         kit::render::FindGraph(picture)->store->Touch();
@@ -183,7 +150,6 @@ TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
             // Half-transparent red over black is half red.
             const uint32_t expected = transFlag == 0       ? (colour | 0xFF000000u)
                                       : colour >> 24 == 0x80 ? 0xFF800000u
-                                      : colour == 0          ? kBlack
                                                              : colour;
             EXPECT_TRUE(Near(At(target, 16, 16), expected)) << std::hex << At(target, 16, 16);
         }
