@@ -283,12 +283,13 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(con
     return _mm256_permutevar8x32_epi32(out, evensThenOdds);
 }
 
-// The same from plain loads: the taps of pixel k are the pair at pixels + at[k] and the pair
-// one row below. Eight loads of two words each cost less than the two gathers on processors
-// whose gathers are slow.
-__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i LoadedColumnsAvx2(
-    const uint32_t* pixels, const int* at, size_t pitch, __m256i weights, __m256i evensThenOdds) {
-    using namespace lanes;
+// The taps of four pixels from plain loads: pixel k's pair at pixels + at[k] (in `upper`) and
+// the pair one row below (in `lower`), as BlendedColumnsAvx2 gathers them. Eight loads of two
+// words each cost less than two gathers on processors whose gathers are slow.
+__attribute__((target("avx2"))) RUVO_LANES_INLINE void LoadPairsAvx2(const uint32_t* pixels,
+                                                                     const int* at, size_t pitch,
+                                                                     __m256i* upper,
+                                                                     __m256i* lower) {
     const auto pair = [](const uint32_t* p) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     };
@@ -300,10 +301,17 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i LoadedColumnsAvx2(
     const uint32_t* p1 = pixels + at[1];
     const uint32_t* p2 = pixels + at[2];
     const uint32_t* p3 = pixels + at[3];
-    const __m256i upper =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0, p1)), pairs(p2, p3), 1);
-    const __m256i lower = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(pairs(p0 + pitch, p1 + pitch)), pairs(p2 + pitch, p3 + pitch), 1);
+    *upper = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0, p1)), pairs(p2, p3), 1);
+    *lower = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0 + pitch, p1 + pitch)),
+                                     pairs(p2 + pitch, p3 + pitch), 1);
+}
+
+// The loaded taps blended down the rows: the four left columns, then the four right ones.
+__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedDownAvx2(__m256i upper,
+                                                                          __m256i lower,
+                                                                          __m256i weights,
+                                                                          __m256i evensThenOdds) {
+    using namespace lanes;
     const Lanes blended = Lerp4(LanesOf(upper), LanesOf(lower), LanesOf(weights));
     __m256i out;
     std::memcpy(&out, &blended, sizeof out);
@@ -433,12 +441,28 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
                                              pitchAndOne));
         const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
-        const __m256i first =
-            LoadedColumnsAvx2(padded, at, rowPitch,
-                              _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
-        const __m256i second =
-            LoadedColumnsAvx2(padded, at + 4, rowPitch,
-                              _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+        __m256i upperLeft, lowerLeft, upperRight, lowerRight;
+        LoadPairsAvx2(padded, at, rowPitch, &upperLeft, &lowerLeft);
+        LoadPairsAvx2(padded, at + 4, rowPitch, &upperRight, &lowerRight);
+        if constexpr (BlendMode >= 0) {
+            // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
+            // are in these modes.
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(upperLeft, lowerLeft),
+                                                _mm256_or_si256(upperRight, lowerRight));
+            if (!opaque && count - done >= kWidth && _mm256_testz_si256(any, any)) {
+                if constexpr (BlendMode == kModeAdd || BlendMode == kModeSub) {
+                    // (Their sum still makes the screen pixels opaque.)
+                    Store(out + done, Load(out + done) | kAlpha);
+                }
+                u += 8 * du;
+                v += 8 * dv;
+                continue;
+            }
+        }
+        const __m256i first = BlendedDownAvx2(
+            upperLeft, lowerLeft, _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+        const __m256i second = BlendedDownAvx2(
+            upperRight, lowerRight, _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
         const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
         const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
         const Lanes p = Lerp4(lefts, rights, fx);
