@@ -389,14 +389,31 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
 template <int Mode>
 using BlendIn = std::integral_constant<int, Mode>;
 
+// Eight opaque samples s onto the screen pixels d (a screen without alpha) in the no-blend,
+// alpha, add or subtract mode at the parameter's weight w (0..256), exactly as BlendRow draws
+// an opaque source.
+template <int Mode>
+RUVO_LANES_INLINE lanes::Lanes BlendOpaqueSamples(lanes::Lanes d, lanes::Lanes s, uint32_t w) {
+    using namespace lanes;
+    const bool fullWeight = Mode == kModeNoBlend || w == 256;
+    if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+        return fullWeight ? s : Lerp4(d, s, Splat<Lanes>(w)) | kAlpha;
+    } else if constexpr (Mode == kModeAdd) {
+        return AddSaturate(d, fullWeight ? s : ScaleColour(s, Splat<Lanes>(w)));
+    } else {
+        return SubSaturate(d, fullWeight ? s & ~kAlpha : ScaleColour(s, Splat<Lanes>(w)));
+    }
+}
+
 // Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
 // AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
 // leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
 // pixels. (u, v) is the first sample's tap position (less half a pixel).
 //
-// With a blend mode (BlendMode >= 0) the premultiplied samples go straight onto the screen
-// pixels `out` in that mode at the blend parameter `param`, as BlendRowPremultiplied would put
-// them, and no row of samples is stored in between.
+// With a blend mode (BlendMode >= 0) the samples go straight onto the screen pixels `out` in
+// that mode at the blend parameter `param`, and no row of samples is stored in between: those
+// of a source with alpha premultiplied, as BlendRowPremultiplied would put them, those of an
+// opaque source as BlendRow would.
 template <int BlendMode>
 __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
                                                         int width, int height, int64_t u,
@@ -468,14 +485,20 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
         const Lanes p = Lerp4(lefts, rights, fx);
         const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
         if constexpr (BlendMode >= 0) {
-            if (count - done >= kWidth) {
+            if (count - done >= kWidth && opaque) {
+                Store(out + done, BlendOpaqueSamples<BlendMode>(Load(out + done), result, w));
+            } else if (count - done >= kWidth) {
                 __m256i group;
                 std::memcpy(&group, &result, sizeof group);
                 avx2::BlendPremultipliedGroup<BlendMode>(out + done, group, weights, w == 256);
             } else {
                 alignas(32) uint32_t rest[kWidth];
                 Store(rest, result);
-                BlendRowPremultiplied(BlendMode, param, out + done, rest, count - done);
+                if (opaque) {
+                    BlendRow(BlendMode, param, out + done, rest, count - done, true, false);
+                } else {
+                    BlendRowPremultiplied(BlendMode, param, out + done, rest, count - done);
+                }
             }
         } else if (count - done >= kWidth) {
             Store(out + done, result);
@@ -875,10 +898,12 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             PreRead(bilinearPixels, source.width, source.height, source.pitch);
         }
     }
-    const bool blendPremultiplied =
-        bilinear && !source.opaque && !target.hasAlpha && target.mask == nullptr &&
-        BlendsPremultiplied(paint.mode) && paint.brightRed == 255 && paint.brightGreen == 255 &&
-        paint.brightBlue == 255;
+    const bool plainBlend = !target.hasAlpha && target.mask == nullptr &&
+                            BlendsPremultiplied(paint.mode) && paint.brightRed == 255 &&
+                            paint.brightGreen == 255 && paint.brightBlue == 255;
+    const bool blendPremultiplied = bilinear && !source.opaque && plainBlend;
+    // Turned samples of a padded source are blended as they are sampled in these blends.
+    const bool blendSampled = paddedTurned && plainBlend;
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
@@ -943,7 +968,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                                 walk.u - half, walk.v - half, walk.du, walk.dv, count,
                                 source.opaque, blendPremultiplied, into, paint.param);
                         };
-                        if (blendPremultiplied) {
+                        if (blendSampled) {
                             // Blended as they are sampled.
                             uint32_t* row =
                                 band.pixels + static_cast<size_t>(y) * band.pitch + x0;
