@@ -2,9 +2,10 @@
 // sampling), every other one added, the rest in the alpha blend, under a typed-out message of
 // four lines, at 640 x 480: the pictures drawn by DrawPicture, the message updated and drawn,
 // and the pixels made. Reported: the CPU time of the whole process per frame (every render
-// thread included) and the wall time, with the renderer on one thread (argument 1) and on its
-// row-band threads (0). Goal: at most 6 ms of CPU a frame. The floor, timed in the same
-// iterations: a memcpy of one frame.
+// thread included) and the wall time, with the renderer on one thread (first argument 1) and on
+// its row-band threads (0). Goal: at most 6 ms of CPU a frame. The floor, timed in the same
+// iterations: a memcpy of one frame. With the second argument 1 the pictures are opaque
+// (their rims and corners filled), as photographs and backgrounds are.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,7 +94,11 @@ void BM_TurnedPictureSceneCpu(benchmark::State& state) {
         s.ZoomY = s.StartZoomY = pick(100, 200);
         s.Angle = s.StartAngle = pick(1, 3599);
         s.Anchor = s.StartAnchor = 1;
-        s.DivisionHandles = {MakeGraphOf(kSize, kSize, SpritePixels(kSize, static_cast<uint32_t>(i)))};
+        std::vector<uint32_t> sprite = SpritePixels(kSize, static_cast<uint32_t>(i));
+        if (state.range(1) == 1) {
+            for (uint32_t& p : sprite) p |= 0xFF000000u;
+        }
+        s.DivisionHandles = {MakeGraphOf(kSize, kSize, sprite)};
         pictures.push_back(std::move(s));
     }
 
@@ -143,7 +148,8 @@ void BM_TurnedPictureSceneCpu(benchmark::State& state) {
     state.counters["x_goal"] = c / 6.0;
     state.counters["memcpy_ms"] = f;
     state.counters["cpu_x_memcpy"] = f > 0 ? c / f : 0;
-    state.SetLabel(state.range(0) == 1 ? "one render thread" : "render threads");
+    state.SetLabel(std::string(state.range(0) == 1 ? "one render thread" : "render threads") +
+                   (state.range(1) == 1 ? ", opaque pictures" : ""));
 
     for (const PictureSlot& s : pictures) kit::DeleteGraph(s.DivisionHandles[0]);
     CurrentRun = RunState{};
@@ -152,6 +158,12 @@ void BM_TurnedPictureSceneCpu(benchmark::State& state) {
     Fonts = FontCache();
     kit::render::SetRenderThreads(0);
 }
-BENCHMARK(BM_TurnedPictureSceneCpu)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnedPictureSceneCpu)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
