@@ -4,17 +4,65 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <time.h>
 
 namespace kit::render {
 namespace {
 
 constexpr int kMostThreads = 4;
+
+// The first line of a small file ("" when it cannot be read).
+std::string FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The CPU quota of the process's control group as a number of processors; 0 when none is set
+// or none can be read. Version 2 groups keep it in cpu.max, version 1 groups in two files of
+// the cpu controller. The group's own folder is tried first, then the root of the mount (the
+// group a container sees as its root).
+int CgroupQuotaProcessors() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    std::string unified, cpuV1;
+    while (std::getline(groups, line)) {
+        // "hierarchy:controllers:path"
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (path.find("..") != std::string::npos) continue;
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) unified = path;
+        std::stringstream list(controllers);
+        for (std::string c; std::getline(list, c, ',');) {
+            if (c == "cpu") cpuV1 = path;
+        }
+    }
+    for (const std::string& folder : {"/sys/fs/cgroup" + unified, std::string("/sys/fs/cgroup")}) {
+        const std::string max = FirstLine(folder + "/cpu.max");
+        if (!max.empty()) return QuotaProcessors(max);
+    }
+    for (const std::string& folder :
+         {"/sys/fs/cgroup/cpu" + cpuV1, std::string("/sys/fs/cgroup/cpu")}) {
+        const std::string quota = FirstLine(folder + "/cpu.cfs_quota_us");
+        const std::string period = FirstLine(folder + "/cpu.cfs_period_us");
+        if (!quota.empty() && !period.empty()) return QuotaProcessors(quota + " " + period);
+    }
+    return 0;
+}
 
 int DefaultThreads() {
     if (const char* value = std::getenv("RUVO_RENDER_THREADS"); value != nullptr && *value != 0) {
@@ -24,11 +72,11 @@ int DefaultThreads() {
             return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
         }
     }
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, kMostThreads);
+    return std::clamp(UsableProcessors() - 1, 1, kMostThreads);
 }
 
-std::atomic<int> chosenThreads{0};  // 0: the default
+std::atomic<int> chosenThreads{0};   // 0: the default
+std::atomic<int> defaultThreads{0};  // 0: not yet worked out
 
 // Waits a moment for another thread: a few pauses, then handing the processor over (on a busy
 // machine the thread waited for may need this one's core), and after a long wait (a thread
@@ -183,11 +231,33 @@ Pool& ThePool() {
 
 }  // namespace
 
+int QuotaProcessors(std::string_view cpuMax) {
+    const std::string text(cpuMax);
+    long long quota = 0, period = 0;
+    if (std::sscanf(text.c_str(), "%lld %lld", &quota, &period) != 2) return 0;
+    if (quota <= 0 || period <= 0) return 0;  // "max", or -1: no quota
+    const long long processors = (quota + period - 1) / period;
+    return static_cast<int>(std::min<long long>(processors, 1 << 16));
+}
+
+int UsableProcessors() {
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) processors = CPU_COUNT(&set);
+    const int quota = CgroupQuotaProcessors();
+    if (quota > 0) processors = std::min(processors, quota);
+    return std::max(processors, 1);
+}
+
 int RenderThreads() {
     int n = chosenThreads.load(std::memory_order_relaxed);
     if (n == 0) {
-        static const int byDefault = DefaultThreads();
-        n = byDefault;
+        n = defaultThreads.load(std::memory_order_relaxed);
+        if (n == 0) {
+            n = DefaultThreads();
+            defaultThreads.store(n, std::memory_order_relaxed);
+        }
     }
     return n;
 }
@@ -195,6 +265,7 @@ int RenderThreads() {
 void SetRenderThreads(int count) {
     chosenThreads.store(count == 0 ? 0 : std::clamp(count, 1, kMostThreads),
                         std::memory_order_relaxed);
+    if (count == 0) defaultThreads.store(0, std::memory_order_relaxed);
     ThePool().aloneUntil_ = {};
 }
 
