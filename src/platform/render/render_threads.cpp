@@ -119,7 +119,6 @@ public:
             workNanos_.store(0, std::memory_order_relaxed);
             workersWanted_ = threads - 1;
             ++generation_;
-            announced_.store(generation_, std::memory_order_release);
             wakeSleepers = sleepers_ > 0;
         }
         if (wakeSleepers) wake_.notify_all();
@@ -138,7 +137,15 @@ public:
         const int64_t work = workNanos_.load(std::memory_order_relaxed);
         const auto now = std::chrono::steady_clock::now();
         const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
-        if (work >= kJudgedWork && wall * 5 > work * 4) aloneUntil_ = now + kAloneFor;
+        if (work < kJudgedWork) return;
+        if (wall * 5 > work * 4) {
+            // Each trial that fails again keeps the threads apart twice as long (up to a few
+            // seconds): a machine busy for long pays for a slow trial only now and then.
+            aloneUntil_ = now + aloneFor_;
+            aloneFor_ = std::min(aloneFor_ * 2, kAloneAtMost);
+        } else {
+            aloneFor_ = kAloneFor;
+        }
     }
 
 private:
@@ -167,16 +174,9 @@ private:
         for (;;) {
             const std::function<void(int)>* job;
             int count;
-            // The draws of a frame come one after another: a worker that just finished a band
-            // looks for the next job for a short while before it sleeps, since waking a
-            // sleeping thread takes longer than most bands.
-            for (int spins = 0; spins < kSpinsBeforeSleep &&
-                                 announced_.load(std::memory_order_acquire) == seen;
-                 ++spins) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
+            // A worker sleeps as soon as its job is done: the draws of a frame are run as one
+            // list, so the next job comes a frame later, and looking out for it in the meantime
+            // would only burn the processor.
             {
                 std::unique_lock lock(mutex_);
                 const auto ready = [&] {
@@ -198,15 +198,15 @@ private:
     }
 
 public:
+    static constexpr std::chrono::milliseconds kAloneFor{500};
     // Until when large draws run on the calling thread alone.
     std::chrono::steady_clock::time_point aloneUntil_{};
+    std::chrono::milliseconds aloneFor_ = kAloneFor;  // the next stretch of drawing alone
 
 private:
     // Below this much work (in nanoseconds) a job says too little about the threads' speed.
     static constexpr int64_t kJudgedWork = 500000;
-    static constexpr std::chrono::milliseconds kAloneFor{500};
-    // About a hundred microseconds of pauses.
-    static constexpr int kSpinsBeforeSleep = 4000;
+    static constexpr std::chrono::milliseconds kAloneAtMost{8000};
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -220,7 +220,6 @@ private:
     std::atomic<int64_t> workNanos_{0};  // processor time the bands of the job took
     int workersWanted_ = 0;
     uint64_t generation_ = 0;
-    std::atomic<uint64_t> announced_{0};  // generation_, read by spinning workers
     int sleepers_ = 0;                    // workers waiting on wake_
 };
 
@@ -259,6 +258,7 @@ int RenderThreads() {
             defaultThreads.store(n, std::memory_order_relaxed);
         }
     }
+    if (n > 1 && std::chrono::steady_clock::now() < ThePool().aloneUntil_) return 1;
     return n;
 }
 
@@ -267,6 +267,7 @@ void SetRenderThreads(int count) {
                         std::memory_order_relaxed);
     if (count == 0) defaultThreads.store(0, std::memory_order_relaxed);
     ThePool().aloneUntil_ = {};
+    ThePool().aloneFor_ = Pool::kAloneFor;
 }
 
 void ForEachBand(int count, const std::function<void(int)>& band) {
@@ -275,12 +276,7 @@ void ForEachBand(int count, const std::function<void(int)>& band) {
         for (int i = 0; i < count; ++i) band(i);
         return;
     }
-    Pool& pool = ThePool();
-    if (std::chrono::steady_clock::now() < pool.aloneUntil_) {
-        for (int i = 0; i < count; ++i) band(i);
-        return;
-    }
-    pool.Run(count, band, threads);
+    ThePool().Run(count, band, threads);
 }
 
 }  // namespace kit::render

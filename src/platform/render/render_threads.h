@@ -10,13 +10,16 @@
 // The environment variable RUVO_RENDER_THREADS, read then, sets the number (1 draws on the
 // calling thread only; at most 4). When the threads together take about as long as the work
 // would take one thread (the machine is busy with other work and takes them off their cores),
-// draws run on the calling thread alone for half a second before the pool is tried again.
+// draws are made as on one thread for half a second before the pool is tried again; each trial
+// that fails again doubles that time, up to eight seconds. Workers sleep between jobs.
 #include <functional>
 #include <string_view>
 
 namespace kit::render {
 
-// The number of threads that share a large draw, the calling one included.
+// The number of threads that share a large draw, the calling one included: 1 for the half
+// second after the threads were found no faster than one thread, so that draws are then made
+// exactly as on one thread.
 int RenderThreads();
 // Sets that number for the draws that follow (clamped to 1..4; the pool is tried again at
 // once); 0 goes back to the default (the environment variable, or the processors), worked out
