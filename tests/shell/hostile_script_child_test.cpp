@@ -242,11 +242,11 @@ TEST(HostileScript, AStringDoubledWithoutBoundIsReportedAtTheLimitAndSigtermEnds
 }
 
 TEST(HostileScript, SigtermEndsAFrameThatRunsLong) {
-    // A megabyte copied over and over within one frame, far below the frame's command cap: the
-    // frame would take minutes.
+    // A megabyte copied over and over within one frame, below the frame's command cap (999,999
+    // passes, the most a literal count gives): the frame would take minutes.
     ruvo_test::ScratchFolder game;
     PutGame(game, {SetText(1, "a"), Loop(20), AppendString(1, 1, 1), LoopEnd(), SetText(2, "yes"),
-                   WriteFile(2, "started.txt"), Loop(10000000), CopyString(3, 1, 1), LoopEnd()});
+                   WriteFile(2, "started.txt"), Loop(999999), CopyString(3, 1, 1), LoopEnd()});
     Player player(game);
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitFor([&] { return game.Read("started.txt") == "yes"; }, 120s))
