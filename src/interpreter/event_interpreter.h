@@ -143,7 +143,7 @@ public:
     // The most commands (runner passes and dispatched commands together) of one frame.
     static constexpr int32_t kCommandCap = 5000000;
     // The dispatch looks for a stop after every this many commands of a frame.
-    static constexpr int32_t kStopCheckCommands = 1024;
+    static constexpr int32_t kStopCheckCommands = 16;
     static constexpr int32_t kBranchStates = 500;
     // The child a common-event call makes at this caller depth and above is refused.
     static constexpr int32_t kMaxCallDepth = 501;
