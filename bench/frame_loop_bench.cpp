@@ -20,7 +20,9 @@
 #include "archive/archive_layer.h"
 #include "common/globals.h"
 #include "common/process_exit.h"
+#include "gamedata/database.h"
 #include "platform/files/game_folder.h"
+#include "platform/render/render_list.h"
 #include "platform/render/window.h"
 #include "platform/system/message_box.h"
 #include "shell/error_reporter.h"
@@ -124,6 +126,9 @@ void BM_IdleMapFrameCpu(benchmark::State& state) {
     double drawn = 0, floor = 0;
     int rounds = 0;
     if (ok) {
+        // The sample's sky drifts: held still, nothing on the map moves but the water's
+        // ripple (a new picture of it every few frames).
+        SystemDatabase.SetString(0, 0, 7, "Picture/Sky.png\n0\n0\n2");
         InstallErrorReporter();
         MapScene scene;
         ok = StartRun(scene, true) && BeginMainLoop(scene);
@@ -155,6 +160,7 @@ void BM_IdleMapFrameCpu(benchmark::State& state) {
     state.counters["cpu_ms"] = drawn / rounds;
     state.counters["floor_ms"] = floor / rounds;
     state.counters["x_floor"] = floor > 0 ? drawn / floor : 0;
+    state.counters["found_drawn"] = static_cast<double>(kit::render::ListsFoundDrawn());
 }
 BENCHMARK(BM_IdleMapFrameCpu)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
