@@ -903,7 +903,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                             paint.brightGreen == 255 && paint.brightBlue == 255;
     const bool blendPremultiplied = bilinear && !source.opaque && plainBlend;
     // Turned samples of a padded source are blended as they are sampled in these blends.
-    const bool blendSampled = paddedTurned && plainBlend;
+    [[maybe_unused]] const bool blendSampled = paddedTurned && plainBlend;
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
