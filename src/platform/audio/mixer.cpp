@@ -752,6 +752,11 @@ int OpenSoundDevice() {
     return 0;
 }
 
+bool SoundDeviceOpened() {
+    const Mixer& m = TheMixer();
+    return m.deviceOpen && m.sdlDevice;
+}
+
 void CloseSoundDevice() {
     Mixer& m = TheMixer();
     if (!m.deviceOpen) return;

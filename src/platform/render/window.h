@@ -27,6 +27,11 @@ struct ScreenSize {
     int height;
 };
 
+// Whether the window has somewhere to go: a video driver chosen by the user (SDL_VIDEODRIVER,
+// taken as it stands, the offscreen and dummy drivers too), or a display named by DISPLAY or
+// WAYLAND_DISPLAY. Without any of them SDL would draw off screen and nobody would see the game.
+bool DisplayFound();
+
 // ---- The game screen ------------------------------------------------------------------
 
 // Sets the game screen's size in pixels (640 x 480 until called). colorBitDepth (16 or 32)

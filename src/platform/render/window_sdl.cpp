@@ -3,10 +3,22 @@
 // frame goes in with a plain copy and SDL scales it.
 #include <SDL.h>
 
+#include <cstdlib>
+
+#include "platform/render/window.h"
 #include "platform/system/event_pump.h"
 #include "platform/render/window_sdl.h"
 
 namespace kit {
+
+bool DisplayFound() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
 namespace {
 
 struct Native {
