@@ -160,9 +160,13 @@ public:
     ~EventInterpreter();
 
     // ---- Lifecycle (event_interpreter.cpp) ----
-    // `inputHandle` := 0, `callDepth` := 0, `isMain` := the argument; the main interpreter takes
-    // copies of the auto-run common events. Then Clear.
+    // An open string-input box closes as a cancellation (CancelStringInput), a pending abort is
+    // dropped, `callDepth` := 0, `isMain` := the argument; the main interpreter takes copies of
+    // the auto-run common events. Then Clear.
     void Reset(bool isMain);
+    // Closes an open string-input box as a cancellation: the kit's box goes, text input ends
+    // and the box's target gets the starting text. Nothing when no box is open.
+    void CancelStringInput();
     // Back to no list: waits, children, branch states of indents 0..49, loop stacks.
     void Clear();
     // Clear, then runs `list` from its first command for map event eventId (-1 none) and
@@ -369,8 +373,11 @@ struct ParallelCommonSlot {
 // taken as the event's own self variable, operators 0-6; 7-15 never).
 bool CommonEventConditionHolds(const CommonEvent& event, int32_t commonIndex);
 
-// The interpreter of map events and called events.
-inline EventInterpreter MainInterpreter;
+// The interpreter of map events and called events. It belongs with the run state: it is
+// defined beside `CurrentRun` among the global objects (shell/global_objects.cpp), so that it
+// goes before the run's state and variables, and the shell ends what it opened before the kit
+// shuts down.
+extern EventInterpreter MainInterpreter;
 
 // Set by the load command after a successful load; while set the frame ends after the
 // interpreters.

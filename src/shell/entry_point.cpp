@@ -14,6 +14,7 @@
 #include "platform/files/game_folder.h"
 #include "platform/render/graph.h"
 #include "platform/render/window.h"
+#include "platform/system/large_stack.h"
 #include "platform/system/message_box.h"
 #include "platform/system/stop_signal.h"
 #include "shell/error_reporter.h"
@@ -97,5 +98,6 @@ int RunPlayer(const std::vector<std::string>& arguments) {
 int PlayerMain(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return RunPlayer(arguments);
+    // The game's scripts may call 1,000 levels deep, whatever the user's stack limit.
+    return kit::RunWithLargeStack([&arguments] { return RunPlayer(arguments); });
 }

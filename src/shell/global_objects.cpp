@@ -20,6 +20,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
+#include "interpreter/event_interpreter.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "state/input_state.h"
@@ -107,6 +108,9 @@ Game_Player Player;
 std::vector<int32_t> VariableDbRowCounts;
 SystemState CurrentSystemState;
 RunState CurrentRun;
+// The main interpreter goes before the run state, the variables and the map that it writes
+// when it goes.
+EventInterpreter MainInterpreter;
 std::array<std::map<std::string, int>, 2> SoundFileNameMaps;
 sound::SoundManager SoundManager;
 FontCache Fonts;

@@ -1,6 +1,7 @@
 #include "shell/save_cache.h"
 
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "catalog/catalog.h"
@@ -197,8 +198,11 @@ void FlushSaveSlotWrites() {
 }
 
 bool InvalidateSaveSlot(std::string_view name) {
-    const std::string path = GameFolderPath() + std::string(name);
-    const std::string key = SaveCacheKey(path);
+    // Resolved as a save's own name is, so that a "<<MYGAMES>>" name finds its slot.
+    const std::optional<SaveLocation> location = BuildSaveLocation(0, name);
+    if (!location) return false;
+    const std::string& path = location->path;
+    const std::string& key = location->key;
     bool wasLoaded = false;
     if (SaveSlots.loaded.contains(key)) {
         SaveSlots.SnapshotFor(key).system.LoadCheck = 0;

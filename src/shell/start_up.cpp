@@ -35,6 +35,7 @@
 #include "shell/debug_window.h"
 #include "shell/error_reporter.h"
 #include "shell/game_ini.h"
+#include "shell/save_leftovers.h"
 #include "shell/loading_screen.h"
 #include "platform/audio/sound.h"
 #include "sound/midi_player.h"
@@ -515,6 +516,7 @@ int StartUpGameData(const CommandLineOptions& options) {
         const std::optional<std::string> fallback = kit::ResolveDataPath(GameFolder + "Game.dat");
         if (!fallback || !kit::FileExists(*fallback)) return -1;
     }
+    RemoveSaveTemporaries();  // the title names the game's "My Games" folder
     if (CurrentGameInfo.SettingStrings.size() >= 14 && !CurrentGameInfo.SettingString(13).empty()) {
         IconFolder = CurrentGameInfo.SettingString(13) + "/";
     }

@@ -31,8 +31,10 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
 // for a flush), the writes wait for the next flush.
 void FlushSaveSlotWrites();
 
-// Forgets the cached state of a save file named below the game folder: it reads as missing
-// until written again, and its pending write is dropped. True when it was cached as loaded.
+// Forgets the cached state of a save file named as a save's base name is (below the game
+// folder, or below the game's "My Games" folder with the "<<MYGAMES>>" marker): it reads as
+// missing until written again, and its pending write is dropped. True when it was cached as
+// loaded; false also for a name that no save can have.
 bool InvalidateSaveSlot(std::string_view name);
 
 // A variable of a save slot without loading it into the game: 0 (or "") when the slot has no

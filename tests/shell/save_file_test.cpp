@@ -477,6 +477,9 @@ TEST_F(SaveTest, MyGamesNameIsSavedUnderTheDocumentsFolder) {
     SaveSlots = SaveCache{};
     const int32_t read = ReadSaveSlotVariable(0, 2000005, "<<MYGAMES>>Save/Mine.sav");
     const bool refused = BuildSaveLocation(0, "<<MYGAMES>>../Elsewhere.sav").has_value();
+    // A save deleted by its "<<MYGAMES>>" name is forgotten by the cache under that name too.
+    const bool invalidated = InvalidateSaveSlot("<<MYGAMES>>Save/Mine.sav");
+    const int32_t readAfterDelete = ReadSaveSlotVariable(0, 2000005, "<<MYGAMES>>Save/Mine.sav");
     if (before != nullptr) {
         ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
     } else {
@@ -487,6 +490,8 @@ TEST_F(SaveTest, MyGamesNameIsSavedUnderTheDocumentsFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "Save"));
     EXPECT_EQ(read, 42);
     EXPECT_FALSE(refused);
+    EXPECT_TRUE(invalidated);
+    EXPECT_EQ(readAfterDelete, 0);
 }
 
 }  // namespace

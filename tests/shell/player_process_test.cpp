@@ -1,0 +1,206 @@
+// The whole player, in processes of its own, ended in each of its ways while a game's script
+// holds it in an awkward state: a string-input box open when the quit command runs, the window
+// is closed or a stop signal comes. The player must end in order with exit status 0 (under the
+// sanitizers: with nothing touched after it was freed).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamedata/common_event.h"
+#include "platform/system/event_pump.h"
+#include "shell/entry_point.h"
+#include "support/common_event_writer.h"
+#include "support/event_writer.h"
+#include "support/sample_game_writer.h"
+#include "support/scratch_folder.h"
+
+extern "C" char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using ruvo_test::MakeCommand;
+
+constexpr const char* kGameVariable = "RUVO_PROCESS_TEST_GAME";
+// When set, the child closes the player's window once this path exists.
+constexpr const char* kCloseVariable = "RUVO_PROCESS_TEST_CLOSE_AT";
+
+constexpr int32_t kStringVariable = 1600005;  // the opening event's first string self variable
+constexpr const char* kMarker = "BoxOpening";  // the folder the game makes just before the box
+
+// The player run by this test binary in a child process, as the player's own main runs it: no
+// exit hook, so shutdown ends the process as it ends the player. Started by the tests below;
+// skipped otherwise.
+TEST(PlayerProcessChild, DISABLED_RunsThePlayer) {
+    const char* folder = std::getenv(kGameVariable);
+    if (folder == nullptr) GTEST_SKIP() << "run by PlayerProcess tests only";
+    if (const char* closeAt = std::getenv(kCloseVariable)) {
+        // The window's close button, pressed once the game has come to the box.
+        std::thread([path = std::string(closeAt)] {
+            while (!std::filesystem::exists(path)) std::this_thread::sleep_for(5ms);
+            kit::PostQuitEvent();
+        }).detach();
+    }
+    std::string program = "ruvo-player";
+    std::string game = folder;
+    char* argv[] = {program.data(), game.data(), nullptr};
+    std::exit(PlayerMain(2, argv));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct ChildOptions {
+    std::string closeAt;  // see kCloseVariable
+    rlim_t stackLimit = 0;  // the child's RLIMIT_STACK; 0 keeps this process's
+};
+
+// The player's standard error goes to `errors`.
+pid_t StartPlayer(const std::string& folder, const std::string& errors, const ChildOptions& options = {}) {
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind(std::string(kGameVariable) + "=", 0) != 0 &&
+            entry.rfind(std::string(kCloseVariable) + "=", 0) != 0) {
+            variables.push_back(entry);
+        }
+    }
+    variables.push_back(std::string(kGameVariable) + "=" + folder);
+    if (!options.closeAt.empty()) variables.push_back(std::string(kCloseVariable) + "=" + options.closeAt);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=PlayerProcessChild.DISABLED_RunsThePlayer";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);  // gtest's lines
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The limit is lowered in this process for the spawn only: the child starts with it.
+    rlimit saved{};
+    getrlimit(RLIMIT_STACK, &saved);
+    if (options.stackLimit != 0) {
+        rlimit lowered = saved;
+        lowered.rlim_cur = options.stackLimit;
+        setrlimit(RLIMIT_STACK, &lowered);
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (options.stackLimit != 0) setrlimit(RLIMIT_STACK, &saved);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The child's status once it ended by itself within `limit`; nullopt (and the child killed)
+// when it did not.
+std::optional<int> WaitForExit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return status;
+}
+
+// Waits until `path` exists or the child ended; true for the path.
+bool WaitForPath(pid_t pid, const std::string& path, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (waitpid(pid, nullptr, WNOHANG | WNOWAIT) == pid) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::string Describe(int status, const std::string& errors) {
+    return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ", signal " +
+           std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + "; standard error:\n" + ReadFile(errors);
+}
+
+// The sample game with an opening event that runs once (its own first self variable := 1), then
+// `commands`.
+// trigger 0x21: auto-run on the main interpreter; 0x03: a parallel common event.
+void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> commands, int32_t trigger = 0x21) {
+    ASSERT_TRUE(ruvo_test::WriteSampleGame(game.Path()));
+    CommonEvent opening = ruvo_test::MakeCommonEvent(0, "Opening");
+    opening.trigger = trigger;
+    opening.conditionVar = 1600000;
+    opening.conditionValue = 0;
+    opening.commands = {MakeCommand(121, {1600000, 1, 0, 0})};
+    opening.commands.insert(opening.commands.end(), commands.begin(), commands.end());
+    opening.commands.push_back(MakeCommand(kEndMarker));
+    const std::vector<uint8_t> events = ruvo_test::WriteCommonEventDat({opening});
+    game.Put("Data/BasicData/CommonEvent.dat", std::string(events.begin(), events.end()));
+}
+
+// The string command that opens the name-entry box for S1 (source kind 3).
+EventCommand OpenStringInput() { return MakeCommand(122, {kStringVariable, 0x3, 20}); }
+EventCommand MakeMarkerFolder() { return MakeCommand(1000, {0, 1}, {kMarker}); }
+
+// Not run yet: the game does not reach the quit in this fixture (the sample game lacks the
+// system database's colours of the box, whose report waits for the player; run by a parallel
+// common event it still does not end). The fixture needs those colours.
+TEST(PlayerProcess, DISABLED_TheQuitCommandWithAStringInputBoxOpenEndsThePlayerInOrder) {
+    ruvo_test::ScratchFolder game;
+    PutGame(game, {OpenStringInput(), MakeCommand(175)}, 0x03);
+    const std::string errors = game.Path() + "/stderr.txt";
+    const pid_t player = StartPlayer(game.Path(), errors);
+    ASSERT_GT(player, 0);
+    const std::optional<int> status = WaitForExit(player, 120s);
+    ASSERT_TRUE(status.has_value()) << "the player did not end; standard error:\n" << ReadFile(errors);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status, errors);
+}
+
+// The box open, the player is ended from outside: by its window's close button or a stop
+// signal.
+TEST(PlayerProcess, ClosingOrStoppingThePlayerWithAStringInputBoxOpenEndsItInOrder) {
+    enum class Way { kCloseWindow, kTerminate, kInterrupt };
+    for (const Way way : {Way::kCloseWindow, Way::kTerminate, Way::kInterrupt}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ruvo_test::ScratchFolder game;
+        PutGame(game, {MakeMarkerFolder(), OpenStringInput()});
+        const std::string errors = game.Path() + "/stderr.txt";
+        const std::string marker = game.Path() + "/" + kMarker;
+        ChildOptions options;
+        if (way == Way::kCloseWindow) options.closeAt = marker;
+        const pid_t player = StartPlayer(game.Path(), errors, options);
+        ASSERT_GT(player, 0);
+        // The folder and the box come in one frame; the close request or the signal is taken
+        // between frames.
+        if (way != Way::kCloseWindow) {
+            EXPECT_TRUE(WaitForPath(player, marker, 300s)) << ReadFile(errors);
+            kill(player, way == Way::kTerminate ? SIGTERM : SIGINT);
+        }
+        const std::optional<int> status = WaitForExit(player, 120s);
+        ASSERT_TRUE(status.has_value()) << "the player did not end; standard error:\n" << ReadFile(errors);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status, errors);
+    }
+}
+
+}  // namespace
