@@ -7,6 +7,7 @@
 #include "common/report_error.h"
 #include "display/picture_images.h"
 #include "gamedata/save_buffer.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -161,3 +162,5 @@ void UpdatePictures() {
         PictureOrderDirty = 0;
     }
 }
+
+[[gnu::init_priority(kConstructPictures)]] PictureList Pictures;

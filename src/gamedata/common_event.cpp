@@ -12,6 +12,7 @@
 #include "gamedata/data_read_buffer.h"
 #include "platform/system/message_box.h"
 #include "platform/files/path_resolver.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -292,3 +293,5 @@ int32_t ReadCommonEventFile(int32_t insertIndex) {
 }
 
 }  // namespace gamedata
+
+[[gnu::init_priority(kConstructCommonEvents)]] std::vector<CommonEvent> CommonEvents(1);

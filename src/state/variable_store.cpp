@@ -16,6 +16,7 @@
 #include "state/system_state.h"
 #include "state/variable_ranges.h"
 #include "state/variable_watch.h"
+#include "common/construction_order.h"
 
 using namespace variable_ranges;
 
@@ -330,3 +331,5 @@ bool IsIntegerVariable(int32_t id) {
     if (id >= kSystemStringBase && id < kSystemStringEnd) return false;
     return true;
 }
+
+[[gnu::init_priority(kConstructGameVariables)]] VariableStore GameVariables;
