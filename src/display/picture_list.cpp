@@ -8,6 +8,7 @@
 #include "display/picture_images.h"
 #include "gamedata/save_buffer.h"
 #include "common/construction_order.h"
+#include "display/map_view.h"
 
 namespace {
 
@@ -164,3 +165,17 @@ void UpdatePictures() {
 }
 
 [[gnu::init_priority(kConstructPictures)]] PictureList Pictures;
+
+namespace {
+
+MapViewSource gMapViewSource = nullptr;
+
+}  // namespace
+
+MapViewSource InstallMapViewSource(MapViewSource source) {
+    const MapViewSource previous = gMapViewSource;
+    gMapViewSource = source;
+    return previous;
+}
+
+MapView CurrentMapView() { return gMapViewSource != nullptr ? gMapViewSource() : MapView{}; }

@@ -30,6 +30,7 @@
 #include "common/frame_call_log.h"
 #include "gamedata/common_event.h"
 #include "gamedata/event_command.h"
+#include "state/run_state.h"
 
 class Game_Character;
 class EventInterpreter;
@@ -377,12 +378,6 @@ inline uint8_t StopEventsThisFrame = 0;
 // The speed-up pass over the loaded common events: rewrites their lists in place for speed
 // (optimize_common_events.cpp).
 void OptimizeCommonEvents();
-
-// The location of the command that is running: map-event id (-1 none), common-event id (-1
-// none) and command index, set by the interpreter before each command.
-inline int32_t CurrentEventId = -1;
-inline int32_t CurrentCommonId = -1;
-inline int32_t CurrentLine = 0;
 
 // Closes the message and choice windows when an abort ends a list that waits for them; the map
 // scene registers it.

@@ -3,10 +3,8 @@
 #include "common/construction_order.h"
 #include "shell/replay_record.h"
 #include "shell/save_cache.h"
-#include "state/download_job.h"
 #include "state/input_state.h"
 
 [[gnu::init_priority(kConstructReplay)]] ReplayRecord CurrentReplay;
 [[gnu::init_priority(kConstructInput)]] InputState CurrentInput;
-[[gnu::init_priority(kConstructDownload)]] DownloadJob CurrentDownload;
 [[gnu::init_priority(kConstructSaveSlots)]] SaveCache SaveSlots;

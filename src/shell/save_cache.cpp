@@ -1,3 +1,4 @@
+#include "shell/installed_services.h"
 #include "shell/save_cache.h"
 
 #include <cstdio>
@@ -175,7 +176,7 @@ bool SaveCache::WriteSaveFile(int mode, const std::string& path) {
 void MarkSaveSlotDirty(const std::string& path) { SaveSlots.dirty[path] = 1; }
 void ClearSaveSlotDirty(const std::string& path) { SaveSlots.dirty[path] = 0; }
 
-void FlushSaveSlotWrites() {
+void FlushSlotWrites() {
     LogFrameCall("FlushSaveSlotWrites");
     if (SaveBufferInUse()) return;
     // Writing may report an error, and a report may ask for a flush: work on a copy.
@@ -186,7 +187,7 @@ void FlushSaveSlotWrites() {
     SaveSlots.dirty.clear();
 }
 
-bool InvalidateSaveSlot(std::string_view name) {
+bool InvalidateSlot(std::string_view name) {
     const std::string path = GameFolderPath() + std::string(name);
     const std::string key = SaveCacheKey(path);
     bool wasLoaded = false;
@@ -200,14 +201,14 @@ bool InvalidateSaveSlot(std::string_view name) {
     return wasLoaded;
 }
 
-int32_t ReadSaveSlotVariable(int32_t slot, int32_t id, std::string_view baseName) {
+int32_t ReadSlotVariable(int32_t slot, int32_t id, std::string_view baseName) {
     if (slot < 0 || IsRunningEventSelf(id) || IsRunningCommonSelf(id)) return 0;
     SaveSnapshot* snapshot = LoadedSnapshot(slot, baseName);
     if (snapshot == nullptr) return 0;
     return snapshot->variables.GetVariable(id, &snapshot->variableDb);
 }
 
-std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseName) {
+std::string ReadSlotString(int32_t slot, int32_t id, std::string_view baseName) {
     if (slot < 0) return TranslateText(u"ERROR -1番目以下のデータを読みに行っています");
     if (IsRunningCommonSelf(id)) return std::string();
     SaveSnapshot* snapshot = LoadedSnapshot(slot, baseName);
@@ -215,7 +216,7 @@ std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseNa
     return snapshot->variables.GetStringVariable(id, &snapshot->variableDb);
 }
 
-void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName) {
+void WriteSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName) {
     if (IsRunningEventSelf(id) || IsRunningCommonSelf(id)) return;
     const SlotForWriting target = PrepareSlotWrite(slot, baseName);
     if (target.snapshot == nullptr) return;
@@ -223,7 +224,7 @@ void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_
     FinishSlotWrite(target);
 }
 
-void WriteSaveSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) {
+void WriteSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) {
     if (IsRunningCommonSelf(id)) return;
     const SlotForWriting target = PrepareSlotWrite(slot, baseName);
     if (target.snapshot == nullptr) return;
