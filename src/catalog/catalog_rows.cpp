@@ -128,6 +128,8 @@ const CatalogRow kCatalogRows[] = {
      "Destination ID is read [Common Event Self former variable] 1500000 to 1600000, it can not be loaded"},
     {"「変数」呼び出し時の呼び出しIDが不適切です => ID %d",
      "Call ID at the time of the call variables is inappropriate => ID %d"},
+    {"【文字列】文字列が長すぎるため処理しませんでした（%s バイト、上限 %s バイト）",
+     "[String] The text is too long; the operation was not done (%s bytes, at most %s)."},
     {"# ValWatch=>  %d = %s",
      "# ValWatch=> %d=%s"},
     {"【セーブエラー】",

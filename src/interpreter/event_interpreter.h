@@ -143,6 +143,8 @@ class EventInterpreter {
 public:
     // The most commands (runner passes and dispatched commands together) of one frame.
     static constexpr int32_t kCommandCap = 5000000;
+    // The dispatch looks for a stop after every this many commands of a frame.
+    static constexpr int32_t kStopCheckCommands = 1024;
     static constexpr int32_t kBranchStates = 500;
     // The child a common-event call makes at this caller depth and above is refused.
     static constexpr int32_t kMaxCallDepth = 501;
@@ -389,3 +391,7 @@ inline std::function<CharacterSprite*(const Game_Character*)> FindCharacterSprit
 
 // The microsecond counter at the start of the frame, for the per-frame cap's time warning.
 inline int64_t FrameStartTime = 0;
+
+// Whether the running frame is to end at once: a stop signal came (looked at by the runner and,
+// every kStopCheckCommands commands, by the dispatch) or the game is ending (run mode -1).
+bool FrameMustEnd();

@@ -2,6 +2,7 @@
 #include "shell/save_cache.h"
 
 #include <cstdio>
+#include <span>
 
 #include "catalog/catalog.h"
 #include "common/frame_call_log.h"
@@ -140,30 +141,39 @@ bool SaveCache::WriteSaveFile(int mode, const std::string& path) {
     const std::string key = SaveCacheKey(path);
     SaveSnapshot& snapshot = SnapshotFor(key);
 
-    std::optional<std::vector<uint8_t>> image;
+    const char* accessText =
+        TranslateText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+    const std::optional<std::string> host = SaveHostPath(path);
+    // The image lies in the kept file image: built, checked and written while the save buffer
+    // is held, and released before any report (a report may ask for pending slot writes).
+    enum class Outcome { kWritten, kRefused, kDiskFull };
+    Outcome outcome = Outcome::kRefused;
     {
         SaveBufferHold hold;
-        image = BuildSaveImage(snapshot, static_cast<uint32_t>(kit::GetNowCount()), key);
+        const std::optional<std::span<const uint8_t>> image =
+            BuildSaveImage(snapshot, static_cast<uint32_t>(kit::GetNowCount()), key);
+        if (image && host) {
+            const std::string folder = GameFolderPath();
+            if (path.starts_with(folder)) CreateFolderPath(path.substr(folder.size()), folder);
+            const std::optional<uint64_t> free = kit::FreeDiskSpaceBytes(ParentOf(*host));
+            if (free && *free + kFreeSpaceSlackBytes < image->size()) {
+                outcome = Outcome::kDiskFull;
+            } else if (kit::WriteWholeFile(*host, std::as_bytes(*image))) {
+                outcome = Outcome::kWritten;
+            }
+        }
+        ReleaseSaveFileImage();
     }
     const auto fail = [&](const char* line1, const std::string& line2) {
         ClearSaveSlotDirty(path);
         ReportError(false, line1, line2, LocationLine(mode));
         return false;
     };
-    const char* accessText =
-        TranslateText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
-    const std::optional<std::string> host = SaveHostPath(path);
-    if (!image || !host) return fail(accessText, path);
-
-    const std::string folder = GameFolderPath();
-    if (path.starts_with(folder)) CreateFolderPath(path.substr(folder.size()), folder);
-
-    const std::optional<uint64_t> free = kit::FreeDiskSpaceBytes(ParentOf(*host));
-    if (free && *free + kFreeSpaceSlackBytes < image->size()) {
+    if (outcome == Outcome::kDiskFull) {
         return fail(TranslateText(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
                     TranslateText(u"不要なデータを削除して、ファイル容量を増やしてください"));
     }
-    if (!kit::WriteWholeFile(*host, std::as_bytes(std::span(*image)))) return fail(accessText, path);
+    if (outcome == Outcome::kRefused) return fail(accessText, path);
 
     loaded[key] = 1;
     missing[key] = 0;

@@ -2,6 +2,7 @@
 #include "state/save_game.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -191,9 +192,18 @@ bool LoadFromSlot(int32_t slot, bool toLive, bool replayMode, std::string_view b
     if (SaveBufferInUse()) return false;
     SaveSlots.loadingPath = key;
     SaveReadError = 0;
-    // A file too large for the format's 32-bit sizes gives an empty image, which reads as cut short.
-    std::optional<std::vector<uint8_t>> file = host ? kit::FileRead_whole(*host, INT32_MAX) : std::nullopt;
+    // Held until the image is released: a report in the middle (which may ask for pending slot
+    // writes) must not reuse the buffers under the load.
+    std::optional<SaveBufferHold> hold(std::in_place);
+    const auto finish = [&](bool result) {
+        Buf::Release();
+        ReleaseSaveFileImage();
+        hold.reset();
+        return result;
+    };
+    const std::optional<std::span<uint8_t>> file = host ? ReadSaveFileImage(*host) : std::nullopt;
     if (!file) {
+        finish(false);
         SaveSlots.missing[key] = 1;
         snapshot->ResetForReading();
         snapshot->system.LoadCheck = 0;
@@ -203,16 +213,7 @@ bool LoadFromSlot(int32_t slot, bool toLive, bool replayMode, std::string_view b
     SaveSlots.missing[key] = 0;
     snapshot->ResetForReading();
 
-    // Held until the image is released: a report in the middle (which may ask for pending slot
-    // writes) must not reuse the buffer under the load.
-    std::optional<SaveBufferHold> hold(std::in_place);
-    const auto finish = [&](bool result) {
-        Buf::Release();
-        hold.reset();
-        return result;
-    };
-
-    const SaveOpen open = OpenSaveImage(std::move(*file), key);
+    const SaveOpen open = OpenSaveImage(*file, key);
     switch (open.result) {
         case SaveOpenResult::kOk:
             break;

@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/random.h"
 #include "common/report_error.h"
+#include "common/text_limit.h"
 #include "common/text.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
@@ -251,6 +252,10 @@ std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOve
 
 void VariableStore::SetStringVariable(int32_t id, Database* variableDbOverride, std::string_view value) {
     MapOverride = -1;
+    if (!FitsScriptText(value.size())) {
+        ReportTextTooLong(value.size());
+        return;
+    }
     if (WatchActive()) TraceVariableWatch(id, std::string(value), true);
     if (id >= kRetiredCommonBase && id < kNoneAfterRetiredBase) {
         Report(TranslateText(u"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), EventLocationText(), "");
