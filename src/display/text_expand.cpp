@@ -12,7 +12,7 @@
 #include "common/report_error.h"
 #include "common/text_limit.h"
 #include "common/text_markers.h"
-#include "common/variable_lookup.h"
+#include "state/variable_access.h"
 #include "display/text_seams.h"
 #include "gamedata/database.h"
 #include "state/variable_access.h"

@@ -13,6 +13,7 @@
 #include "platform/system/message_box.h"
 #include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -303,3 +304,5 @@ int32_t ReadCommonEventFile(int32_t insertIndex) {
 }
 
 }  // namespace gamedata
+
+[[gnu::init_priority(kConstructCommonEvents)]] std::vector<CommonEvent> CommonEvents(1);

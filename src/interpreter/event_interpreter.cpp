@@ -4,6 +4,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
+#include "common/construction_order.h"
 #include "common/globals.h"
 #include "common/report_error.h"
 #include "gamedata/game_info.h"
@@ -312,3 +313,5 @@ void ParallelCommonSlot::Refresh() {
         interpreter.isParallel = 1;
     }
 }
+
+[[gnu::init_priority(kConstructMainInterpreter)]] EventInterpreter MainInterpreter;

@@ -30,6 +30,7 @@
 #include "common/frame_call_log.h"
 #include "gamedata/common_event.h"
 #include "gamedata/event_command.h"
+#include "state/run_state.h"
 
 class Game_Character;
 class EventInterpreter;
@@ -373,10 +374,9 @@ struct ParallelCommonSlot {
 // taken as the event's own self variable, operators 0-6; 7-15 never).
 bool CommonEventConditionHolds(const CommonEvent& event, int32_t commonIndex);
 
-// The interpreter of map events and called events. It belongs with the run state: it is
-// defined beside `CurrentRun` among the global objects (shell/global_objects.cpp), so that it
-// goes before the run's state and variables, and the shell ends what it opened before the kit
-// shuts down.
+// The interpreter of map events and called events. It belongs with the run state: it is built
+// right after `CurrentRun` (common/construction_order.h), so that it goes before the run's state
+// and variables, and the shell ends what it opened before the kit shuts down.
 extern EventInterpreter MainInterpreter;
 
 // Set by the load command after a successful load; while set the frame ends after the
@@ -386,12 +386,6 @@ inline uint8_t StopEventsThisFrame = 0;
 // The speed-up pass over the loaded common events: rewrites their lists in place for speed
 // (optimize_common_events.cpp).
 void OptimizeCommonEvents();
-
-// The location of the command that is running: map-event id (-1 none), common-event id (-1
-// none) and command index, set by the interpreter before each command.
-inline int32_t CurrentEventId = -1;
-inline int32_t CurrentCommonId = -1;
-inline int32_t CurrentLine = 0;
 
 // Closes the message and choice windows when an abort ends a list that waits for them; the map
 // scene registers it.

@@ -34,6 +34,7 @@
 #include "platform/files/zip_extract.h"
 #include "platform/net/http_transfer.h"
 #include "platform/system/clock.h"
+#include "shell/installed_services.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/variable_access.h"
@@ -353,7 +354,7 @@ void DeliverResult(const DownloadWork& work) {
 
 }  // namespace
 
-bool StartDownload(const std::string& url, const std::string& folder, bool stringOnly, int target, uint32_t* jobId,
+bool StartDownloadJob(const std::string& url, const std::string& folder, bool stringOnly, int target, uint32_t* jobId,
                    bool post, const std::string& postText, bool convertFromLocale) {
     if (Live.work) return false;
     Live.jobId = ++LastJobId;
@@ -416,7 +417,7 @@ bool StartDownload(const std::string& url, const std::string& folder, bool strin
     return true;
 }
 
-bool IsDownloadRunning(uint32_t jobId) { return jobId != 0 && Live.work && Live.jobId == jobId; }
+bool DownloadJobRunning(uint32_t jobId) { return jobId != 0 && Live.work && Live.jobId == jobId; }
 
 void PollDownload() {
     LogFrameCall("PollDownload");

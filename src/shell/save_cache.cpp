@@ -1,3 +1,4 @@
+#include "shell/installed_services.h"
 #include "shell/save_cache.h"
 
 #include <cstdio>
@@ -186,7 +187,7 @@ bool SaveCache::WriteSaveFile(int mode, const std::string& path) {
 void MarkSaveSlotDirty(const std::string& path) { SaveSlots.dirty[path] = 1; }
 void ClearSaveSlotDirty(const std::string& path) { SaveSlots.dirty[path] = 0; }
 
-void FlushSaveSlotWrites() {
+void FlushSlotWrites() {
     LogFrameCall("FlushSaveSlotWrites");
     if (SaveBufferInUse()) return;
     // Writing may report an error, and a report may ask for a flush: work on a copy.
@@ -197,7 +198,7 @@ void FlushSaveSlotWrites() {
     SaveSlots.dirty.clear();
 }
 
-bool InvalidateSaveSlot(std::string_view name) {
+bool InvalidateSlot(std::string_view name) {
     // Resolved as a save's own name is, so that a "<<MYGAMES>>" name finds its slot.
     const std::optional<SaveLocation> location = BuildSaveLocation(0, name);
     if (!location) return false;
@@ -214,14 +215,14 @@ bool InvalidateSaveSlot(std::string_view name) {
     return wasLoaded;
 }
 
-int32_t ReadSaveSlotVariable(int32_t slot, int32_t id, std::string_view baseName) {
+int32_t ReadSlotVariable(int32_t slot, int32_t id, std::string_view baseName) {
     if (slot < 0 || IsRunningEventSelf(id) || IsRunningCommonSelf(id)) return 0;
     SaveSnapshot* snapshot = LoadedSnapshot(slot, baseName);
     if (snapshot == nullptr) return 0;
     return snapshot->variables.GetVariable(id, &snapshot->variableDb);
 }
 
-std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseName) {
+std::string ReadSlotString(int32_t slot, int32_t id, std::string_view baseName) {
     if (slot < 0) return TranslateText(u"ERROR -1番目以下のデータを読みに行っています");
     if (IsRunningCommonSelf(id)) return std::string();
     SaveSnapshot* snapshot = LoadedSnapshot(slot, baseName);
@@ -229,7 +230,7 @@ std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseNa
     return snapshot->variables.GetStringVariable(id, &snapshot->variableDb);
 }
 
-void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName) {
+void WriteSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName) {
     if (IsRunningEventSelf(id) || IsRunningCommonSelf(id)) return;
     const SlotForWriting target = PrepareSlotWrite(slot, baseName);
     if (target.snapshot == nullptr) return;
@@ -237,7 +238,7 @@ void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_
     FinishSlotWrite(target);
 }
 
-void WriteSaveSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) {
+void WriteSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) {
     if (IsRunningCommonSelf(id)) return;
     const SlotForWriting target = PrepareSlotWrite(slot, baseName);
     if (target.snapshot == nullptr) return;

@@ -18,6 +18,7 @@
 #include "platform/files/file_read.h"
 #include "platform/files/fs.h"
 #include "platform/render/graph.h"
+#include "shell/installed_services.h"
 #include "shell/frame_stats.h"
 #include "state/input_state.h"
 #include "shell/run_loop.h"
@@ -147,7 +148,7 @@ bool RestoreSaveBody(SaveSnapshot& snapshot, bool toLive) {
     return true;
 }
 
-bool SaveGame(int32_t slot, std::string_view baseName) {
+bool SaveToSlot(int32_t slot, std::string_view baseName) {
     if (ReplayPlayback != 0) return true;
     if (slot == 0 && HasColonOrParent(baseName)) {
         ReportRefusedSavePath();
@@ -164,7 +165,7 @@ bool SaveGame(int32_t slot, std::string_view baseName) {
     return SaveSlots.WriteSaveFile(1, location->path);
 }
 
-bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseName) {
+bool LoadFromSlot(int32_t slot, bool toLive, bool replayMode, std::string_view baseName) {
     const std::optional<SaveLocation> location = BuildSaveLocation(slot, baseName);
     if (!location) return false;
     const std::string& key = location->key;
