@@ -6,7 +6,8 @@
 // The order is the player's own; do not reorder. Plain numbers need no place: they are
 // constant-initialised and hold their values before any object is built.
 enum GlobalConstructionOrder : int {
-    kConstructCommonGlobals = 1001,  // the names, paths and lists of common/globals.h, in order written
+    kConstructInterpreterRegistry = 1001,  // every interpreter's handle slot; before all of them
+    kConstructCommonGlobals,  // the names, paths and lists of common/globals.h, in order written
     kConstructReplay,
     kConstructGameVariables,
     kConstructLocaleNames,

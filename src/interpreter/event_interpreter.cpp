@@ -314,4 +314,5 @@ void ParallelCommonSlot::Refresh() {
     }
 }
 
+[[gnu::init_priority(kConstructInterpreterRegistry)]] interpreter_registry::Lists interpreter_registry::lists;
 [[gnu::init_priority(kConstructMainInterpreter)]] EventInterpreter MainInterpreter;

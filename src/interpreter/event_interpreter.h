@@ -43,32 +43,39 @@ struct InterpreterHandle {
 };
 
 namespace interpreter_registry {
-inline std::vector<uint32_t> generations;
-inline std::vector<int32_t> freeSlots;
+// The generation of every slot and the slots free for reuse. Interpreters are global objects too
+// (the main interpreter, the map's events), so the lists are built before all of them and go
+// after all of them (common/construction_order.h), whatever the order of the units.
+struct Lists {
+    Lists() noexcept {}  // not constant-initialised: built, and so destroyed, in its place
+    std::vector<uint32_t> generations;
+    std::vector<int32_t> freeSlots;
+};
+extern Lists lists;
 
 inline InterpreterHandle Register() {
     InterpreterHandle handle;
-    if (!freeSlots.empty()) {
-        handle.slot = freeSlots.back();
-        freeSlots.pop_back();
+    if (!lists.freeSlots.empty()) {
+        handle.slot = lists.freeSlots.back();
+        lists.freeSlots.pop_back();
     } else {
-        handle.slot = static_cast<int32_t>(generations.size());
-        generations.push_back(0);
+        handle.slot = static_cast<int32_t>(lists.generations.size());
+        lists.generations.push_back(0);
     }
-    handle.generation = generations[static_cast<size_t>(handle.slot)];
+    handle.generation = lists.generations[static_cast<size_t>(handle.slot)];
     return handle;
 }
 inline void Release(InterpreterHandle handle) {
-    if (handle.slot < 0 || static_cast<size_t>(handle.slot) >= generations.size()) return;
-    ++generations[static_cast<size_t>(handle.slot)];
-    freeSlots.push_back(handle.slot);
+    if (handle.slot < 0 || static_cast<size_t>(handle.slot) >= lists.generations.size()) return;
+    ++lists.generations[static_cast<size_t>(handle.slot)];
+    lists.freeSlots.push_back(handle.slot);
 }
 }  // namespace interpreter_registry
 
 // Whether the interpreter a handle names still exists.
 inline bool IsLive(InterpreterHandle handle) {
-    return handle.slot >= 0 && static_cast<size_t>(handle.slot) < interpreter_registry::generations.size() &&
-           interpreter_registry::generations[static_cast<size_t>(handle.slot)] == handle.generation;
+    return handle.slot >= 0 && static_cast<size_t>(handle.slot) < interpreter_registry::lists.generations.size() &&
+           interpreter_registry::lists.generations[static_cast<size_t>(handle.slot)] == handle.generation;
 }
 
 // The command list an interpreter runs.
