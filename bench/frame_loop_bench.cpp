@@ -2,7 +2,8 @@
 //
 // BM_PacedFrameCpu: the pacing alone. Nothing is drawn (the hide-screen flag), the scene is an
 // idle one that loads and draws nothing, and the map has no events, so the CPU time per frame
-// is that of the millisecond sleep and the spin on the microsecond counter that follows it.
+// is that of the sleeps (to the millisecond, then to just before the frame's end) and the short
+// spin on the microsecond counter that ends it.
 // Wall time per frame is 16.65 ms at full rate.
 //
 // BM_IdleMapFrameCpu: the sample game's start map, where nothing moves once the run has
@@ -46,7 +47,7 @@ namespace {
 
 using ruvo_test::IdleScene;
 
-// range(0): TicksPerFrame. 1 settles into the fixed pacing (sleep, then spin); 2 stays in the
+// range(0): TicksPerFrame. 1 settles into the fixed pacing (sleeps, then a short spin); 2 stays in the
 // frame-skip pacing (sleep only).
 void BM_PacedFrameCpu(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
