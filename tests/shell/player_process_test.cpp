@@ -167,17 +167,14 @@ void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> com
 EventCommand OpenStringInput() { return MakeCommand(122, {kStringVariable, 0x3, 20}); }
 EventCommand MakeMarkerFolder() { return MakeCommand(1000, {0, 1}, {kMarker}); }
 
-// The box is opened by the auto-run opening; it holds the opening's list until it closes, so the
-// quit comes from a parallel common event that starts once the opening's second self variable is
-// 1, set just before the box (the sample game has no normal variables).
-TEST(PlayerProcess, DISABLED_TheQuitCommandWithAStringInputBoxOpenEndsThePlayerInOrder) {
+// The box is opened by the auto-run opening in its first frame; it holds the opening's list until
+// it closes, so the quit comes from a parallel common event after a wait of 60 frames.
+TEST(PlayerProcess, TheQuitCommandWithAStringInputBoxOpenEndsThePlayerInOrder) {
     ruvo_test::ScratchFolder game;
     CommonEvent quitter = ruvo_test::MakeCommonEvent(1, "Quitter");
-    quitter.trigger = 0x22;  // parallel while the variable is 1
-    quitter.conditionVar = 1600001;
-    quitter.conditionValue = 1;
-    quitter.commands = {MakeCommand(175), MakeCommand(kEndMarker)};
-    PutGame(game, {MakeCommand(121, {1600001, 1, 0, 0}), MakeMarkerFolder(), OpenStringInput()}, 0x21, {quitter});
+    quitter.trigger = 0x03;  // parallel always
+    quitter.commands = {MakeCommand(180, {60}), MakeCommand(175), MakeCommand(kEndMarker)};
+    PutGame(game, {MakeMarkerFolder(), OpenStringInput()}, 0x21, {quitter});
     ASSERT_TRUE(ruvo_test::AddStringInputColours(game.Path()));
     const std::string errors = game.Path() + "/stderr.txt";
     const pid_t player = StartPlayer(game.Path(), errors);
