@@ -214,6 +214,8 @@ TEST(PlayerProcess, ClosingOrStoppingThePlayerWithAStringInputBoxOpenEndsItInOrd
 // A thousand nested calls: the opening calls map event 1, which calls itself until 499 map-event
 // calls are made, then calls common event 1, which calls itself until it has been called 501
 // times; the last makes a folder and quits. The player is started with a 256 KiB stack limit.
+// Not run yet: a call deep in the chain still raises a depth report, which waits for a key; the
+// counts of the two halves need checking against the limits.
 TEST(PlayerProcess, DISABLED_TheDeepestCallChainRunsOnASmallStackLimit) {
     ruvo_test::ScratchFolder game;
     constexpr const char* kChainEnd = "ChainEnd";
