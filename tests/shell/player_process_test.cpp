@@ -1,6 +1,6 @@
 // The whole player, in processes of its own, ended in each of its ways while a game's script
 // holds it in an awkward state: a string-input box open when the quit command runs, the window
-// is closed or a stop signal comes. The player must end in order with exit status 0 (under the
+// is closed or a stop signal comes, and a deep chain of calls on a small stack. The player must end in order with exit status 0 (under the
 // sanitizers: with nothing touched after it was freed).
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 #include "shell/entry_point.h"
 #include "support/common_event_writer.h"
 #include "support/event_writer.h"
+#include "support/map_writer.h"
 #include "support/sample_game_writer.h"
 #include "support/scratch_folder.h"
 
@@ -145,8 +146,10 @@ std::string Describe(int status, const std::string& errors) {
 
 // The sample game with an opening event that runs once (its own first self variable := 1), then
 // `commands`.
-// trigger 0x21: auto-run on the main interpreter; 0x03: a parallel common event.
-void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> commands, int32_t trigger = 0x21) {
+// trigger 0x21: auto-run on the main interpreter; 0x03: a parallel common event. `more` follow
+// the opening as common events 1, 2 and on.
+void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> commands, int32_t trigger = 0x21,
+             std::vector<CommonEvent> more = {}) {
     ASSERT_TRUE(ruvo_test::WriteSampleGame(game.Path()));
     CommonEvent opening = ruvo_test::MakeCommonEvent(0, "Opening");
     opening.trigger = trigger;
@@ -155,7 +158,8 @@ void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> com
     opening.commands = {MakeCommand(121, {1600000, 1, 0, 0})};
     opening.commands.insert(opening.commands.end(), commands.begin(), commands.end());
     opening.commands.push_back(MakeCommand(kEndMarker));
-    const std::vector<uint8_t> events = ruvo_test::WriteCommonEventDat({opening});
+    more.insert(more.begin(), opening);
+    const std::vector<uint8_t> events = ruvo_test::WriteCommonEventDat(more);
     game.Put("Data/BasicData/CommonEvent.dat", std::string(events.begin(), events.end()));
 }
 
@@ -163,18 +167,22 @@ void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> com
 EventCommand OpenStringInput() { return MakeCommand(122, {kStringVariable, 0x3, 20}); }
 EventCommand MakeMarkerFolder() { return MakeCommand(1000, {0, 1}, {kMarker}); }
 
-// Not run yet: the game does not reach the quit in this fixture (the sample game lacks the
-// system database's colours of the box, whose report waits for the player; run by a parallel
-// common event it still does not end). The fixture needs those colours.
-TEST(PlayerProcess, DISABLED_TheQuitCommandWithAStringInputBoxOpenEndsThePlayerInOrder) {
+// The box is opened by the auto-run opening in its first frame; it holds the opening's list until
+// it closes, so the quit comes from a parallel common event after a wait of 60 frames.
+TEST(PlayerProcess, TheQuitCommandWithAStringInputBoxOpenEndsThePlayerInOrder) {
     ruvo_test::ScratchFolder game;
-    PutGame(game, {OpenStringInput(), MakeCommand(175)}, 0x03);
+    CommonEvent quitter = ruvo_test::MakeCommonEvent(1, "Quitter");
+    quitter.trigger = 0x03;  // parallel always
+    quitter.commands = {MakeCommand(180, {60}), MakeCommand(175), MakeCommand(kEndMarker)};
+    PutGame(game, {MakeMarkerFolder(), OpenStringInput()}, 0x21, {quitter});
+    ASSERT_TRUE(ruvo_test::AddStringInputColours(game.Path()));
     const std::string errors = game.Path() + "/stderr.txt";
     const pid_t player = StartPlayer(game.Path(), errors);
     ASSERT_GT(player, 0);
-    const std::optional<int> status = WaitForExit(player, 120s);
+    const std::optional<int> status = WaitForExit(player, 300s);
     ASSERT_TRUE(status.has_value()) << "the player did not end; standard error:\n" << ReadFile(errors);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status, errors);
+    EXPECT_TRUE(std::filesystem::exists(game.Path() + "/" + kMarker)) << "the box was never opened";
 }
 
 // The box open, the player is ended from outside: by its window's close button or a stop
@@ -201,6 +209,61 @@ TEST(PlayerProcess, ClosingOrStoppingThePlayerWithAStringInputBoxOpenEndsItInOrd
         ASSERT_TRUE(status.has_value()) << "the player did not end; standard error:\n" << ReadFile(errors);
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status, errors);
     }
+}
+
+// A thousand nested calls: the opening calls map event 1, which calls itself until 499 map-event
+// calls are made, then calls common event 1, which calls itself until it has been called 501
+// times; the last makes a folder and quits. The player is started with a 256 KiB stack limit.
+// Not run yet: a call deep in the chain still raises a depth report, which waits for a key; the
+// counts of the two halves need checking against the limits.
+TEST(PlayerProcess, DISABLED_TheDeepestCallChainRunsOnASmallStackLimit) {
+    ruvo_test::ScratchFolder game;
+    constexpr const char* kChainEnd = "ChainEnd";
+    CommonEvent chain = ruvo_test::MakeCommonEvent(1, "Chain");
+    chain.trigger = 0x00;  // called only
+    chain.commands = {MakeCommand(121, {1600002, 1, 0, 0x100}),  // count += 1
+                      MakeCommand(111, {1, 1600002, 501, 4}),    // count < 501
+                      MakeCommand(401, {1}),
+                      MakeCommand(210, {500001, 0}, {}, 1),
+                      MakeCommand(420, {0}),
+                      MakeCommand(1000, {0, 1}, {kChainEnd}, 1),
+                      MakeCommand(175, {}, {}, 1),
+                      MakeCommand(499),
+                      MakeCommand(kEndMarker)};
+    PutGame(game, {MakeCommand(210, {1, 0})}, 0x21, {chain});
+
+    MapEvent caller;
+    caller.id = 1;
+    caller.name = "Caller";
+    caller.x = 1;
+    caller.y = 1;
+    caller.pages[0].commands = {MakeCommand(121, {1600001, 1, 0, 0x100}),  // count += 1
+                                MakeCommand(111, {1, 1600001, 499, 4}),    // count < 499
+                                MakeCommand(401, {1}),
+                                MakeCommand(210, {1, 0}, {}, 1),
+                                MakeCommand(420, {0}),
+                                MakeCommand(210, {500001, 0}, {}, 1),
+                                MakeCommand(499),
+                                MakeCommand(kEndMarker)};
+    caller.pages[0].commandCount = static_cast<int32_t>(caller.pages[0].commands.size());
+    MapData map = ruvo_test::MakeMap(20, 15, {caller});
+    map.header.tileSetNumber = 0;
+    for (auto& column : map.layers[0]) std::fill(column.begin(), column.end(), 0);
+    for (int layer = 1; layer < 3; ++layer) {
+        for (auto& column : map.layers[layer]) std::fill(column.begin(), column.end(), MapData::kNoTile);
+    }
+    const std::vector<uint8_t> mapFile = ruvo_test::WriteMapFile(map);
+    game.Put("Data/MapData/Sample.mps", std::string(mapFile.begin(), mapFile.end()));
+
+    const std::string errors = game.Path() + "/stderr.txt";
+    ChildOptions options;
+    options.stackLimit = 256 * 1024;
+    const pid_t player = StartPlayer(game.Path(), errors, options);
+    ASSERT_GT(player, 0);
+    const std::optional<int> status = WaitForExit(player, 300s);
+    ASSERT_TRUE(status.has_value()) << "the player did not end; standard error:\n" << ReadFile(errors);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status, errors);
+    EXPECT_TRUE(std::filesystem::exists(game.Path() + "/" + kChainEnd)) << ReadFile(errors);
 }
 
 }  // namespace

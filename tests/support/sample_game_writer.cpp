@@ -55,7 +55,7 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
 // The system database: type 0 lists the maps (string item 0: the map file, number item 4 and
 // string item 7: the background, a sky drifting slowly to the left), type 7 holds the
 // start position (map, x, y in tiles); the types between are empty.
-DbFiles SystemDatabaseFiles(bool playable = false) {
+std::vector<DbTypeWithDefinition> SystemDatabaseTypes(bool playable) {
     std::vector<DbTypeWithDefinition> types;
     // The map settings: file; music (-3: the music file), sound (-2 keep what plays), wrap kind
     // (none), background (-3: from the background text); music file, sound file, background text
@@ -98,8 +98,10 @@ DbFiles SystemDatabaseFiles(bool playable = false) {
         types.push_back(NumberType("Variables", {"Unused"}, std::vector<std::vector<int32_t>>(10, {0})));
         types.push_back(MakeDbType("Type 15", {1}, 0));
     }
-    return MakeDbFiles(types);
+    return types;
 }
+
+DbFiles SystemDatabaseFiles(bool playable = false) { return MakeDbFiles(SystemDatabaseTypes(playable)); }
 
 // A PNG of `width` x `height` whose pixel (x, y) is colour(x, y) (packed ARGB).
 template <class Colour>
@@ -273,6 +275,19 @@ MapEvent Person(int32_t id, std::string name, int32_t x, int32_t y, std::string 
 }
 
 }  // namespace
+
+bool AddStringInputColours(const std::string& folder) {
+    std::vector<DbTypeWithDefinition> types = SystemDatabaseTypes(false);
+    for (int t = 8; t < 12; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
+    std::vector<std::vector<int32_t>> colours(13, {0, 0, 0});
+    colours[10] = {255, 255, 255};  // text
+    colours[11] = {0, 0, 96};       // back
+    colours[12] = {128, 128, 255};  // line
+    types.push_back(NumberType("Colours", {"Red", "Green", "Blue"}, colours));
+    const std::filesystem::path basic = std::filesystem::path(folder) / "Data" / "BasicData";
+    WriteDatabaseFiles(basic.string(), "SysDataBase", MakeDbFiles(types));
+    return std::filesystem::exists(basic / "SysDataBase.project");
+}
 
 bool WriteSampleGame(const std::string& folder) {
     const std::filesystem::path data = std::filesystem::path(folder) / "Data";

@@ -14,6 +14,10 @@ inline constexpr const char* kSampleMusicFile = "BGM/SampleTune.wav";
 // cannot be written.
 bool WriteSampleGame(const std::string& folder);
 
+// Gives the sample game below `folder` the system database's types 8 to 12, type 12 holding the
+// colours of the string-input box (rows 10 to 12: text, back, line as red, green, blue).
+bool AddStringInputColours(const std::string& folder);
+
 // The sample game that the README's run command plays: the game above with a minute of play in
 // it. An opening (a chime, the title picture shown and moved, a message that names the keys), a
 // villager to talk to (text codes, and a choice whose answer changes the next line), a sign, a
