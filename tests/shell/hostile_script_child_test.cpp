@@ -24,6 +24,7 @@
 #include "common/text_limit.h"
 #include "gamedata/common_event.h"
 #include "shell/entry_point.h"
+#include "support/child_test_process.h"
 #include "support/common_event_writer.h"
 #include "support/event_writer.h"
 #include "support/http_test_server.h"
@@ -73,32 +74,12 @@ TEST(HostileScriptChild, DISABLED_RunsThePlayer) {
 
 // The player's standard error goes to `errors`; no proxy of the environment is used.
 pid_t StartPlayer(const std::string& folder, const std::string& errors) {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name == kGameVariable || name.find("proxy") != std::string::npos ||
-            name.find("PROXY") != std::string::npos) {
-            continue;
-        }
-        variables.push_back(entry);
-    }
-    variables.push_back(std::string(kGameVariable) + "=" + folder);
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=HostileScriptChild.DISABLED_RunsThePlayer";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);  // gtest's lines
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return ruvo_test::StartChildTest(
+        "HostileScriptChild.DISABLED_RunsThePlayer", errors, {std::string(kGameVariable) + "=" + folder},
+        [](const std::string& name) {
+            return name == kGameVariable || name.find("proxy") != std::string::npos ||
+                   name.find("PROXY") != std::string::npos;
+        });
 }
 
 // A player in a child process on a game folder; killed when the test leaves it running.
