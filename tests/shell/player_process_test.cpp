@@ -170,12 +170,12 @@ TEST(PlayerProcess, ClosingOrStoppingThePlayerWithAStringInputBoxOpenEndsItInOrd
     }
 }
 
-// A thousand nested calls: the opening calls map event 1, which calls itself until 499 map-event
-// calls are made, then calls common event 1, which calls itself until it has been called 501
-// times; the last makes a folder and quits. The player is started with a 256 KiB stack limit.
-// Not run yet: a call deep in the chain still raises a depth report, which waits for a key; the
-// counts of the two halves need checking against the limits.
-TEST(PlayerProcess, DISABLED_TheDeepestCallChainRunsOnASmallStackLimit) {
+// A thousand nested calls: the opening calls map event 1, which calls itself (counting in its
+// own self variable) until 499 map-event calls are made, then calls common event 1, which calls
+// itself until it has been called 501 times; the last makes a folder and quits. The player is
+// started with a 256 KiB stack limit, and the chain stays within the call limits, so nothing is
+// reported.
+TEST(PlayerProcess, TheDeepestCallChainRunsOnASmallStackLimit) {
     ruvo_test::ScratchFolder game;
     constexpr const char* kChainEnd = "ChainEnd";
     CommonEvent chain = ruvo_test::MakeCommonEvent(1, "Chain");
@@ -196,8 +196,8 @@ TEST(PlayerProcess, DISABLED_TheDeepestCallChainRunsOnASmallStackLimit) {
     caller.name = "Caller";
     caller.x = 1;
     caller.y = 1;
-    caller.pages[0].commands = {MakeCommand(121, {1600001, 1, 0, 0x100}),  // count += 1
-                                MakeCommand(111, {1, 1600001, 499, 4}),    // count < 499
+    caller.pages[0].commands = {MakeCommand(121, {1100001, 1, 0, 0x100}),  // count += 1
+                                MakeCommand(111, {1, 1100001, 499, 4}),    // count < 499
                                 MakeCommand(401, {1}),
                                 MakeCommand(210, {1, 0}, {}, 1),
                                 MakeCommand(420, {0}),
@@ -223,6 +223,8 @@ TEST(PlayerProcess, DISABLED_TheDeepestCallChainRunsOnASmallStackLimit) {
     ASSERT_TRUE(status.has_value()) << "the player did not end; standard error:\n" << ReadFile(errors);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status, errors);
     EXPECT_TRUE(std::filesystem::exists(game.Path() + "/" + kChainEnd)) << ReadFile(errors);
+    EXPECT_FALSE(std::filesystem::exists(game.Path() + "/Game_ErrorLog.txt"))
+        << ReadFile(game.Path() + "/Game_ErrorLog.txt");
 }
 
 }  // namespace
