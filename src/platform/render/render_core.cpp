@@ -1,6 +1,7 @@
 #include "platform/render/render_core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -21,6 +22,11 @@ namespace kit::render {
 namespace {
 
 constexpr uint32_t kOpaqueBits = 0xFF000000;
+
+std::atomic<int>& VectorLimit() {
+    static std::atomic<int> limit{static_cast<int>(VectorCode::kAvx512)};
+    return limit;
+}
 
 // Scratch rows, reused by every draw so that drawing allocates nothing once they have grown:
 // one for sampled source pixels, one for the pixels prepared for the blend.
@@ -258,7 +264,15 @@ void SampleNearest(const Source& s, Walk w, int count, bool tile, uint32_t* out)
 
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && VectorLimit().load(std::memory_order_relaxed) >= static_cast<int>(VectorCode::kAvx2);
+}
+
+bool HasAvx512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2");
+    return has &&
+           VectorLimit().load(std::memory_order_relaxed) >= static_cast<int>(VectorCode::kAvx512);
 }
 
 __attribute__((target("avx2"))) RUVO_LANES_INLINE lanes::Lanes LanesOf(__m256i x) {
@@ -512,6 +526,191 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
     }
 }
 
+// PaddedBilinearAvx2 blending as it samples, sixteen pixels at a time with AVX-512 (two runs of
+// eight, each from its exact position as there), the last pixels of a row under a mask: the
+// same taps, the same arithmetic and so the same pixels. The four blend modes only.
+#define RUVO_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+// (GCC 12 takes the undefined upper halves inside its own AVX-512 helpers for values used
+// before they are set.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// x times the per-half weights wa, each half shifted down by 8 (see lanes::Lerp4).
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i Lerp4Avx512(__m512i d, __m512i s, __m512i wa) {
+    const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i dRb = _mm512_and_si512(d, rbMask);
+    const __m512i dAg = _mm512_and_si512(_mm512_srli_epi32(d, 8), rbMask);
+    const __m512i sRb = _mm512_and_si512(s, rbMask);
+    const __m512i sAg = _mm512_and_si512(_mm512_srli_epi32(s, 8), rbMask);
+    const __m512i rb = _mm512_add_epi16(_mm512_slli_epi16(dRb, 8),
+                                        _mm512_mullo_epi16(_mm512_sub_epi16(sRb, dRb), wa));
+    const __m512i ag = _mm512_add_epi16(_mm512_slli_epi16(dAg, 8),
+                                        _mm512_mullo_epi16(_mm512_sub_epi16(sAg, dAg), wa));
+    return _mm512_or_si512(_mm512_and_si512(ag, _mm512_set1_epi32(static_cast<int>(0xFF00FF00u))),
+                           _mm512_and_si512(_mm512_srli_epi32(rb, 8), rbMask));
+}
+
+// A weight of 0..256 per lane in both halves of the lane.
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i HalvesAvx512(__m512i w) {
+    return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+}
+
+// The colour of s times the per-half weights wa / 256 (alpha dropped; lanes::ScaleColour).
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i ScaleColourAvx512(__m512i s, __m512i wa) {
+    const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i rb = _mm512_and_si512(
+        _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_and_si512(s, rbMask), wa), 8), rbMask);
+    const __m512i g = _mm512_and_si512(
+        _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(s, 8), _mm512_set1_epi32(0xFF)), wa),
+        _mm512_set1_epi32(0x0000FF00));
+    return _mm512_or_si512(rb, g);
+}
+
+// Sixteen samples onto the screen pixels d in the mode: premultiplied ones as
+// avx2::BlendPremultipliedGroup blends them, opaque ones as BlendOpaqueSamples.
+template <int Mode>
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i BlendSamplesAvx512(__m512i d, __m512i p,
+                                                                 __m512i weights, bool fullWeight,
+                                                                 bool opaque) {
+    const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    __m512i under;
+    if (opaque) {
+        if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+            if (fullWeight) return p;
+            return _mm512_or_si512(Lerp4Avx512(d, p, weights), alphaMask);
+        } else {
+            const __m512i colour =
+                fullWeight ? _mm512_andnot_si512(alphaMask, p) : ScaleColourAvx512(p, weights);
+            under = Mode == kModeAdd ? _mm512_adds_epu8(d, colour) : _mm512_subs_epu8(d, colour);
+        }
+    } else {
+        if (!fullWeight) {
+            const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+            const __m512i rb = _mm512_and_si512(
+                _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_and_si512(p, rbMask), weights), 8),
+                rbMask);
+            const __m512i ag = _mm512_and_si512(
+                _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(p, 8), rbMask), weights),
+                _mm512_set1_epi32(static_cast<int>(0xFF00FF00u)));
+            p = _mm512_or_si512(rb, ag);
+        }
+        const __m512i colour = _mm512_andnot_si512(alphaMask, p);
+        if constexpr (Mode == kModeAdd) {
+            under = _mm512_adds_epu8(d, colour);
+        } else if constexpr (Mode == kModeSub) {
+            under = _mm512_subs_epu8(d, colour);
+        } else {
+            // The screen times 256 - Weight256(alpha) in 256ths, then the saturating sum.
+            const __m512i a = _mm512_srli_epi32(p, 24);
+            const __m512i rest = _mm512_sub_epi32(_mm512_set1_epi32(256),
+                                                  _mm512_add_epi32(a, _mm512_srli_epi32(a, 7)));
+            under = _mm512_adds_epu8(ScaleColourAvx512(d, HalvesAvx512(rest)), colour);
+        }
+    }
+    return _mm512_or_si512(under, alphaMask);
+}
+
+template <int Mode>
+RUVO_AVX512_TARGET void PaddedBilinearAvx512(const uint32_t* padded, int pitch, int width,
+                                             int height, int64_t u, int64_t v, int64_t du,
+                                             int64_t dv, int count, bool opaque, uint32_t* out,
+                                             int param) {
+    const uint32_t w = Mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const bool fullWeight = w == 256;
+    const __m512i weights = _mm512_set1_epi32(static_cast<int>(w | (w << 16)));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i stepU =
+        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m512i stepV =
+        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(dv >> 16)));
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i pitchAndOne = _mm512_set1_epi32((1 << 16) | pitch);
+    const __m512i border = _mm512_set1_epi32(-1);
+    const __m512i lastX = _mm512_set1_epi32(width - 1);
+    const __m512i lastY = _mm512_set1_epi32(height - 1);
+    const __m512i pairsLow = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i pairsHigh =
+        _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    const __m512i evens =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odds =
+        _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i below = _mm256_set1_epi32(pitch);
+    const auto* wide = reinterpret_cast<const long long*>(padded);
+    using lanes::kWidth;
+    for (int done = 0; done < count; done += 2 * kWidth) {
+        const int rest = count - done;
+        const auto within =
+            static_cast<__mmask16>(rest >= 2 * kWidth ? 0xFFFFu : (1u << rest) - 1u);
+        const int64_t u8 = u + 8 * du;
+        const int64_t v8 = v + 8 * dv;
+        const __m512i us = _mm512_add_epi32(
+            _mm512_inserti64x4(_mm512_set1_epi32(static_cast<int32_t>(u >> 16)),
+                               _mm256_set1_epi32(static_cast<int32_t>(u8 >> 16)), 1),
+            stepU);
+        const __m512i vs = _mm512_add_epi32(
+            _mm512_inserti64x4(_mm512_set1_epi32(static_cast<int32_t>(v >> 16)),
+                               _mm256_set1_epi32(static_cast<int32_t>(v8 >> 16)), 1),
+            stepV);
+        u = u8 + 8 * du;
+        v = v8 + 8 * dv;
+        const __m512i x =
+            _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(us, 16), border), lastX);
+        const __m512i y =
+            _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(vs, 16), border), lastY);
+        const __m512i at = _mm512_madd_epi16(
+            _mm512_or_si512(_mm512_and_si512(y, low16), _mm512_slli_epi32(x, 16)), pitchAndOne);
+        const __m256i atLow = _mm512_castsi512_si256(at);
+        const __m256i atHigh = _mm512_extracti64x4_epi64(at, 1);
+        const __m512i upperLow = _mm512_i32gather_epi64(atLow, wide, 4);
+        const __m512i lowerLow = _mm512_i32gather_epi64(_mm256_add_epi32(atLow, below), wide, 4);
+        const __m512i upperHigh = _mm512_i32gather_epi64(atHigh, wide, 4);
+        const __m512i lowerHigh = _mm512_i32gather_epi64(_mm256_add_epi32(atHigh, below), wide, 4);
+        if (!opaque) {
+            // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
+            // are; in the add and subtract modes the screen pixels still become opaque.
+            const __m512i any = _mm512_or_si512(_mm512_or_si512(upperLow, lowerLow),
+                                                _mm512_or_si512(upperHigh, lowerHigh));
+            if (_mm512_test_epi64_mask(any, any) == 0) {
+                if constexpr (Mode == kModeAdd || Mode == kModeSub) {
+                    _mm512_mask_storeu_epi32(
+                        out + done, within,
+                        _mm512_or_si512(_mm512_maskz_loadu_epi32(within, out + done), alphaMask));
+                    continue;
+                } else {
+                    if (rest >= 2 * kWidth) continue;
+                }
+            }
+        }
+        const __m512i fx = _mm512_and_si512(_mm512_srli_epi32(us, 8), byte);
+        const __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vs, 8), byte);
+        const __m512i downLow = Lerp4Avx512(upperLow, lowerLow,
+                                            HalvesAvx512(_mm512_permutexvar_epi32(pairsLow, fy)));
+        const __m512i downHigh = Lerp4Avx512(
+            upperHigh, lowerHigh, HalvesAvx512(_mm512_permutexvar_epi32(pairsHigh, fy)));
+        const __m512i lefts = _mm512_permutex2var_epi32(downLow, evens, downHigh);
+        const __m512i rights = _mm512_permutex2var_epi32(downLow, odds, downHigh);
+        __m512i p = Lerp4Avx512(lefts, rights, HalvesAvx512(fx));
+        if (opaque) p = _mm512_or_si512(p, alphaMask);
+        __mmask16 write = within;
+        if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+            if (!opaque) {
+                // A whole run of eight wholly transparent samples leaves its pixels as they are
+                // (those at the end of a row are blended all the same).
+                const __mmask16 seen = _mm512_test_epi32_mask(p, alphaMask);
+                if (rest >= kWidth && (seen & 0xFFu) == 0) write &= 0xFF00u;
+                if (rest >= 2 * kWidth && (seen & 0xFF00u) == 0) write &= 0x00FFu;
+            }
+        }
+        const __m512i d = _mm512_maskz_loadu_epi32(within, out + done);
+        _mm512_mask_storeu_epi32(out + done, write,
+                                 BlendSamplesAvx512<Mode>(d, p, weights, fullWeight, opaque));
+    }
+}
+#pragma GCC diagnostic pop
+
 uint32_t* ColumnBuffer(int count) {
     thread_local std::vector<uint32_t> row;
     if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
@@ -702,6 +901,10 @@ void InBands(const Target& target, int y0, int y1, int64_t width, int64_t largeD
 }
 
 }  // namespace
+
+void LimitVectorCode(VectorCode most) {
+    VectorLimit().store(static_cast<int>(most), std::memory_order_relaxed);
+}
 
 uint32_t Premultiply(uint32_t argb) {
     const uint32_t a = argb >> 24;
@@ -904,6 +1107,10 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
     const bool blendPremultiplied = bilinear && !source.opaque && plainBlend;
     // Turned samples of a padded source are blended as they are sampled in these blends.
     [[maybe_unused]] const bool blendSampled = paddedTurned && plainBlend;
+#ifdef RUVO_RENDER_AVX2_GATHER
+    // Those sixteen at a time where the processor has AVX-512.
+    const bool avx512 = blendSampled && HasAvx512();
+#endif
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
@@ -972,6 +1179,21 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                             // Blended as they are sampled.
                             uint32_t* row =
                                 band.pixels + static_cast<size_t>(y) * band.pitch + x0;
+                            if (avx512) {
+                                const auto wide = [&](auto blendMode) {
+                                    PaddedBilinearAvx512<decltype(blendMode)::value>(
+                                        source.padded, source.paddedPitch, source.width,
+                                        source.height, walk.u - half, walk.v - half, walk.du,
+                                        walk.dv, count, source.opaque, row, paint.param);
+                                };
+                                switch (paint.mode) {
+                                    case kModeNoBlend: wide(BlendIn<kModeNoBlend>{}); break;
+                                    case kModeAlpha: wide(BlendIn<kModeAlpha>{}); break;
+                                    case kModeAdd: wide(BlendIn<kModeAdd>{}); break;
+                                    default: wide(BlendIn<kModeSub>{}); break;
+                                }
+                                continue;
+                            }
                             switch (paint.mode) {
                                 case kModeNoBlend: sample(BlendIn<kModeNoBlend>{}, row); break;
                                 case kModeAlpha: sample(BlendIn<kModeAlpha>{}, row); break;
