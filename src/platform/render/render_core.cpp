@@ -528,7 +528,8 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
 
 // PaddedBilinearAvx2 blending as it samples, sixteen pixels at a time with AVX-512 (two runs of
 // eight, each from its exact position as there), the last pixels of a row under a mask: the
-// same taps, the same arithmetic and so the same pixels. The four blend modes only.
+// same taps, the same arithmetic and so the same pixels. The four blend modes only. The taps
+// are loaded as pairs, as there (plain loads cost less than gathers here too).
 #define RUVO_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
 // (GCC 12 takes the undefined upper halves inside its own AVX-512 helpers for values used
 // before they are set.)
@@ -610,13 +611,26 @@ RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i BlendSamplesAvx512(__m512i d, __m51
     return _mm512_or_si512(under, alphaMask);
 }
 
-template <int Mode>
-RUVO_AVX512_TARGET void PaddedBilinearAvx512(const uint32_t* padded, int pitch, int width,
-                                             int height, int64_t u, int64_t v, int64_t du,
-                                             int64_t dv, int count, bool opaque, uint32_t* out,
-                                             int param) {
-    const uint32_t w = Mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
-    const bool fullWeight = w == 256;
+// The pairs of pixels at pixels + at[0..7], one in each 64-bit lane.
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i PairsAvx512(const uint32_t* pixels, const int* at) {
+    const auto two = [pixels, at](int k) {
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at[k]));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first),
+                                             reinterpret_cast<const double*>(pixels + at[k + 1])));
+    };
+    const __m512i low = _mm512_castsi256_si512(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(two(0)), two(2), 1));
+    return _mm512_inserti64x4(
+        low, _mm256_inserti128_si256(_mm256_castsi128_si256(two(4)), two(6), 1), 1);
+}
+
+// (The source's opacity and whether the weight is full are fixed for a whole draw: one loop
+// for each, without their tests inside.)
+template <int Mode, bool opaque, bool fullWeight>
+RUVO_AVX512_TARGET void PaddedBilinearAvx512Rows(const uint32_t* padded, int pitch, int width,
+                                                 int height, int64_t u, int64_t v, int64_t du,
+                                                 int64_t dv, int count, uint32_t* out,
+                                                 uint32_t w) {
     const __m512i weights = _mm512_set1_epi32(static_cast<int>(w | (w << 16)));
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i stepU =
@@ -637,8 +651,6 @@ RUVO_AVX512_TARGET void PaddedBilinearAvx512(const uint32_t* padded, int pitch, 
     const __m512i odds =
         _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i below = _mm256_set1_epi32(pitch);
-    const auto* wide = reinterpret_cast<const long long*>(padded);
     using lanes::kWidth;
     for (int done = 0; done < count; done += 2 * kWidth) {
         const int rest = count - done;
@@ -662,12 +674,12 @@ RUVO_AVX512_TARGET void PaddedBilinearAvx512(const uint32_t* padded, int pitch, 
             _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(vs, 16), border), lastY);
         const __m512i at = _mm512_madd_epi16(
             _mm512_or_si512(_mm512_and_si512(y, low16), _mm512_slli_epi32(x, 16)), pitchAndOne);
-        const __m256i atLow = _mm512_castsi512_si256(at);
-        const __m256i atHigh = _mm512_extracti64x4_epi64(at, 1);
-        const __m512i upperLow = _mm512_i32gather_epi64(atLow, wide, 4);
-        const __m512i lowerLow = _mm512_i32gather_epi64(_mm256_add_epi32(atLow, below), wide, 4);
-        const __m512i upperHigh = _mm512_i32gather_epi64(atHigh, wide, 4);
-        const __m512i lowerHigh = _mm512_i32gather_epi64(_mm256_add_epi32(atHigh, below), wide, 4);
+        alignas(64) int where[2 * kWidth];
+        _mm512_store_si512(where, at);
+        const __m512i upperLow = PairsAvx512(padded, where);
+        const __m512i lowerLow = PairsAvx512(padded + pitch, where);
+        const __m512i upperHigh = PairsAvx512(padded, where + kWidth);
+        const __m512i lowerHigh = PairsAvx512(padded + pitch, where + kWidth);
         if (!opaque) {
             // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
             // are; in the add and subtract modes the screen pixels still become opaque.
@@ -707,6 +719,28 @@ RUVO_AVX512_TARGET void PaddedBilinearAvx512(const uint32_t* padded, int pitch, 
         const __m512i d = _mm512_maskz_loadu_epi32(within, out + done);
         _mm512_mask_storeu_epi32(out + done, write,
                                  BlendSamplesAvx512<Mode>(d, p, weights, fullWeight, opaque));
+    }
+}
+
+template <int Mode>
+void PaddedBilinearAvx512(const uint32_t* padded, int pitch, int width, int height, int64_t u,
+                          int64_t v, int64_t du, int64_t dv, int count, bool opaque,
+                          uint32_t* out, int param) {
+    const uint32_t w = Mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const auto rows = [&](auto opaqueSource, auto fullWeight) {
+        PaddedBilinearAvx512Rows<Mode, decltype(opaqueSource)::value, decltype(fullWeight)::value>(
+            padded, pitch, width, height, u, v, du, dv, count, out, w);
+    };
+    if (opaque) {
+        if (w == 256) {
+            rows(std::true_type{}, std::true_type{});
+        } else {
+            rows(std::true_type{}, std::false_type{});
+        }
+    } else if (w == 256) {
+        rows(std::false_type{}, std::true_type{});
+    } else {
+        rows(std::false_type{}, std::false_type{});
     }
 }
 #pragma GCC diagnostic pop
