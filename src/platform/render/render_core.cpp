@@ -14,8 +14,11 @@
 #include "platform/render/render_list.h"
 #include "platform/render/render_threads.h"
 
+// The gathering path is GCC's: Clang refuses to inline the lane helpers (compiled without AVX)
+// into a function built for AVX2, so Clang builds keep the portable path.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
+#define RUVO_RENDER_AVX2_GATHER 1
 #endif
 
 namespace kit::render {
@@ -180,6 +183,65 @@ bool RowSpan(const Region& r, int y, int lo, int hi, int* x0, int* x1) {
     return true;
 }
 
+// RowSpan's half-planes side by side, for RowSpanAvx2: four lanes (unused ones pass every
+// centre).
+struct SpanPlanes {
+    alignas(32) double a[4] = {}, b[4] = {}, c[4] = {};
+    alignas(32) int64_t strict[4] = {};  // all ones where strict
+};
+
+SpanPlanes SpanPlanesOf(const Region& r) {
+    SpanPlanes s;
+    for (int i = 0; i < r.count && i < 4; ++i) {
+        s.a[i] = r.planes[i].a;
+        s.b[i] = r.planes[i].b;
+        s.c[i] = r.planes[i].c;
+        s.strict[i] = r.planes[i].strict ? -1 : 0;
+    }
+    return s;
+}
+
+#ifdef RUVO_RENDER_AVX2_GATHER
+// RowSpan with the four half-planes in the lanes of one vector: each lane takes the same
+// operations in the same order (no fused multiply-add), so the bounds are the same.
+__attribute__((target("avx2"))) bool RowSpanAvx2(const SpanPlanes& s, int y, int lo, int hi,
+                                                 int* x0, int* x1) {
+    const __m256d a = _mm256_load_pd(s.a);
+    const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(s.b), _mm256_set1_pd(y + 0.5)),
+                                    _mm256_load_pd(s.c));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d strict = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.strict)));
+    const __m256d above = _mm256_cmp_pd(a, zero, _CMP_GT_OQ);
+    const __m256d below = _mm256_cmp_pd(a, zero, _CMP_LT_OQ);
+    const __m256d level = _mm256_cmp_pd(a, zero, _CMP_EQ_OQ);
+    // Where a is 0: k > 0 (strict) or k >= 0, else no pixel.
+    const __m256d inside = _mm256_blendv_pd(_mm256_cmp_pd(k, zero, _CMP_GE_OQ),
+                                            _mm256_cmp_pd(k, zero, _CMP_GT_OQ), strict);
+    if (_mm256_movemask_pd(_mm256_andnot_pd(inside, level)) != 0) return false;
+    // -k / a and k / -a are both -(k / a).
+    const __m256d t = _mm256_sub_pd(_mm256_xor_pd(_mm256_div_pd(k, a), _mm256_set1_pd(-0.0)),
+                                    _mm256_set1_pd(0.5));
+    const __m256d down = _mm256_add_pd(_mm256_floor_pd(t), _mm256_set1_pd(1.0));
+    const __m256d up = _mm256_ceil_pd(t);
+    // a > 0: the first pixel (floor + 1 when strict, else ceil); a < 0: the end (ceil when
+    // strict, else floor + 1).
+    const __m256d firsts = _mm256_blendv_pd(up, down, strict);
+    const __m256d ends = _mm256_blendv_pd(down, up, strict);
+    const __m256d nan = _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(firsts, firsts, _CMP_UNORD_Q), above),
+                                     _mm256_and_pd(_mm256_cmp_pd(ends, ends, _CMP_UNORD_Q), below));
+    if (_mm256_movemask_pd(nan) != 0) return false;
+    alignas(32) double f[4], e[4];
+    _mm256_store_pd(f, _mm256_blendv_pd(_mm256_set1_pd(lo), firsts, above));
+    _mm256_store_pd(e, _mm256_blendv_pd(_mm256_set1_pd(hi), ends, below));
+    const double first = std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
+    const double end = std::min(std::min(e[0], e[1]), std::min(e[2], e[3]));
+    if (!(first < end)) return false;
+    *x0 = static_cast<int>(first);
+    *x1 = static_cast<int>(end);
+    return true;
+}
+#endif
+
 // Fixed point with 32 fraction bits. Callers keep values within +-2^30.
 int64_t ToFixed(double value) {
     const double scaled = value * 4294967296.0;
@@ -257,10 +319,7 @@ void SampleNearest(const Source& s, Walk w, int count, bool tile, uint32_t* out)
     }
 }
 
-// The gathering path is GCC's: Clang refuses to inline the lane helpers (compiled without AVX)
-// into a function built for AVX2, so Clang builds keep the portable path.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define RUVO_RENDER_AVX2_GATHER 1
+#ifdef RUVO_RENDER_AVX2_GATHER
 
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -1149,6 +1208,9 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
     const int64_t width = spanRight > spanLeft ? static_cast<int64_t>(spanRight - spanLeft) : 0;
+#ifdef RUVO_RENDER_AVX2_GATHER
+    const bool spanAvx2 = region.count <= 4 && HasAvx2();
+#endif
     // A sampled pixel costs a few nanoseconds: a draw of a few hundred rows is worth sharing.
     InBands(target, y0, y1, width, 24 * 1024, [&](const Target& band) {
         const RowWriter writer(band, paint);
@@ -1162,13 +1224,20 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
         const int bandRows = turned ? 16 : 1;
         const int blockColumns = turned ? 64 : clipRight - clipLeft;
         int spanX0[16], spanX1[16];
+        const SpanPlanes planes = SpanPlanesOf(region);
+        const auto RowSpanOf = [&](int y, int lo, int hi, int* x0, int* x1) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+            if (spanAvx2) return RowSpanAvx2(planes, y, lo, hi, x0, x1);
+#endif
+            return RowSpan(region, y, lo, hi, x0, x1);
+        };
         int top, bottom;
         if (!RowRange(region, band.clip, &top, &bottom)) return;
         for (int rowBand = top; rowBand < bottom; rowBand += bandRows) {
             const int rows = std::min(bandRows, bottom - rowBand);
             int left = clipRight, right = clipLeft;
             for (int r = 0; r < rows; ++r) {
-                if (!RowSpan(region, rowBand + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
+                if (!RowSpanOf(rowBand + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
                     spanX0[r] = spanX1[r] = 0;
                     continue;
                 }
