@@ -1221,7 +1221,9 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
         // sources are read row by row anyway and take whole rows.
         // (A padded source is read in order beforehand, so its rows need no blocks.)
         const bool turned = (toSource.uy != 0 || toSource.vx != 0) && !paddedTurned;
-        const int bandRows = turned ? 16 : 1;
+        // (The spans of a band's rows are worked out together, which lets the processor
+        // overlap their divisions; a padded source's rows are then drawn whole, one by one.)
+        const int bandRows = turned || paddedTurned ? 16 : 1;
         const int blockColumns = turned ? 64 : clipRight - clipLeft;
         int spanX0[16], spanX1[16];
         const SpanPlanes planes = SpanPlanesOf(region);
