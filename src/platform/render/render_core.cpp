@@ -1226,7 +1226,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
         const int bandRows = turned || paddedTurned ? 16 : 1;
         const int blockColumns = turned ? 64 : clipRight - clipLeft;
         int spanX0[16], spanX1[16];
-        const SpanPlanes planes = SpanPlanesOf(region);
+        [[maybe_unused]] const SpanPlanes planes = SpanPlanesOf(region);
         const auto RowSpanOf = [&](int y, int lo, int hi, int* x0, int* x1) {
 #ifdef RUVO_RENDER_AVX2_GATHER
             if (spanAvx2) return RowSpanAvx2(planes, y, lo, hi, x0, x1);
