@@ -66,8 +66,8 @@ struct Source {
     int paddedPitch = 0;
 };
 
-// The widest vector code the renderer's row loops may use where the processor has it (the
-// widest it has, unless limited): tests compare the vector loops with the plain ones by it.
+// The widest vector code the sampling loops of mapped draws may use where the processor has
+// it (the widest it has, unless limited): tests compare those loops with the plain ones by it.
 enum class VectorCode { kPlain, kAvx2, kAvx512 };
 void LimitVectorCode(VectorCode most);
 
