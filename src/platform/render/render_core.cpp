@@ -1,6 +1,7 @@
 #include "platform/render/render_core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -13,14 +14,22 @@
 #include "platform/render/render_list.h"
 #include "platform/render/render_threads.h"
 
+// The gathering path is GCC's: Clang refuses to inline the lane helpers (compiled without AVX)
+// into a function built for AVX2, so Clang builds keep the portable path.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
+#define RUVO_RENDER_AVX2_GATHER 1
 #endif
 
 namespace kit::render {
 namespace {
 
 constexpr uint32_t kOpaqueBits = 0xFF000000;
+
+std::atomic<int>& VectorLimit() {
+    static std::atomic<int> limit{static_cast<int>(VectorCode::kAvx512)};
+    return limit;
+}
 
 // Scratch rows, reused by every draw so that drawing allocates nothing once they have grown:
 // one for sampled source pixels, one for the pixels prepared for the blend.
@@ -174,6 +183,65 @@ bool RowSpan(const Region& r, int y, int lo, int hi, int* x0, int* x1) {
     return true;
 }
 
+// RowSpan's half-planes side by side, for RowSpanAvx2: four lanes (unused ones pass every
+// centre).
+struct SpanPlanes {
+    alignas(32) double a[4] = {}, b[4] = {}, c[4] = {};
+    alignas(32) int64_t strict[4] = {};  // all ones where strict
+};
+
+SpanPlanes SpanPlanesOf(const Region& r) {
+    SpanPlanes s;
+    for (int i = 0; i < r.count && i < 4; ++i) {
+        s.a[i] = r.planes[i].a;
+        s.b[i] = r.planes[i].b;
+        s.c[i] = r.planes[i].c;
+        s.strict[i] = r.planes[i].strict ? -1 : 0;
+    }
+    return s;
+}
+
+#ifdef RUVO_RENDER_AVX2_GATHER
+// RowSpan with the four half-planes in the lanes of one vector: each lane takes the same
+// operations in the same order (no fused multiply-add), so the bounds are the same.
+__attribute__((target("avx2"))) bool RowSpanAvx2(const SpanPlanes& s, int y, int lo, int hi,
+                                                 int* x0, int* x1) {
+    const __m256d a = _mm256_load_pd(s.a);
+    const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(s.b), _mm256_set1_pd(y + 0.5)),
+                                    _mm256_load_pd(s.c));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d strict = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.strict)));
+    const __m256d above = _mm256_cmp_pd(a, zero, _CMP_GT_OQ);
+    const __m256d below = _mm256_cmp_pd(a, zero, _CMP_LT_OQ);
+    const __m256d level = _mm256_cmp_pd(a, zero, _CMP_EQ_OQ);
+    // Where a is 0: k > 0 (strict) or k >= 0, else no pixel.
+    const __m256d inside = _mm256_blendv_pd(_mm256_cmp_pd(k, zero, _CMP_GE_OQ),
+                                            _mm256_cmp_pd(k, zero, _CMP_GT_OQ), strict);
+    if (_mm256_movemask_pd(_mm256_andnot_pd(inside, level)) != 0) return false;
+    // -k / a and k / -a are both -(k / a).
+    const __m256d t = _mm256_sub_pd(_mm256_xor_pd(_mm256_div_pd(k, a), _mm256_set1_pd(-0.0)),
+                                    _mm256_set1_pd(0.5));
+    const __m256d down = _mm256_add_pd(_mm256_floor_pd(t), _mm256_set1_pd(1.0));
+    const __m256d up = _mm256_ceil_pd(t);
+    // a > 0: the first pixel (floor + 1 when strict, else ceil); a < 0: the end (ceil when
+    // strict, else floor + 1).
+    const __m256d firsts = _mm256_blendv_pd(up, down, strict);
+    const __m256d ends = _mm256_blendv_pd(down, up, strict);
+    const __m256d nan = _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(firsts, firsts, _CMP_UNORD_Q), above),
+                                     _mm256_and_pd(_mm256_cmp_pd(ends, ends, _CMP_UNORD_Q), below));
+    if (_mm256_movemask_pd(nan) != 0) return false;
+    alignas(32) double f[4], e[4];
+    _mm256_store_pd(f, _mm256_blendv_pd(_mm256_set1_pd(lo), firsts, above));
+    _mm256_store_pd(e, _mm256_blendv_pd(_mm256_set1_pd(hi), ends, below));
+    const double first = std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
+    const double end = std::min(std::min(e[0], e[1]), std::min(e[2], e[3]));
+    if (!(first < end)) return false;
+    *x0 = static_cast<int>(first);
+    *x1 = static_cast<int>(end);
+    return true;
+}
+#endif
+
 // Fixed point with 32 fraction bits. Callers keep values within +-2^30.
 int64_t ToFixed(double value) {
     const double scaled = value * 4294967296.0;
@@ -251,14 +319,19 @@ void SampleNearest(const Source& s, Walk w, int count, bool tile, uint32_t* out)
     }
 }
 
-// The gathering path is GCC's: Clang refuses to inline the lane helpers (compiled without AVX)
-// into a function built for AVX2, so Clang builds keep the portable path.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define RUVO_RENDER_AVX2_GATHER 1
+#ifdef RUVO_RENDER_AVX2_GATHER
 
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && VectorLimit().load(std::memory_order_relaxed) >= static_cast<int>(VectorCode::kAvx2);
+}
+
+bool HasAvx512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2");
+    return has &&
+           VectorLimit().load(std::memory_order_relaxed) >= static_cast<int>(VectorCode::kAvx512);
 }
 
 __attribute__((target("avx2"))) RUVO_LANES_INLINE lanes::Lanes LanesOf(__m256i x) {
@@ -512,6 +585,225 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
     }
 }
 
+// PaddedBilinearAvx2 blending as it samples, sixteen pixels at a time with AVX-512 (two runs of
+// eight, each from its exact position as there), the last pixels of a row under a mask: the
+// same taps, the same arithmetic and so the same pixels. The four blend modes only. The taps
+// are loaded as pairs, as there (plain loads cost less than gathers here too).
+#define RUVO_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+// (GCC 12 takes the undefined upper halves inside its own AVX-512 helpers for values used
+// before they are set.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// x times the per-half weights wa, each half shifted down by 8 (see lanes::Lerp4).
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i Lerp4Avx512(__m512i d, __m512i s, __m512i wa) {
+    const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i dRb = _mm512_and_si512(d, rbMask);
+    const __m512i dAg = _mm512_and_si512(_mm512_srli_epi32(d, 8), rbMask);
+    const __m512i sRb = _mm512_and_si512(s, rbMask);
+    const __m512i sAg = _mm512_and_si512(_mm512_srli_epi32(s, 8), rbMask);
+    const __m512i rb = _mm512_add_epi16(_mm512_slli_epi16(dRb, 8),
+                                        _mm512_mullo_epi16(_mm512_sub_epi16(sRb, dRb), wa));
+    const __m512i ag = _mm512_add_epi16(_mm512_slli_epi16(dAg, 8),
+                                        _mm512_mullo_epi16(_mm512_sub_epi16(sAg, dAg), wa));
+    return _mm512_or_si512(_mm512_and_si512(ag, _mm512_set1_epi32(static_cast<int>(0xFF00FF00u))),
+                           _mm512_and_si512(_mm512_srli_epi32(rb, 8), rbMask));
+}
+
+// A weight of 0..256 per lane in both halves of the lane.
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i HalvesAvx512(__m512i w) {
+    return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+}
+
+// The colour of s times the per-half weights wa / 256 (alpha dropped; lanes::ScaleColour).
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i ScaleColourAvx512(__m512i s, __m512i wa) {
+    const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i rb = _mm512_and_si512(
+        _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_and_si512(s, rbMask), wa), 8), rbMask);
+    const __m512i g = _mm512_and_si512(
+        _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(s, 8), _mm512_set1_epi32(0xFF)), wa),
+        _mm512_set1_epi32(0x0000FF00));
+    return _mm512_or_si512(rb, g);
+}
+
+// Sixteen samples onto the screen pixels d in the mode: premultiplied ones as
+// avx2::BlendPremultipliedGroup blends them, opaque ones as BlendOpaqueSamples.
+template <int Mode>
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i BlendSamplesAvx512(__m512i d, __m512i p,
+                                                                 __m512i weights, bool fullWeight,
+                                                                 bool opaque) {
+    const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    __m512i under;
+    if (opaque) {
+        if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+            if (fullWeight) return p;
+            return _mm512_or_si512(Lerp4Avx512(d, p, weights), alphaMask);
+        } else {
+            const __m512i colour =
+                fullWeight ? _mm512_andnot_si512(alphaMask, p) : ScaleColourAvx512(p, weights);
+            under = Mode == kModeAdd ? _mm512_adds_epu8(d, colour) : _mm512_subs_epu8(d, colour);
+        }
+    } else {
+        if (!fullWeight) {
+            const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+            const __m512i rb = _mm512_and_si512(
+                _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_and_si512(p, rbMask), weights), 8),
+                rbMask);
+            const __m512i ag = _mm512_and_si512(
+                _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(p, 8), rbMask), weights),
+                _mm512_set1_epi32(static_cast<int>(0xFF00FF00u)));
+            p = _mm512_or_si512(rb, ag);
+        }
+        const __m512i colour = _mm512_andnot_si512(alphaMask, p);
+        if constexpr (Mode == kModeAdd) {
+            under = _mm512_adds_epu8(d, colour);
+        } else if constexpr (Mode == kModeSub) {
+            under = _mm512_subs_epu8(d, colour);
+        } else {
+            // The screen times 256 - Weight256(alpha) in 256ths, then the saturating sum.
+            const __m512i a = _mm512_srli_epi32(p, 24);
+            const __m512i rest = _mm512_sub_epi32(_mm512_set1_epi32(256),
+                                                  _mm512_add_epi32(a, _mm512_srli_epi32(a, 7)));
+            under = _mm512_adds_epu8(ScaleColourAvx512(d, HalvesAvx512(rest)), colour);
+        }
+    }
+    return _mm512_or_si512(under, alphaMask);
+}
+
+// The pairs of pixels at pixels + at[0..7], one in each 64-bit lane.
+RUVO_AVX512_TARGET RUVO_LANES_INLINE __m512i PairsAvx512(const uint32_t* pixels, const int* at) {
+    const auto two = [pixels, at](int k) {
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at[k]));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first),
+                                             reinterpret_cast<const double*>(pixels + at[k + 1])));
+    };
+    const __m512i low = _mm512_castsi256_si512(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(two(0)), two(2), 1));
+    return _mm512_inserti64x4(
+        low, _mm256_inserti128_si256(_mm256_castsi128_si256(two(4)), two(6), 1), 1);
+}
+
+// (The source's opacity and whether the weight is full are fixed for a whole draw: one loop
+// for each, without their tests inside.)
+template <int Mode, bool opaque, bool fullWeight>
+RUVO_AVX512_TARGET void PaddedBilinearAvx512Rows(const uint32_t* padded, int pitch, int width,
+                                                 int height, int64_t u, int64_t v, int64_t du,
+                                                 int64_t dv, int count, uint32_t* out,
+                                                 uint32_t w) {
+    const __m512i weights = _mm512_set1_epi32(static_cast<int>(w | (w << 16)));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i stepU =
+        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(du >> 16)));
+    const __m512i stepV =
+        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(dv >> 16)));
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i pitchAndOne = _mm512_set1_epi32((1 << 16) | pitch);
+    const __m512i border = _mm512_set1_epi32(-1);
+    const __m512i lastX = _mm512_set1_epi32(width - 1);
+    const __m512i lastY = _mm512_set1_epi32(height - 1);
+    const __m512i pairsLow = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i pairsHigh =
+        _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    const __m512i evens =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odds =
+        _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    using lanes::kWidth;
+    for (int done = 0; done < count; done += 2 * kWidth) {
+        const int rest = count - done;
+        const auto within =
+            static_cast<__mmask16>(rest >= 2 * kWidth ? 0xFFFFu : (1u << rest) - 1u);
+        const int64_t u8 = u + 8 * du;
+        const int64_t v8 = v + 8 * dv;
+        const __m512i us = _mm512_add_epi32(
+            _mm512_inserti64x4(_mm512_set1_epi32(static_cast<int32_t>(u >> 16)),
+                               _mm256_set1_epi32(static_cast<int32_t>(u8 >> 16)), 1),
+            stepU);
+        const __m512i vs = _mm512_add_epi32(
+            _mm512_inserti64x4(_mm512_set1_epi32(static_cast<int32_t>(v >> 16)),
+                               _mm256_set1_epi32(static_cast<int32_t>(v8 >> 16)), 1),
+            stepV);
+        u = u8 + 8 * du;
+        v = v8 + 8 * dv;
+        const __m512i x =
+            _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(us, 16), border), lastX);
+        const __m512i y =
+            _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(vs, 16), border), lastY);
+        const __m512i at = _mm512_madd_epi16(
+            _mm512_or_si512(_mm512_and_si512(y, low16), _mm512_slli_epi32(x, 16)), pitchAndOne);
+        alignas(64) int where[2 * kWidth];
+        _mm512_store_si512(where, at);
+        const __m512i upperLow = PairsAvx512(padded, where);
+        const __m512i lowerLow = PairsAvx512(padded + pitch, where);
+        const __m512i upperHigh = PairsAvx512(padded, where + kWidth);
+        const __m512i lowerHigh = PairsAvx512(padded + pitch, where + kWidth);
+        if (!opaque) {
+            // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
+            // are; in the add and subtract modes the screen pixels still become opaque.
+            const __m512i any = _mm512_or_si512(_mm512_or_si512(upperLow, lowerLow),
+                                                _mm512_or_si512(upperHigh, lowerHigh));
+            if (_mm512_test_epi64_mask(any, any) == 0) {
+                if constexpr (Mode == kModeAdd || Mode == kModeSub) {
+                    _mm512_mask_storeu_epi32(
+                        out + done, within,
+                        _mm512_or_si512(_mm512_maskz_loadu_epi32(within, out + done), alphaMask));
+                    continue;
+                } else {
+                    if (rest >= 2 * kWidth) continue;
+                }
+            }
+        }
+        const __m512i fx = _mm512_and_si512(_mm512_srli_epi32(us, 8), byte);
+        const __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vs, 8), byte);
+        const __m512i downLow = Lerp4Avx512(upperLow, lowerLow,
+                                            HalvesAvx512(_mm512_permutexvar_epi32(pairsLow, fy)));
+        const __m512i downHigh = Lerp4Avx512(
+            upperHigh, lowerHigh, HalvesAvx512(_mm512_permutexvar_epi32(pairsHigh, fy)));
+        const __m512i lefts = _mm512_permutex2var_epi32(downLow, evens, downHigh);
+        const __m512i rights = _mm512_permutex2var_epi32(downLow, odds, downHigh);
+        __m512i p = Lerp4Avx512(lefts, rights, HalvesAvx512(fx));
+        if (opaque) p = _mm512_or_si512(p, alphaMask);
+        __mmask16 write = within;
+        if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+            if (!opaque) {
+                // A whole run of eight wholly transparent samples leaves its pixels as they are
+                // (those at the end of a row are blended all the same).
+                const __mmask16 seen = _mm512_test_epi32_mask(p, alphaMask);
+                if (rest >= kWidth && (seen & 0xFFu) == 0) write &= 0xFF00u;
+                if (rest >= 2 * kWidth && (seen & 0xFF00u) == 0) write &= 0x00FFu;
+            }
+        }
+        const __m512i d = _mm512_maskz_loadu_epi32(within, out + done);
+        _mm512_mask_storeu_epi32(out + done, write,
+                                 BlendSamplesAvx512<Mode>(d, p, weights, fullWeight, opaque));
+    }
+}
+
+template <int Mode>
+void PaddedBilinearAvx512(const uint32_t* padded, int pitch, int width, int height, int64_t u,
+                          int64_t v, int64_t du, int64_t dv, int count, bool opaque,
+                          uint32_t* out, int param) {
+    const uint32_t w = Mode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
+    const auto rows = [&](auto opaqueSource, auto fullWeight) {
+        PaddedBilinearAvx512Rows<Mode, decltype(opaqueSource)::value, decltype(fullWeight)::value>(
+            padded, pitch, width, height, u, v, du, dv, count, out, w);
+    };
+    if (opaque) {
+        if (w == 256) {
+            rows(std::true_type{}, std::true_type{});
+        } else {
+            rows(std::true_type{}, std::false_type{});
+        }
+    } else if (w == 256) {
+        rows(std::false_type{}, std::true_type{});
+    } else {
+        rows(std::false_type{}, std::false_type{});
+    }
+}
+#pragma GCC diagnostic pop
+
 uint32_t* ColumnBuffer(int count) {
     thread_local std::vector<uint32_t> row;
     if (row.size() < static_cast<size_t>(count)) row.resize(static_cast<size_t>(count));
@@ -702,6 +994,10 @@ void InBands(const Target& target, int y0, int y1, int64_t width, int64_t largeD
 }
 
 }  // namespace
+
+void LimitVectorCode(VectorCode most) {
+    VectorLimit().store(static_cast<int>(most), std::memory_order_relaxed);
+}
 
 uint32_t Premultiply(uint32_t argb) {
     const uint32_t a = argb >> 24;
@@ -904,10 +1200,17 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
     const bool blendPremultiplied = bilinear && !source.opaque && plainBlend;
     // Turned samples of a padded source are blended as they are sampled in these blends.
     [[maybe_unused]] const bool blendSampled = paddedTurned && plainBlend;
+#ifdef RUVO_RENDER_AVX2_GATHER
+    // Those sixteen at a time where the processor has AVX-512.
+    const bool avx512 = blendSampled && HasAvx512();
+#endif
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
     const int64_t width = spanRight > spanLeft ? static_cast<int64_t>(spanRight - spanLeft) : 0;
+#ifdef RUVO_RENDER_AVX2_GATHER
+    const bool spanAvx2 = region.count <= 4 && HasAvx2();
+#endif
     // A sampled pixel costs a few nanoseconds: a draw of a few hundred rows is worth sharing.
     InBands(target, y0, y1, width, 24 * 1024, [&](const Target& band) {
         const RowWriter writer(band, paint);
@@ -918,16 +1221,25 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
         // sources are read row by row anyway and take whole rows.
         // (A padded source is read in order beforehand, so its rows need no blocks.)
         const bool turned = (toSource.uy != 0 || toSource.vx != 0) && !paddedTurned;
-        const int bandRows = turned ? 16 : 1;
+        // (The spans of a band's rows are worked out together, which lets the processor
+        // overlap their divisions; a padded source's rows are then drawn whole, one by one.)
+        const int bandRows = turned || paddedTurned ? 16 : 1;
         const int blockColumns = turned ? 64 : clipRight - clipLeft;
         int spanX0[16], spanX1[16];
+        [[maybe_unused]] const SpanPlanes planes = SpanPlanesOf(region);
+        const auto RowSpanOf = [&](int y, int lo, int hi, int* x0, int* x1) {
+#ifdef RUVO_RENDER_AVX2_GATHER
+            if (spanAvx2) return RowSpanAvx2(planes, y, lo, hi, x0, x1);
+#endif
+            return RowSpan(region, y, lo, hi, x0, x1);
+        };
         int top, bottom;
         if (!RowRange(region, band.clip, &top, &bottom)) return;
         for (int rowBand = top; rowBand < bottom; rowBand += bandRows) {
             const int rows = std::min(bandRows, bottom - rowBand);
             int left = clipRight, right = clipLeft;
             for (int r = 0; r < rows; ++r) {
-                if (!RowSpan(region, rowBand + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
+                if (!RowSpanOf(rowBand + r, clipLeft, clipRight, &spanX0[r], &spanX1[r])) {
                     spanX0[r] = spanX1[r] = 0;
                     continue;
                 }
@@ -972,6 +1284,21 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                             // Blended as they are sampled.
                             uint32_t* row =
                                 band.pixels + static_cast<size_t>(y) * band.pitch + x0;
+                            if (avx512) {
+                                const auto wide = [&](auto blendMode) {
+                                    PaddedBilinearAvx512<decltype(blendMode)::value>(
+                                        source.padded, source.paddedPitch, source.width,
+                                        source.height, walk.u - half, walk.v - half, walk.du,
+                                        walk.dv, count, source.opaque, row, paint.param);
+                                };
+                                switch (paint.mode) {
+                                    case kModeNoBlend: wide(BlendIn<kModeNoBlend>{}); break;
+                                    case kModeAlpha: wide(BlendIn<kModeAlpha>{}); break;
+                                    case kModeAdd: wide(BlendIn<kModeAdd>{}); break;
+                                    default: wide(BlendIn<kModeSub>{}); break;
+                                }
+                                continue;
+                            }
                             switch (paint.mode) {
                                 case kModeNoBlend: sample(BlendIn<kModeNoBlend>{}, row); break;
                                 case kModeAlpha: sample(BlendIn<kModeAlpha>{}, row); break;

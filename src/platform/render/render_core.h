@@ -66,6 +66,11 @@ struct Source {
     int paddedPitch = 0;
 };
 
+// The widest vector code the sampling loops of mapped draws may use where the processor has
+// it (the widest it has, unless limited): tests compare those loops with the plain ones by it.
+enum class VectorCode { kPlain, kAvx2, kAvx512 };
+void LimitVectorCode(VectorCode most);
+
 // Premultiplies one pixel: each colour channel times alpha / 255, rounded.
 uint32_t Premultiply(uint32_t argb);
 

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include "platform/render/draw.h"
 #include "platform/render/draw_coverage.h"
 #include "platform/render/graph.h"
 #include "platform/render/mask.h"
+#include "platform/render/render_core.h"
 #include "render_test_util.h"
 
 namespace {
@@ -26,6 +29,23 @@ constexpr uint32_t kBlue = 0xFF0000FF;
 
 class RenderDrawTest : public ruvo_test::RenderTest {
 protected:
+    // Where two screens of 96 pixels a row first differ, and how many pixels do; "" if none.
+    static std::string FirstDifference(const std::vector<uint32_t>& a,
+                                       const std::vector<uint32_t>& b) {
+        size_t count = 0, first = 0;
+        for (size_t i = a.size(); i-- > 0;) {
+            if (a[i] != b[i]) {
+                ++count;
+                first = i;
+            }
+        }
+        if (count == 0) return "";
+        std::ostringstream out;
+        out << count << " pixels, the first at " << first % 96 << ", " << first / 96 << ": "
+            << std::hex << a[first] << " against " << b[first];
+        return out.str();
+    }
+
     // The pixels of row y from x0 to x1 (exclusive).
     static std::vector<uint32_t> Row(int screen, int y, int x0, int x1) {
         std::vector<uint32_t> out;
@@ -154,6 +174,80 @@ TEST_F(RenderDrawTest, TurnedDrawsOfTransparentPixels) {
             }
         }
     }
+}
+
+TEST_F(RenderDrawTest, TurnedBilinearVectorLoopsGiveThePixelsOfThePlainOnes) {
+    // Turned bilinear draws run vector loops of the widest kind the processor has (each
+    // pixel's taps from a padded copy, blended as sampled); the plain loops sample and blend
+    // the same taps with the same arithmetic. Every blend the vector loops take, at full and
+    // part weight, a picture with alpha and an opaque one, rows of every length (some cut by
+    // the screen's edges) over a screen of uneven colours and alphas. Loops the processor
+    // lacks fall back to the next narrower, so this holds on every machine.
+    constexpr int kSize = 40;
+    std::vector<uint32_t> sprite(kSize * kSize), opaque(kSize * kSize);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const size_t i = static_cast<size_t>(y) * kSize + x;
+            const uint32_t colour = static_cast<uint32_t>(i * 2654435761u) >> 8;
+            const int d = std::abs(x - kSize / 2) + std::abs(y - kSize / 2);
+            const uint32_t alpha = d < 12 ? 0xFFu : d < 20 ? static_cast<uint32_t>(255 - 12 * (d - 12)) : 0u;
+            sprite[i] = (alpha << 24) | colour;
+            opaque[i] = 0xFF000000u | colour;
+        }
+    }
+    const int graphs[] = {Graph(kSize, kSize, sprite), Graph(kSize, kSize, opaque)};
+    // Screens without alpha hold opaque pixels; the vector loops agree on other alphas too.
+    std::vector<uint32_t> uneven(96 * 80), under(96 * 80);
+    for (size_t i = 0; i < under.size(); ++i) {
+        uneven[i] = static_cast<uint32_t>(i * 2246822519u + 7);
+        under[i] = uneven[i] | 0xFF000000u;
+    }
+    struct Place {
+        float x, y;
+        double scaleX, scaleY, angle;
+    };
+    const Place places[] = {{48.0f, 40.0f, 1.0, 1.0, 0.3},   {47.3f, 41.6f, 1.7, 1.2, 2.2},
+                            {10.0f, 12.0f, 1.5, 1.5, -0.9},  {90.0f, 70.0f, 2.0, 1.1, 4.0},
+                            {48.0f, 40.0f, 0.6, 0.8, 1.1},   {30.5f, 60.25f, 1.3, -1.4, 0.05}};
+    const auto draw = [&](kit::render::VectorCode code, const std::vector<uint32_t>& onto,
+                          int graph, int mode, int param, const Place& at) {
+        kit::render::LimitVectorCode(code);
+        const int screen = Screen(96, 80);
+        Pixels(screen) = onto;
+        kit::render::FindGraph(screen)->store->Touch();
+        kit::SetDrawBlendMode(mode, param);
+        kit::DrawRotaGraph3F(at.x, at.y, 20.0f, 20.0f, at.scaleX, at.scaleY, at.angle, graph, 1);
+        std::vector<uint32_t> pixels = Pixels(screen);
+        kit::DeleteGraph(screen);
+        return pixels;
+    };
+    kit::SetDrawMode(kit::kDrawModeBilinear);
+    for (const int graph : graphs) {
+        for (const int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
+                               kit::kBlendModeSub}) {
+            for (const int param : {255, 140}) {
+                for (const Place& at : places) {
+                    SCOPED_TRACE(testing::Message() << "graph " << graph << " mode " << mode
+                                                    << " param " << param << " at " << at.x
+                                                    << ", " << at.y << " angle " << at.angle);
+                    using kit::render::VectorCode;
+                    const auto plain = draw(VectorCode::kPlain, under, graph, mode, param, at);
+                    const auto avx2 = draw(VectorCode::kAvx2, under, graph, mode, param, at);
+                    ASSERT_NE(plain, under);
+                    ASSERT_EQ(FirstDifference(draw(VectorCode::kAvx512, under, graph, mode, param, at), avx2), "");
+                    ASSERT_EQ(FirstDifference(draw(VectorCode::kAvx512, uneven, graph, mode, param, at),
+                                              draw(VectorCode::kAvx2, uneven, graph, mode, param, at)),
+                              "");
+                    for (size_t i = 0; i < plain.size(); ++i) {
+                        ASSERT_TRUE(Near(avx2[i], plain[i], 2))
+                            << std::hex << avx2[i] << " against " << plain[i] << std::dec
+                            << " at " << i % 96 << ", " << i / 96;
+                    }
+                }
+            }
+        }
+    }
+    kit::render::LimitVectorCode(kit::render::VectorCode::kAvx512);
 }
 
 TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
