@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/construction_order.h"
 #include "common/globals.h"
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
@@ -11,7 +12,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "platform/render/window.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 
@@ -115,6 +116,8 @@ void UpdateFourWay(InputState& in, const uint8_t held[4], const uint8_t newly[4]
 }
 
 }  // namespace
+
+[[gnu::init_priority(kConstructInput)]] InputState CurrentInput;
 
 InputState::InputState() { Reset(); }
 
