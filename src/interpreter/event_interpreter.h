@@ -4,10 +4,11 @@
 // chain of child interpreters that calls make. Every event command handler is a member of this
 // class and works on the interpreter that runs it.
 //
-// Lists are named, never pointed into: a `CommandListRef` is a shared immutable list (a map
-// page's commands, the copy taken for a reserved or auto-run common event), a common event by
-// its index in `CommonEvents`, or nothing. The runner fetches the list when it enters the
-// dispatch, so a page switch, a load or a growing `CommonEvents` never leaves a dangling list.
+// Lists are named, never pointed into: a `CommandListRef` (gamedata/command_list_ref.h) is a
+// shared immutable list (a map page's commands, the copy taken for a reserved or auto-run common
+// event), a common event by its index in `CommonEvents`, or nothing. The runner fetches the list
+// when it enters the dispatch, so a page switch, a load or a growing `CommonEvents` never leaves
+// a dangling list.
 //
 // Interpreters are held in `InterpreterBox`es (an owning pointer that copies deeply,
 // map/map_interpreters.h) wherever an owner keeps one by value: children, parallel common slots,
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "common/frame_call_log.h"
+#include "gamedata/command_list_ref.h"
 #include "gamedata/common_event.h"
 #include "gamedata/event_command.h"
 #include "map/map_interpreters.h"
@@ -37,42 +39,6 @@
 
 class Game_Character;
 class EventInterpreter;
-
-// The command list an interpreter runs.
-class CommandListRef {
-public:
-    CommandListRef() = default;  // nothing
-    static CommandListRef Shared(std::shared_ptr<const std::vector<EventCommand>> list) {
-        CommandListRef ref;
-        ref.list_ = std::move(list);
-        return ref;
-    }
-    static CommandListRef Common(int32_t index) {
-        CommandListRef ref;
-        ref.commonIndex_ = index < 0 ? -1 : index;
-        return ref;
-    }
-    // A shared copy of a list (a reserved or auto-run common event, a called page).
-    static CommandListRef Copy(const std::vector<EventCommand>& commands) {
-        return Shared(std::make_shared<const std::vector<EventCommand>>(commands));
-    }
-
-    // The list now: null for nothing and for a common index that `CommonEvents` no longer has.
-    const std::vector<EventCommand>* Fetch() const {
-        if (list_) return list_.get();
-        if (commonIndex_ >= 0 && static_cast<size_t>(commonIndex_) < CommonEvents.size()) {
-            return &CommonEvents[static_cast<size_t>(commonIndex_)].commands;
-        }
-        return nullptr;
-    }
-    bool IsNone() const { return !list_ && commonIndex_ < 0; }
-    // The common event named by index, -1 for a shared list or nothing.
-    int32_t CommonIndex() const { return commonIndex_; }
-
-private:
-    std::shared_ptr<const std::vector<EventCommand>> list_;
-    int32_t commonIndex_ = -1;
-};
 
 // Limits of event arithmetic: sums, differences and products are formed in 64 bits and pass
 // ClampToTwoBillion; flag 0x1 of the variable operation applies ClampToSixDigits.

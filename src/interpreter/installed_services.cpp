@@ -20,12 +20,11 @@ void RunPage(EventInterpreter& interpreter, const std::shared_ptr<const std::vec
     interpreter.Update();
 }
 
-bool MainIdle() { return MainInterpreter.IsIdle(); }
 void ResetMain() { MainInterpreter.Reset(true); }
 
 }  // namespace
 
 void InstallInterpreterServices() {
     InstallInterpreterOperations({&MakeInterpreter, &CopyInterpreter, &DestroyInterpreter, &MakeParallel, &RunPage,
-                                  &RefreshParallelCommonSlot, &MainIdle, &OptimizeCommonEvents, &ResetMain});
+                                  &RefreshParallelCommonSlot, &MainInterpreter.commands, &OptimizeCommonEvents, &ResetMain});
 }

@@ -35,7 +35,7 @@ constexpr int32_t kTriggerEventTouch = 4;
 
 int32_t WholeTileStepUnit() { return CurrentGameInfo.SettingByte(kWholeTileStepByte) == 1 ? 2 : 1; }
 
-bool NoEventRuns() { return InterpreterOps.mainIdle(); }
+bool NoEventRuns() { return MainInterpreterIdle(); }
 
 int32_t StepSignX(int32_t d) { return (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || d == 4 || d == 7) ? -1 : 0; }
 int32_t StepSignY(int32_t d) { return (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0; }

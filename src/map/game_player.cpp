@@ -32,7 +32,7 @@ int32_t StepX(int32_t d) { return (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || 
 int32_t StepY(int32_t d) { return (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0; }
 
 
-bool EventRuns() { return !InterpreterOps.mainIdle(); }
+bool EventRuns() { return !MainInterpreterIdle(); }
 
 int64_t ScreenWidthPixels() { return ScreenWidth / std::max(1, ScreenScale); }
 int64_t ScreenHeightPixels() { return ScreenHeight / std::max(1, ScreenScale); }

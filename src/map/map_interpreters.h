@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "gamedata/command_list_ref.h"
 #include "gamedata/event_command.h"
 
 class EventInterpreter;
@@ -30,8 +31,9 @@ struct InterpreterOperations {
                     int32_t eventId) = nullptr;
     // ParallelCommonSlot::Refresh.
     void (*refreshCommonSlot)(ParallelCommonSlot& slot) = nullptr;
-    // The main interpreter runs no list.
-    bool (*mainIdle)() = nullptr;
+    // The list of the main interpreter (nothing while it is idle), read every frame by every
+    // event: a plain read, not a call.
+    const CommandListRef* mainCommands = nullptr;
     // The test-play reload: the speed-up pass over the reloaded common events, and the main
     // interpreter started afresh (with copies of the auto-run common events).
     void (*prepareCommonEvents)() = nullptr;
@@ -41,6 +43,9 @@ struct InterpreterOperations {
 // The installed operations (map/map_interpreters.cpp).
 extern InterpreterOperations InterpreterOps;
 inline void InstallInterpreterOperations(const InterpreterOperations& operations) { InterpreterOps = operations; }
+
+// The main interpreter runs no list.
+inline bool MainInterpreterIdle() { return InterpreterOps.mainCommands->IsNone(); }
 
 // An owning pointer to an interpreter that copies the interpreter deeply.
 class InterpreterBox {
