@@ -7,6 +7,10 @@
 // events: the steps and each event's motion only. "ms_per_frame" beside "goal_ms" (0.25) and
 // "floor_ms"; "x_goal" and "x_floor" are the ratios.
 //
+// BM_MapUpdate500ParallelEvents: one frame of Game_Map::Update with every event's page parallel,
+// its own interpreter waiting on a long timed wait. Its floor, measured in the same run, is the
+// 500 interpreters' own updates alone.
+//
 // BM_MapLoad500Events: Game_Map::Load of that map from its file (the events built with their
 // pages). Its floor is MapData::Load of the same file alone, measured in the same run; "goal_ms"
 // is 5.
