@@ -7,6 +7,10 @@
 // events: the steps and each event's motion only. "ms_per_frame" beside "goal_ms" (0.25) and
 // "floor_ms"; "x_goal" and "x_floor" are the ratios.
 //
+// BM_MapUpdate500ParallelEvents: one frame of Game_Map::Update with every event's page parallel,
+// its own interpreter waiting on a long timed wait. Its floor, measured in the same run, is the
+// 500 interpreters' own updates alone.
+//
 // BM_MapLoad500Events: Game_Map::Load of that map from its file (the events built with their
 // pages). Its floor is MapData::Load of the same file alone, measured in the same run; "goal_ms"
 // is 5.
@@ -23,11 +27,13 @@
 #include "common/globals.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
+#include "interpreter/event_interpreter.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/files/game_folder.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
+#include "support/event_writer.h"
 #include "support/map_writer.h"
 
 namespace {
@@ -150,6 +156,49 @@ void BM_MapUpdate500Events(benchmark::State& state) {
     SystemDatabase = Database{};
 }
 BENCHMARK(BM_MapUpdate500Events)->Unit(benchmark::kMicrosecond);
+
+void BM_MapUpdate500ParallelEvents(benchmark::State& state) {
+    SetUpGame();
+    MapFolder();
+    CurrentMap.Load(0);
+    if (CurrentMap.Events.size() != static_cast<size_t>(kEvents)) state.SkipWithError("the map did not load");
+    // Every event's page turned parallel, waiting on a long timed wait.
+    std::vector<Game_Event> events;
+    for (const Game_Event& standing : CurrentMap.Events) {
+        MapEvent record = *standing.mapEvent;
+        record.pages[0].conditionFlags = 2;
+        record.pages[0].commands = {ruvo_test::MakeCommand(180, {2000000000}), ruvo_test::MakeCommand(kEndMarker)};
+        events.emplace_back(0, std::make_shared<const MapEvent>(std::move(record)));
+    }
+    CurrentMap.Events = std::move(events);
+    CurrentRun.RunMode = 1;
+    CurrentMap.Update();  // the interpreters start their lists
+    Clock::duration updateTime{}, floorTime{};
+    for (auto _ : state) {
+        // The floor: the events' interpreters run directly, without the map's frame.
+        Clock::time_point start = Clock::now();
+        CurrentRun.CommandsThisFrame = 0;
+        for (Game_Event& e : CurrentMap.Events) {
+            if (!e.interpreters.empty()) e.interpreters.front()->Update();
+        }
+        benchmark::ClobberMemory();
+        floorTime += Clock::now() - start;
+
+        start = Clock::now();
+        CurrentRun.CommandsThisFrame = 0;
+        CurrentMap.Update();
+        benchmark::ClobberMemory();
+        updateTime += Clock::now() - start;
+    }
+    const double ms = PerIteration(updateTime, state.iterations());
+    const double floor = PerIteration(floorTime, state.iterations());
+    state.counters["ms_per_frame"] = ms;
+    state.counters["floor_ms"] = floor;
+    state.counters["x_floor"] = floor > 0 ? ms / floor : 0;
+    CurrentMap = Game_Map{};
+    SystemDatabase = Database{};
+}
+BENCHMARK(BM_MapUpdate500ParallelEvents)->Unit(benchmark::kMicrosecond);
 
 void BM_MapLoad500Events(benchmark::State& state) {
     SetUpGame();

@@ -12,31 +12,29 @@
 #include "display/image_cache.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
-#include "interpreter/event_interpreter.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "state/input_state.h"
+#include "state/interpreter_handle.h"
 #include "sound/sound_manager.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 
-WindowOwner OwnerOf(EventInterpreter& interpreter) {
-    return WindowOwner{&interpreter, interpreter.handle.slot, interpreter.handle.generation};
-}
+MessageWindow* ActiveMessageWindow = nullptr;
+ChoiceWindow* ActiveChoiceWindow = nullptr;
 
-EventInterpreter* LiveOwner(const WindowOwner& owner) {
-    if (owner.interpreter == nullptr) return nullptr;
-    return IsLive(InterpreterHandle{owner.slot, owner.generation}) ? owner.interpreter : nullptr;
-}
-
-namespace {
-
-// An aborted event that waits for a window closes both windows.
 void CloseActiveWindows() {
     if (ActiveMessageWindow != nullptr) ActiveMessageWindow->Close();
     if (ActiveChoiceWindow != nullptr) ActiveChoiceWindow->Close();
 }
-[[maybe_unused]] const bool kAbortHookSet = (CloseWindowsOnAbort = &CloseActiveWindows, true);
+
+namespace {
+
+// The owner's cells when it still exists, else null.
+const WindowOwner* LiveOwner(const WindowOwner& owner) {
+    if (owner.waitFlag == nullptr) return nullptr;
+    return IsLive(InterpreterHandle{owner.slot, owner.generation}) ? &owner : nullptr;
+}
 
 // The window images of system database type 10: row `data`'s file (item 0) and count (item 1).
 std::string WindowImageFile(int32_t data) {
@@ -170,7 +168,7 @@ void MessageWindow::Close() {
     SourceText.clear();
     Open = 0;
     if (run.PendingMessageOwnerKind == 1) {
-        if (EventInterpreter* owner = LiveOwner(run.PendingMessageOwner)) owner->waitMessage = 0;
+        if (const WindowOwner* owner = LiveOwner(run.PendingMessageOwner)) *owner->waitFlag = 0;
     }
     run.MessageCloseRequest = 0;
     run.PendingMessageText.clear();
@@ -468,10 +466,10 @@ void ChoiceWindow::Close() {
     Shown = 0;
     const int32_t slot = run.PendingChoiceSlot;
     if (slot != -1) {
-        if (EventInterpreter* owner = LiveOwner(run.PendingChoiceOwner)) {
+        if (const WindowOwner* owner = LiveOwner(run.PendingChoiceOwner)) {
             // The slot is the choice command's indent as the data gives it.
-            if (slot >= 0 && slot < EventInterpreter::kBranchStates) owner->SetBranchState(slot, Cursor + 2);
-            owner->waitMessage = 0;
+            if (slot >= 0 && slot < owner->branchStateCount) owner->branchStates[slot] = Cursor + 2;
+            *owner->waitFlag = 0;
         }
     }
     run.PendingChoiceText.clear();

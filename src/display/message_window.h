@@ -8,23 +8,16 @@
 // text in `PendingMessageText` / `PendingChoiceText` (already expanded into markers), the
 // waiting interpreter in `PendingMessageOwner` / `PendingChoiceOwner`, and the choice's count,
 // cancel index, option bits and branch-state slot. A window opens on the next update, and its
-// close releases the owner: `waitMessage` cleared and, for choices, the result + 2 written into
-// the owner's branch state of the choice's indent. An owner destroyed meanwhile (a map change,
-// a parallel event switched off, a load) is not written: its handle no longer answers.
+// close reports to the owner in the cells the hand-over record names (state/run_state.h): the
+// wait flag cleared and, for choices, the result + 2 in the branch state of the choice's indent;
+// the interpreter reads them when it runs next. An owner destroyed meanwhile (a map change, a
+// parallel event switched off, a load) is not written: its handle no longer answers.
 //
 // Main thread only.
 #include <cstdint>
 #include <vector>
 
 #include "display/text_object.h"
-
-class EventInterpreter;
-struct WindowOwner;
-
-// The hand-over record of an interpreter that waits for a window.
-WindowOwner OwnerOf(EventInterpreter& interpreter);
-// The interpreter a hand-over record names, or null when it has gone since.
-EventInterpreter* LiveOwner(const WindowOwner& owner);
 
 class MessageWindow : public TextObject {
 public:
@@ -109,3 +102,6 @@ private:
 // The scene's windows, for the code that reaches them without the scene.
 extern MessageWindow* ActiveMessageWindow;
 extern ChoiceWindow* ActiveChoiceWindow;
+
+// Closes both active windows: an aborted event that waits for a window.
+void CloseActiveWindows();

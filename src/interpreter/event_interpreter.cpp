@@ -294,8 +294,9 @@ bool CommonEventConditionHolds(const CommonEvent& event, int32_t commonIndex) {
     }
 }
 
-void ParallelCommonSlot::Refresh() {
+void RefreshParallelCommonSlot(ParallelCommonSlot& slot) {
     bool on = false;
+    const int32_t commonIndex = slot.commonIndex;
     if (commonIndex >= 0 && static_cast<size_t>(commonIndex) < CommonEvents.size()) {
         const CommonEvent& event = CommonEvents[static_cast<size_t>(commonIndex)];
         const int kind = event.trigger & 0x0F;
@@ -303,16 +304,15 @@ void ParallelCommonSlot::Refresh() {
         if (kind == 2) on = CommonEventConditionHolds(event, commonIndex);
     }
     if (!on) {
-        interpreters.clear();
+        slot.interpreters.clear();
         return;
     }
-    if (interpreters.empty()) {
-        interpreters.emplace_back();
-        EventInterpreter& interpreter = *interpreters.back();
+    if (slot.interpreters.empty()) {
+        slot.interpreters.emplace_back();
+        EventInterpreter& interpreter = *slot.interpreters.back();
         interpreter.Reset(false);
         interpreter.isParallel = 1;
     }
 }
 
-[[gnu::init_priority(kConstructInterpreterRegistry)]] interpreter_registry::Lists interpreter_registry::lists;
 [[gnu::init_priority(kConstructMainInterpreter)]] EventInterpreter MainInterpreter;

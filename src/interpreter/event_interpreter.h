@@ -4,13 +4,15 @@
 // chain of child interpreters that calls make. Every event command handler is a member of this
 // class and works on the interpreter that runs it.
 //
-// Lists are named, never pointed into: a `CommandListRef` is a shared immutable list (a map
-// page's commands, the copy taken for a reserved or auto-run common event), a common event by
-// its index in `CommonEvents`, or nothing. The runner fetches the list when it enters the
-// dispatch, so a page switch, a load or a growing `CommonEvents` never leaves a dangling list.
+// Lists are named, never pointed into: a `CommandListRef` (gamedata/command_list_ref.h) is a
+// shared immutable list (a map page's commands, the copy taken for a reserved or auto-run common
+// event), a common event by its index in `CommonEvents`, or nothing. The runner fetches the list
+// when it enters the dispatch, so a page switch, a load or a growing `CommonEvents` never leaves
+// a dangling list.
 //
-// Interpreters are held in `InterpreterBox`es (an owning pointer that copies deeply) wherever an
-// owner keeps one by value: children, parallel common slots, map events. A copy (a save
+// Interpreters are held in `InterpreterBox`es (an owning pointer that copies deeply,
+// map/map_interpreters.h) wherever an owner keeps one by value: children, parallel common slots,
+// map events. A copy (a save
 // snapshot's) relinks its children's `parent` to itself, shares the lists and never owns the
 // string-input box.
 //
@@ -28,109 +30,15 @@
 #include <vector>
 
 #include "common/frame_call_log.h"
+#include "gamedata/command_list_ref.h"
 #include "gamedata/common_event.h"
 #include "gamedata/event_command.h"
+#include "map/map_interpreters.h"
+#include "state/interpreter_handle.h"
 #include "state/run_state.h"
 
 class Game_Character;
 class EventInterpreter;
-
-// Names an interpreter from outside its owning chain: a slot and a generation, checked on use.
-// A destroyed interpreter's handles answer that it is gone; a copy has a handle of its own.
-struct InterpreterHandle {
-    int32_t slot = -1;
-    uint32_t generation = 0;
-};
-
-namespace interpreter_registry {
-// The generation of every slot and the slots free for reuse. Interpreters are global objects too
-// (the main interpreter, the map's events), so the lists are built before all of them and go
-// after all of them (common/construction_order.h), whatever the order of the units.
-struct Lists {
-    Lists() noexcept {}  // not constant-initialised: built, and so destroyed, in its place
-    std::vector<uint32_t> generations;
-    std::vector<int32_t> freeSlots;
-};
-extern Lists lists;
-
-inline InterpreterHandle Register() {
-    InterpreterHandle handle;
-    if (!lists.freeSlots.empty()) {
-        handle.slot = lists.freeSlots.back();
-        lists.freeSlots.pop_back();
-    } else {
-        handle.slot = static_cast<int32_t>(lists.generations.size());
-        lists.generations.push_back(0);
-    }
-    handle.generation = lists.generations[static_cast<size_t>(handle.slot)];
-    return handle;
-}
-inline void Release(InterpreterHandle handle) {
-    if (handle.slot < 0 || static_cast<size_t>(handle.slot) >= lists.generations.size()) return;
-    ++lists.generations[static_cast<size_t>(handle.slot)];
-    lists.freeSlots.push_back(handle.slot);
-}
-}  // namespace interpreter_registry
-
-// Whether the interpreter a handle names still exists.
-inline bool IsLive(InterpreterHandle handle) {
-    return handle.slot >= 0 && static_cast<size_t>(handle.slot) < interpreter_registry::lists.generations.size() &&
-           interpreter_registry::lists.generations[static_cast<size_t>(handle.slot)] == handle.generation;
-}
-
-// The command list an interpreter runs.
-class CommandListRef {
-public:
-    CommandListRef() = default;  // nothing
-    static CommandListRef Shared(std::shared_ptr<const std::vector<EventCommand>> list) {
-        CommandListRef ref;
-        ref.list_ = std::move(list);
-        return ref;
-    }
-    static CommandListRef Common(int32_t index) {
-        CommandListRef ref;
-        ref.commonIndex_ = index < 0 ? -1 : index;
-        return ref;
-    }
-    // A shared copy of a list (a reserved or auto-run common event, a called page).
-    static CommandListRef Copy(const std::vector<EventCommand>& commands) {
-        return Shared(std::make_shared<const std::vector<EventCommand>>(commands));
-    }
-
-    // The list now: null for nothing and for a common index that `CommonEvents` no longer has.
-    const std::vector<EventCommand>* Fetch() const {
-        if (list_) return list_.get();
-        if (commonIndex_ >= 0 && static_cast<size_t>(commonIndex_) < CommonEvents.size()) {
-            return &CommonEvents[static_cast<size_t>(commonIndex_)].commands;
-        }
-        return nullptr;
-    }
-    bool IsNone() const { return !list_ && commonIndex_ < 0; }
-    // The common event named by index, -1 for a shared list or nothing.
-    int32_t CommonIndex() const { return commonIndex_; }
-
-private:
-    std::shared_ptr<const std::vector<EventCommand>> list_;
-    int32_t commonIndex_ = -1;
-};
-
-// An owning pointer to an interpreter that copies the interpreter deeply.
-class InterpreterBox {
-public:
-    InterpreterBox();  // a fresh interpreter
-    InterpreterBox(const InterpreterBox& other);
-    InterpreterBox& operator=(const InterpreterBox& other);
-    InterpreterBox(InterpreterBox&&) noexcept = default;
-    InterpreterBox& operator=(InterpreterBox&&) noexcept = default;
-    ~InterpreterBox();
-
-    EventInterpreter& operator*() const { return *box_; }
-    EventInterpreter* operator->() const { return box_.get(); }
-    EventInterpreter* get() const { return box_.get(); }
-
-private:
-    std::unique_ptr<EventInterpreter> box_;
-};
 
 // Limits of event arithmetic: sums, differences and products are formed in 64 bits and pass
 // ClampToTwoBillion; flag 0x1 of the variable operation applies ClampToSixDigits.
@@ -357,25 +265,9 @@ public:
     InterpreterHandle handle = interpreter_registry::Register();
 };
 
-inline InterpreterBox::InterpreterBox() : box_(std::make_unique<EventInterpreter>()) {}
-inline InterpreterBox::InterpreterBox(const InterpreterBox& other)
-    : box_(other.box_ ? std::make_unique<EventInterpreter>(*other.box_) : nullptr) {}
-inline InterpreterBox& InterpreterBox::operator=(const InterpreterBox& other) {
-    if (this != &other) box_ = other.box_ ? std::make_unique<EventInterpreter>(*other.box_) : nullptr;
-    return *this;
-}
-inline InterpreterBox::~InterpreterBox() = default;
-
-// One parallel common event of the current map: the common event's index and its interpreter
-// (0 or 1).
-struct ParallelCommonSlot {
-    int32_t commonIndex = 0;
-    std::vector<InterpreterBox> interpreters;
-
-    // Gives the slot an interpreter while its common event's start condition holds (start kind
-    // 3 always, kind 2 by its condition), else drops it at once.
-    void Refresh();
-};
+// Gives a parallel common-event slot an interpreter while its common event's start condition
+// holds, else drops it at once (ParallelCommonSlot::Refresh).
+void RefreshParallelCommonSlot(ParallelCommonSlot& slot);
 
 // Whether common event `event`'s start condition holds (condition variable with 1600000 + n
 // taken as the event's own self variable, operators 0-6; 7-15 never).
@@ -386,17 +278,13 @@ bool CommonEventConditionHolds(const CommonEvent& event, int32_t commonIndex);
 // and variables, and the shell ends what it opened before the kit shuts down.
 extern EventInterpreter MainInterpreter;
 
-// Set by the load command after a successful load; while set the frame ends after the
-// interpreters.
-inline uint8_t StopEventsThisFrame = 0;
-
 // The speed-up pass over the loaded common events: rewrites their lists in place for speed
 // (optimize_common_events.cpp).
 void OptimizeCommonEvents();
 
-// Closes the message and choice windows when an abort ends a list that waits for them; the map
-// scene registers it.
-inline void (*CloseWindowsOnAbort)() = nullptr;
+// Closes the message and choice windows when an abort ends a list that waits for them: the
+// active windows' close (CloseActiveWindows) unless a test puts something else in its place.
+extern void (*CloseWindowsOnAbort)();
 
 // Finds the drawing record of a character (null when it has none); the map scene sets it.
 class CharacterSprite;

@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "common/report_error.h"
 #include "gamedata/database.h"
+#include "display/message_window.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_event.h"
@@ -18,6 +19,8 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "state/variable_access.h"
+
+void (*CloseWindowsOnAbort)() = &CloseActiveWindows;
 
 namespace {
 

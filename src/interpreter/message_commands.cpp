@@ -49,6 +49,17 @@ void AppendDebugLog(const std::string& utf8) {
     DebugLogText += u"\r\n";
 }
 
+// The hand-over record of an interpreter that waits for a window: the cells the window reports
+// its close in.
+WindowOwner OwnerOf(EventInterpreter& interpreter) {
+    return WindowOwner{&interpreter,
+                       interpreter.handle.slot,
+                       interpreter.handle.generation,
+                       &interpreter.waitMessage,
+                       interpreter.branchState.data(),
+                       static_cast<int32_t>(interpreter.branchState.size())};
+}
+
 void SetMessageText(EventInterpreter& interpreter, std::string text) {
     interpreter.waitMessage = 1;
     CurrentRun.PendingMessageOwner = OwnerOf(interpreter);

@@ -35,7 +35,7 @@ constexpr int32_t kTriggerEventTouch = 4;
 
 int32_t WholeTileStepUnit() { return CurrentGameInfo.SettingByte(kWholeTileStepByte) == 1 ? 2 : 1; }
 
-bool NoEventRuns() { return MainInterpreter.IsIdle(); }
+bool NoEventRuns() { return MainInterpreterIdle(); }
 
 int32_t StepSignX(int32_t d) { return (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || d == 4 || d == 7) ? -1 : 0; }
 int32_t StepSignY(int32_t d) { return (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0; }
@@ -149,8 +149,7 @@ void Game_Event::Refresh(int keepPage) {
     interpreters.clear();
     if (trigger == kTriggerParallel) {
         interpreters.emplace_back();
-        interpreters.back()->Reset(false);
-        interpreters.back()->isParallel = 1;
+        InterpreterOps.makeParallel(*interpreters.back());
     }
     if (trigger == kTriggerEventTouch && NoEventRuns() && HeroTouches(x, y, raisedHalf != 0) && jumpLeft < 1 &&
         IsEnterable()) {
@@ -348,8 +347,7 @@ void Game_Event::UpdateFrame() {
     if (!interpreters.empty() && interpreters.front().get() != nullptr && eraseLength == -1) {
         InterpreterBox running = std::move(interpreters.front());
         const uint64_t generation = CurrentMap.EventsGeneration;
-        if (running->IsIdle()) running->Start(CommandListRef::Shared(pageCommands), id, -1);
-        running->Update();
+        InterpreterOps.runPage(*running, pageCommands, id);
         // The map's events were replaced: this event no longer exists.
         if (CurrentMap.EventsGeneration != generation) return;
         if (!interpreters.empty() && interpreters.front().get() == nullptr) interpreters.front() = std::move(running);

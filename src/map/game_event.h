@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gamedata/event_page.h"
-#include "interpreter/event_interpreter.h"
 #include "map/game_character.h"
+#include "map/map_interpreters.h"
 
 class Game_Event final : public Game_Character {
 public:

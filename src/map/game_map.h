@@ -16,9 +16,9 @@
 #include "common/frame_call_log.h"
 #include "gamedata/map_data.h"
 #include "gamedata/tile_set.h"
-#include "interpreter/event_interpreter.h"
 #include "map/game_character.h"
 #include "map/game_event.h"
+#include "map/map_interpreters.h"
 #include "state/run_state.h"
 #include "state/save_section_seam.h"
 

@@ -9,9 +9,9 @@
 #include "common/saturate.h"
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
-#include "interpreter/event_interpreter.h"
 #include "map/game_event.h"
 #include "map/game_map.h"
+#include "map/map_interpreters.h"
 #include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
@@ -32,7 +32,7 @@ int32_t StepX(int32_t d) { return (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || 
 int32_t StepY(int32_t d) { return (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0; }
 
 
-bool EventRuns() { return !MainInterpreter.IsIdle(); }
+bool EventRuns() { return !MainInterpreterIdle(); }
 
 int64_t ScreenWidthPixels() { return ScreenWidth / std::max(1, ScreenScale); }
 int64_t ScreenHeightPixels() { return ScreenHeight / std::max(1, ScreenScale); }

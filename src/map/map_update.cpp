@@ -284,12 +284,12 @@ void ReloadGameDataForTestPlay() {
     // The variable database keeps its run-time contents.
     LoadDatabases(true);
     BuildDatabaseNameIndex();
-    OptimizeCommonEvents();
+    InterpreterOps.prepareCommonEvents();
     CurrentMap.TileSets.Load(BasicDataFolderName + "TileSetData.dat");
     SoundManager.Reset();
 
     CurrentMap.ParallelCommonSlots.clear();
-    MainInterpreter.Reset(true);
+    InterpreterOps.resetMain();
     for (Database* db : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
         db->SystemDb = &SystemDatabase;
         db->UserDb = &UserDatabase;

@@ -12,7 +12,7 @@
 #include "platform/input/mouse.h"
 #include "shell/frame_stats.h"
 #include "state/input_state.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "shell/test_play_tools.h"
 #include "sound/midi_player.h"

@@ -3,6 +3,7 @@
 #include "common/report_error.h"
 #include "common/variable_lookup.h"
 #include "map/installed_services.h"
+#include "interpreter/installed_services.h"
 #include "interpreter/script_files.h"
 #include "state/download_job.h"
 #include "state/save_game.h"
@@ -11,6 +12,7 @@
 
 void InstallServices() {
     InstallMapServices();
+    InstallInterpreterServices();
     InstallVariableReader(&GetVariable);
     InstallSystemValueAccess({&ReadSystemValue, &WriteSystemValue, &ReadSystemString, &WriteSystemString});
     SetEventLocationSource(&RunningEventLocation);

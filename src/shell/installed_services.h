@@ -38,5 +38,6 @@ bool DownloadJobRunning(uint32_t jobId);
 enum class RestartKind;
 void RestartThePlayer(RestartKind kind, const std::string& commandLine);
 
-// Installs every interface above and the map's (map/installed_services.h).
+// Installs every interface above, the map's (map/installed_services.h) and the interpreter's
+// (interpreter/installed_services.h).
 void InstallServices();

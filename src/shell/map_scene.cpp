@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "display/mask_state.h"
 #include "display/picture_list.h"
+#include "interpreter/event_interpreter.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/render/draw.h"
@@ -13,9 +14,6 @@
 #include "state/run_state.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
-
-MessageWindow* ActiveMessageWindow = nullptr;
-ChoiceWindow* ActiveChoiceWindow = nullptr;
 
 namespace {
 

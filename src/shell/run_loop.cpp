@@ -31,7 +31,7 @@
 #include "shell/game_ini.h"
 #include "state/input_state.h"
 #include "shell/loading_screen.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "shell/save_cache.h"
 #include "shell/start_up.h"
 #include "shell/test_play_tools.h"

@@ -15,7 +15,7 @@
 #include "gamedata/database.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/system_state.h"
 #include "state/variable_store.h"
 

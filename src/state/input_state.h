@@ -14,8 +14,8 @@
 // flags of the last two calls and the direction repeat counter are process-wide, beside the
 // record: `Reset` does not clear them.
 //
-// Declared here so that every layer can read it; the shell, which polls the kit and owns the
-// replay record, defines it (shell/input_state.cpp). Main thread only.
+// Every layer above reads it; the one instance `CurrentInput` is defined beside the update, which
+// polls the kit (state/input_state.cpp). Main thread only.
 #include <array>
 #include <cstdint>
 

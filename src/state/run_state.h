@@ -19,13 +19,20 @@ class EventInterpreter;
 class MapBackground;
 class MapFog;
 
-// An interpreter that waits for the message or choice window: its address and the slot and
-// generation of its handle (interpreter/event_interpreter.h). The address is used only while
-// the handle is live, so an owner destroyed while it waits is never written.
+// An interpreter that waits for the message or choice window, as the command that opened the
+// window hands it over: its address (which interpreter waits), the slot and generation of its
+// handle (state/interpreter_handle.h), and the owner's cells in which the window reports its
+// close: the wait flag, which it clears, and the branch-state table of `branchStateCount`
+// entries, into which a choice writes its result + 2 at the choice's indent. The interpreter
+// reads both when it runs next. The cells are written only while the handle is live, so an owner
+// destroyed while it waits is never written.
 struct WindowOwner {
     EventInterpreter* interpreter = nullptr;
     int32_t slot = -1;
     uint32_t generation = 0;
+    uint8_t* waitFlag = nullptr;
+    int32_t* branchStates = nullptr;
+    int32_t branchStateCount = 0;
 };
 
 struct RunState {

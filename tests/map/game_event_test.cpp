@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "interpreter/event_interpreter.h"
 #include "map/game_event.h"
 #include "map/map_fixture.h"
 #include "state/variable_store.h"

@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "interpreter/event_interpreter.h"
 #include "map/map_fixture.h"
 #include "support/error_recorder.h"
 #include "support/fake_message_box.h"

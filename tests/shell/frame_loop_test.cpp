@@ -29,7 +29,7 @@
 #include "platform/input/input_source.h"
 #include "shell/frame_stats.h"
 #include "state/input_state.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "state/variable_store.h"

@@ -13,7 +13,7 @@
 #include "display/picture_list.h"
 #include "gamedata/save_buffer.h"
 #include "platform/files/game_folder.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "shell/save_cache.h"
 #include "shell/save_file.h"
 #include "state/save_game.h"

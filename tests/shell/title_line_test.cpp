@@ -19,7 +19,7 @@
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
 #include "state/input_state.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_clock.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/construction_order.h"
 #include "common/globals.h"
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
@@ -11,7 +12,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "platform/render/window.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 
@@ -43,6 +44,91 @@ struct PreviousCall {
 PreviousCall previous;
 
 uint8_t Newly(uint8_t now, uint8_t before) { return now != 0 && before == 0 ? 1 : 0; }
+
+// A key's edge: its held flag in the record, its newly-pressed flag, and the previous call's
+// value that the press is taken against.
+struct Edge {
+    uint8_t InputState::*held;
+    uint8_t InputState::*pressed;
+    uint8_t PreviousCall::*before;
+};
+
+constexpr Edge kModifierEdges[] = {
+    {&InputState::Ctrl, &InputState::CtrlPressed, &PreviousCall::ctrl},
+    {&InputState::Shift, &InputState::ShiftPressed, &PreviousCall::shift},
+    {&InputState::PrintKey, &InputState::PrintKeyPressed, &PreviousCall::printKey},
+    {&InputState::Enter, &InputState::EnterPressed, &PreviousCall::enter},
+    {&InputState::WinKey, &InputState::WinKeyPressed, &PreviousCall::winKey},
+    {&InputState::Escape, &InputState::EscapePressed, &PreviousCall::escape},
+};
+constexpr Edge kLiveKeyEdges[] = {
+    {&InputState::LiveConfirm, &InputState::LiveConfirmPressed, &PreviousCall::liveConfirm},
+    {&InputState::LiveCancel, &InputState::LiveCancelPressed, &PreviousCall::liveCancel},
+    {&InputState::LiveSub, &InputState::LiveSubPressed, &PreviousCall::liveSub},
+    {&InputState::LiveFourth, &InputState::LiveFourthPressed, &PreviousCall::liveFourth},
+};
+constexpr Edge kGameKeyEdges[] = {
+    {&InputState::Confirm, &InputState::ConfirmPressed, &PreviousCall::confirm},
+    {&InputState::Cancel, &InputState::CancelPressed, &PreviousCall::cancel},
+    {&InputState::Sub, &InputState::SubPressed, &PreviousCall::sub},
+    {&InputState::Fourth, &InputState::FourthPressed, &PreviousCall::fourth},
+};
+constexpr Edge kDirectionEdges[] = {
+    {&InputState::Up, &InputState::UpPressed, &PreviousCall::up},
+    {&InputState::Down, &InputState::DownPressed, &PreviousCall::down},
+    {&InputState::Left, &InputState::LeftPressed, &PreviousCall::left},
+    {&InputState::Right, &InputState::RightPressed, &PreviousCall::right},
+};
+// The function keys: held while the window is active.
+struct FunctionKey {
+    int key;
+    Edge edge;
+};
+constexpr FunctionKey kFunctionKeys[] = {
+    {kit::kKeyF2, {&InputState::F2, &InputState::F2Pressed, &PreviousCall::f2}},
+    {kit::kKeyF3, {&InputState::F3, &InputState::F3Pressed, &PreviousCall::f3}},
+    {kit::kKeyF4, {&InputState::F4, &InputState::F4Pressed, &PreviousCall::f4}},
+    {kit::kKeyF5, {&InputState::F5, &InputState::F5Pressed, &PreviousCall::f5}},
+    {kit::kKeyF6, {&InputState::F6, &InputState::F6Pressed, &PreviousCall::f6}},
+    {kit::kKeyF7, {&InputState::F7, &InputState::F7Pressed, &PreviousCall::f7}},
+    {kit::kKeyF8, {&InputState::F8, &InputState::F8Pressed, &PreviousCall::f8}},
+    {kit::kKeyF9, {&InputState::F9, &InputState::F9Pressed, &PreviousCall::f9}},
+    {kit::kKeyF10, {&InputState::F10, &InputState::F10Pressed, &PreviousCall::f10}},
+    {kit::kKeyF11, {&InputState::F11, &InputState::F11Pressed, &PreviousCall::f11}},
+    {kit::kKeyF12, {&InputState::F12, &InputState::F12Pressed, &PreviousCall::f12}},
+};
+// The mouse buttons: the simulated press, the kit's button bit, and the record's own held flag
+// of the previous call.
+struct MouseButton {
+    uint8_t InputState::*simulated;
+    int bit;
+    uint8_t InputState::*before;
+    uint8_t InputState::*held;
+    uint8_t InputState::*pressed;
+};
+constexpr MouseButton kMouseButtons[] = {
+    {&InputState::SimMouseLeft, kit::kMouseInputLeft, &InputState::MousePrevLeft, &InputState::MouseLeft,
+     &InputState::MouseLeftPressed},
+    {&InputState::SimMouseRight, kit::kMouseInputRight, &InputState::MousePrevRight, &InputState::MouseRight,
+     &InputState::MouseRightPressed},
+    {&InputState::SimMouseMiddle, kit::kMouseInputMiddle, &InputState::MousePrevMiddle, &InputState::MouseMiddle,
+     &InputState::MouseMiddlePressed},
+};
+
+// Each pressed flag from its held flag against the previous call's; the held flag is kept for
+// the next call.
+template <size_t N>
+void TakeEdges(InputState& in, const Edge (&edges)[N]) {
+    for (const Edge& edge : edges) {
+        in.*edge.pressed = Newly(in.*edge.held, previous.*edge.before);
+        previous.*edge.before = in.*edge.held;
+    }
+}
+// The pressed flags only: the previous call's values stay.
+template <size_t N>
+void PeekEdges(InputState& in, const Edge (&edges)[N]) {
+    for (const Edge& edge : edges) in.*edge.pressed = Newly(in.*edge.held, previous.*edge.before);
+}
 
 // A configured keyboard code from the system state, which a loaded save may fill with any
 // value: outside 100..355 it names no key.
@@ -115,6 +201,8 @@ void UpdateFourWay(InputState& in, const uint8_t held[4], const uint8_t newly[4]
 }
 
 }  // namespace
+
+[[gnu::init_priority(kConstructInput)]] InputState CurrentInput;
 
 InputState::InputState() { Reset(); }
 
@@ -299,14 +387,13 @@ void InputState::UpdateInput() {
         if (SimMouseX != kSimNotSet) MouseX = SimMouseX;
         if (SimMouseY != kSimNotSet) MouseY = SimMouseY;
         const bool inside = InRange(MouseX, 0, ScreenWidth) && InRange(MouseY, 0, ScreenHeight);
-        const auto button = [&](uint8_t simulated, int bit, uint8_t& prevHeld, uint8_t& held, uint8_t& pressed) {
-            held = simulated != 0 || (mouseRead && (buttons & bit) != 0 && (inside || prevHeld != 0)) ? 1 : 0;
-            pressed = Newly(held, prevHeld);
-            prevHeld = held;
-        };
-        button(SimMouseLeft, kit::kMouseInputLeft, MousePrevLeft, MouseLeft, MouseLeftPressed);
-        button(SimMouseRight, kit::kMouseInputRight, MousePrevRight, MouseRight, MouseRightPressed);
-        button(SimMouseMiddle, kit::kMouseInputMiddle, MousePrevMiddle, MouseMiddle, MouseMiddlePressed);
+        for (const MouseButton& b : kMouseButtons) {
+            uint8_t& before = this->*b.before;
+            uint8_t& held = this->*b.held;
+            held = this->*b.simulated != 0 || (mouseRead && (buttons & b.bit) != 0 && (inside || before != 0)) ? 1 : 0;
+            this->*b.pressed = Newly(held, before);
+            before = held;
+        }
 
         // The wheel: turns read in the first two calls after the window became active are
         // dropped.
@@ -356,16 +443,8 @@ void InputState::UpdateInput() {
         } else {
             Ctrl = Shift = PrintKey = Alt = Enter = WinKey = 0;
         }
-        CtrlPressed = Newly(Ctrl, previous.ctrl);
-        ShiftPressed = Newly(Shift, previous.shift);
-        PrintKeyPressed = Newly(PrintKey, previous.printKey);
-        EnterPressed = Newly(Enter, previous.enter);
-        WinKeyPressed = Newly(WinKey, previous.winKey);
-        previous.ctrl = Ctrl;
-        previous.shift = Shift;
-        previous.printKey = PrintKey;
-        previous.enter = Enter;
-        previous.winKey = WinKey;
+        Escape = Keys[kit::kKeyEscape] != 0;
+        TakeEdges(*this, kModifierEdges);
 
         // Game keys from the devices, recorded for replay.
         LiveConfirm = SimConfirm != 0 ||
@@ -383,17 +462,7 @@ void InputState::UpdateInput() {
                                        Keys[kit::kKeyLShift] != 0 || Keys[kit::kKeyRShift] != 0 ||
                                        KeyHeld(Keys, system.KeyboardSubKey)));
         LiveFourth = active && (PadButtons & kLeftTriggerBit) != 0;
-        LiveConfirmPressed = Newly(LiveConfirm, previous.liveConfirm);
-        LiveCancelPressed = Newly(LiveCancel, previous.liveCancel);
-        LiveSubPressed = Newly(LiveSub, previous.liveSub);
-        LiveFourthPressed = Newly(LiveFourth, previous.liveFourth);
-        previous.liveConfirm = LiveConfirm;
-        previous.liveCancel = LiveCancel;
-        previous.liveSub = LiveSub;
-        previous.liveFourth = LiveFourth;
-        Escape = Keys[kit::kKeyEscape] != 0;
-        EscapePressed = Newly(Escape, previous.escape);
-        previous.escape = Escape;
+        TakeEdges(*this, kLiveKeyEdges);
         Confirm = LiveConfirm;
         Cancel = LiveCancel;
         Sub = LiveSub;
@@ -413,30 +482,18 @@ void InputState::UpdateInput() {
         LiveSub = (PadButtons & static_cast<uint32_t>(system.PadSubButton)) != 0 || Keys[kit::kKeyLShift] != 0 ||
                   Keys[kit::kKeyRShift] != 0 || KeyHeld(Keys, system.KeyboardSubKey);
         LiveFourth = 0;
-        LiveConfirmPressed = Newly(LiveConfirm, previous.liveConfirm);
-        LiveCancelPressed = Newly(LiveCancel, previous.liveCancel);
-        LiveSubPressed = Newly(LiveSub, previous.liveSub);
-        LiveFourthPressed = 0;
+        PeekEdges(*this, kLiveKeyEdges);
         CurrentReplay.PlayFrame(Up, Down, Left, Right, Confirm, Cancel, Sub, Fourth);
     }
 
     // Game keys pressed and held.
-    ConfirmPressed = Newly(Confirm, previous.confirm);
-    CancelPressed = Newly(Cancel, previous.cancel);
-    SubPressed = Newly(Sub, previous.sub);
-    FourthPressed = Newly(Fourth, previous.fourth);
-    previous.confirm = Confirm;
-    previous.cancel = Cancel;
-    previous.sub = Sub;
-    previous.fourth = Fourth;
+    TakeEdges(*this, kGameKeyEdges);
     ConfirmHeldFrames = Confirm != 0 ? ConfirmHeldFrames + 1 : 0;
     CancelHeldFrames = Cancel != 0 ? CancelHeldFrames + 1 : 0;
 
     // Axis flags, last pressed wins; pressed together, down and right win.
-    const uint8_t upNew = Newly(Up, previous.up);
-    const uint8_t downNew = Newly(Down, previous.down);
-    const uint8_t leftNew = Newly(Left, previous.left);
-    const uint8_t rightNew = Newly(Right, previous.right);
+    TakeEdges(*this, kDirectionEdges);
+    const uint8_t upNew = UpPressed, downNew = DownPressed, leftNew = LeftPressed, rightNew = RightPressed;
     const auto axis = [](uint8_t firstHeld, uint8_t firstNew, uint8_t secondHeld, uint8_t secondNew,
                          uint8_t& firstFlag, uint8_t& secondFlag) {
         if (firstNew != 0) {
@@ -481,10 +538,6 @@ void InputState::UpdateInput() {
     Dir4 = Only4Right != 0 ? 6 : Only4Left != 0 ? 4 : Only4Down != 0 ? 2 : Only4Up != 0 ? 8 : 0;
 
     // Newly-pressed directions.
-    UpPressed = upNew;
-    DownPressed = downNew;
-    LeftPressed = leftNew;
-    RightPressed = rightNew;
     Dir4Pressed = rightNew != 0 ? 6 : leftNew != 0 ? 4 : downNew != 0 ? 2 : upNew != 0 ? 8 : 0;
     Dir8Changed = Dir8 != previous.dir8 ? Dir8 : 0;
     DirVPressed = (DirV == 2 && downNew != 0) || (DirV == 8 && upNew != 0) ? DirV : 0;
@@ -513,29 +566,14 @@ void InputState::UpdateInput() {
 
     // What the next call compares against.
     previous.dir8 = Dir8;
-    previous.up = Up;
-    previous.down = Down;
-    previous.left = Left;
-    previous.right = Right;
 
     // Function keys.
     const uint8_t f10Before = previous.f10;
-    const auto functionKey = [&](int key, uint8_t& heldFlag, uint8_t& pressedFlag, uint8_t& before) {
-        heldFlag = active && Keys[key] != 0 ? 1 : 0;
-        pressedFlag = Newly(heldFlag, before);
-        before = heldFlag;
-    };
-    functionKey(kit::kKeyF2, F2, F2Pressed, previous.f2);
-    functionKey(kit::kKeyF3, F3, F3Pressed, previous.f3);
-    functionKey(kit::kKeyF4, F4, F4Pressed, previous.f4);
-    functionKey(kit::kKeyF5, F5, F5Pressed, previous.f5);
-    functionKey(kit::kKeyF6, F6, F6Pressed, previous.f6);
-    functionKey(kit::kKeyF7, F7, F7Pressed, previous.f7);
-    functionKey(kit::kKeyF8, F8, F8Pressed, previous.f8);
-    functionKey(kit::kKeyF9, F9, F9Pressed, previous.f9);
-    functionKey(kit::kKeyF10, F10, F10Pressed, previous.f10);
-    functionKey(kit::kKeyF11, F11, F11Pressed, previous.f11);
-    functionKey(kit::kKeyF12, F12, F12Pressed, previous.f12);
+    for (const FunctionKey& f : kFunctionKeys) {
+        this->*f.edge.held = active && Keys[static_cast<size_t>(f.key)] != 0 ? 1 : 0;
+        this->*f.edge.pressed = Newly(this->*f.edge.held, previous.*f.edge.before);
+        previous.*f.edge.before = this->*f.edge.held;
+    }
     F10Released = f10Before != 0 && F10 == 0 ? 1 : 0;
 
     previous.activeBeforeLast = previous.activeLast;

@@ -10,7 +10,7 @@
 #include "platform/input/input_source.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/error_recorder.h"

@@ -1,4 +1,4 @@
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 
 #include <gtest/gtest.h>
 

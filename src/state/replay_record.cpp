@@ -1,11 +1,13 @@
-#include "shell/replay_record.h"
+#include "state/replay_record.h"
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
+#include "common/construction_order.h"
 #include "common/report_error.h"
 #include "common/random.h"
 #include "gamedata/save_buffer.h"
 
+[[gnu::init_priority(kConstructReplay)]] ReplayRecord CurrentReplay;
 uint8_t ReplayPlayback = 0;
 uint8_t ReplayEnded = 0;
 

@@ -1,0 +1,3 @@
+#include "map/map_interpreters.h"
+
+InterpreterOperations InterpreterOps;
