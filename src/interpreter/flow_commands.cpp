@@ -57,6 +57,16 @@ bool EventInterpreter::CmdBranchCaseFast() {
     return true;
 }
 
+// The else marker of a branch that the speed-up pass gave its next marker.
+void EventInterpreter::RunFastConditionElse() {
+    const EventCommand& command = *currentCommand;
+    if (BranchState(command.indent) == (command.intArgs.size() > 1 ? command.intArgs[1] : 0)) {
+        SetBranchState(command.indent, -100);
+    } else if (command.jumpBlock.size() >= 2) {
+        commandIndex = command.jumpBlock[1] - 1;
+    }
+}
+
 bool EventInterpreter::CmdBranchCase() {
     const int32_t indent = currentCommand->indent;
     if (BranchState(indent) == Arg(1)) {
@@ -88,9 +98,25 @@ bool EventInterpreter::CmdLoopCount() {
     return true;
 }
 
+// A counted loop of the literal count 0: straight past its end, with nothing pushed.
+void EventInterpreter::RunFastLoopCountZero() {
+    const JumpBlock& block = currentCommand->jumpBlock;
+    if (!block.empty()) commandIndex = block[0];
+}
+
 bool EventInterpreter::CmdLoopBreak() {
     LoopExit();
     return true;
+}
+
+// A break that the speed-up pass gave its loop's end.
+void EventInterpreter::RunFastLoopBreak() {
+    const JumpBlock& block = currentCommand->jumpBlock;
+    if (!block.empty() && !loopCounts.empty()) {
+        commandIndex = block[0];
+        loopIndents.pop_back();
+        loopCounts.pop_back();
+    }
 }
 
 bool EventInterpreter::CmdLoopContinue() {
@@ -100,6 +126,21 @@ bool EventInterpreter::CmdLoopContinue() {
         LoopExit();
     }
     return true;
+}
+
+// A continue that the speed-up pass gave its loop's start and end.
+void EventInterpreter::RunFastLoopContinue() {
+    const JumpBlock& block = currentCommand->jumpBlock;
+    if (block.size() >= 2 && !loopCounts.empty()) {
+        if (loopCounts.back() > 0) {
+            --loopCounts.back();
+            commandIndex = block[0];
+        } else {
+            commandIndex = block[1];
+            loopIndents.pop_back();
+            loopCounts.pop_back();
+        }
+    }
 }
 
 bool EventInterpreter::CmdLoopEnd() {
@@ -123,6 +164,27 @@ bool EventInterpreter::CmdLoopEnd() {
     return true;
 }
 
+// The end of an endless loop that the speed-up pass linked to its start: the body again, the
+// endless count left as it is.
+void EventInterpreter::RunFastLoopEnd() {
+    const JumpBlock& block = currentCommand->jumpBlock;
+    if (!block.empty() && !loopCounts.empty()) commandIndex = block[0];
+}
+
+// The end of a counted loop that the speed-up pass linked to its start.
+void EventInterpreter::RunFastLoopCountEnd() {
+    const JumpBlock& block = currentCommand->jumpBlock;
+    if (!block.empty() && !loopCounts.empty()) {
+        if (loopCounts.back() <= 0) {
+            loopIndents.pop_back();
+            loopCounts.pop_back();
+        } else {
+            --loopCounts.back();
+            commandIndex = block[0];
+        }
+    }
+}
+
 void EventInterpreter::LoopJumpToStart() {
     if (loopCounts.empty()) return;
     --loopCounts.back();
@@ -144,13 +206,21 @@ void EventInterpreter::LoopExit() {
     for (int32_t i = commandIndex + 1; i < last; ++i) {
         const EventCommand& command = (*runningList)[static_cast<size_t>(i)];
         const int32_t code = CodeOf(command);
-        if ((code == 498 || (code >= 498000 && code <= 498999)) && command.indent == indent) {
+        if ((code == kCmdLoopEnd || (code >= kFastLoopEnd && code <= kFastLoopEndLast)) && command.indent == indent) {
             loopIndents.pop_back();
             loopCounts.pop_back();
             commandIndex = i;
             return;
         }
     }
+}
+
+// ---- Comments ----
+
+// The first of a run of comment lines: straight to the run's last line.
+void EventInterpreter::RunFastCommentRun() {
+    const JumpBlock& block = currentCommand->jumpBlock;
+    if (!block.empty()) commandIndex = block[0];
 }
 
 // ---- Label jump ----

@@ -252,3 +252,29 @@ bool EventInterpreter::CmdVariableOperation() {
     }
     return true;
 }
+
+// A fast variable operation: the code holds the assignment (tens) and the calculation (units)
+// of A and B; the arithmetic wraps.
+void EventInterpreter::RunFastVariableOperation(int32_t code) {
+    const OperandRefs& refs = currentCommand->operandRefs;
+    if (refs.size() < 3) return;
+    const PreparedOperand* operands = refs.data();
+    const int32_t a = ReadPrepared(operands[1]);
+    const int32_t b = ReadPrepared(operands[2]);
+    int32_t x;
+    switch (code % 10) {
+        case 0: x = WrapAdd(a, b); break;
+        case 1: x = WrapSub(a, b); break;
+        default: x = WrapMul(a, b); break;
+    }
+    const PreparedOperand& target = operands[0];
+    switch ((code / 10) % 10) {
+        case 0: WritePrepared(target, x); break;
+        case 1: WritePrepared(target, WrapAdd(ReadPrepared(target), x)); break;
+        case 2: WritePrepared(target, WrapSub(ReadPrepared(target), x)); break;
+        case 3: WritePrepared(target, WrapMul(ReadPrepared(target), x)); break;
+        default:
+            if (x != 0) WritePrepared(target, Div(ReadPrepared(target), x));
+            break;
+    }
+}
