@@ -238,7 +238,8 @@ public:
     bool CmdLoopBreak();
     bool CmdLoopContinue();
     bool CmdLoopEnd();
-    // The fast codes of the speed-up pass for comment runs, loops and else markers.
+    // The fast codes of the speed-up pass for comment runs, else markers and loops (inline in
+    // flow_commands.h).
     void RunFastCommentRun();
     void RunFastConditionElse();
     void RunFastLoopCountZero();
@@ -275,7 +276,7 @@ public:
     // operation; the branch's fast codes run RunPreparedBranch too.
     void RunPreparedBranch();
     void RunPreparedVariableOperation();
-    // A fast variable operation of that code.
+    // A fast variable operation of that code (inline in variable_commands.h).
     void RunFastVariableOperation(int32_t code);
     // The fast database cell write and read.
     void RunFastDatabaseCell(bool write);

@@ -1,8 +1,11 @@
 // The dispatch: one switch over the command codes, the fast codes of the speed-up pass among
-// them (each run by a handler beside its plain form's). Flows: "next" commands go straight on with
-// the following command in the same call; "result" commands return their handler's answer to
-// the runner (true finished, false run again next frame); "done" returns true at once.
+// them, each run by a handler beside its plain form's (the hot ones inline). Flows: "next"
+// commands go straight on with the following command in the same call; "result" commands return
+// their handler's answer to the runner (true finished, false run again next frame); "done"
+// returns true at once.
 #include "interpreter/event_interpreter.h"
+#include "interpreter/flow_commands.h"
+#include "interpreter/variable_commands.h"
 #include "state/run_state.h"
 
 bool EventInterpreter::ExecuteCommands() {

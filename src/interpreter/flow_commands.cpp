@@ -1,5 +1,6 @@
 // Flow control: case markers and branch ends, loops, label jumps, the end and erase of events,
-// return to title and quit, the frozen screen, timed waits and move routes.
+// return to title and quit, the frozen screen, timed waits and move routes. The fast forms that
+// the speed-up pass gives comment runs, else markers and loops are in flow_commands.h.
 #include <climits>
 
 #include "catalog/catalog.h"
@@ -9,6 +10,7 @@
 #include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/flow_commands.h"
 #include "interpreter/label_scan.h"
 #include "map/game_event.h"
 #include "map/game_map.h"
@@ -57,16 +59,6 @@ bool EventInterpreter::CmdBranchCaseFast() {
     return true;
 }
 
-// The else marker of a branch that the speed-up pass gave its next marker.
-void EventInterpreter::RunFastConditionElse() {
-    const EventCommand& command = *currentCommand;
-    if (BranchState(command.indent) == (command.intArgs.size() > 1 ? command.intArgs[1] : 0)) {
-        SetBranchState(command.indent, -100);
-    } else if (command.jumpBlock.size() >= 2) {
-        commandIndex = command.jumpBlock[1] - 1;
-    }
-}
-
 bool EventInterpreter::CmdBranchCase() {
     const int32_t indent = currentCommand->indent;
     if (BranchState(indent) == Arg(1)) {
@@ -98,25 +90,9 @@ bool EventInterpreter::CmdLoopCount() {
     return true;
 }
 
-// A counted loop of the literal count 0: straight past its end, with nothing pushed.
-void EventInterpreter::RunFastLoopCountZero() {
-    const JumpBlock& block = currentCommand->jumpBlock;
-    if (!block.empty()) commandIndex = block[0];
-}
-
 bool EventInterpreter::CmdLoopBreak() {
     LoopExit();
     return true;
-}
-
-// A break that the speed-up pass gave its loop's end.
-void EventInterpreter::RunFastLoopBreak() {
-    const JumpBlock& block = currentCommand->jumpBlock;
-    if (!block.empty() && !loopCounts.empty()) {
-        commandIndex = block[0];
-        loopIndents.pop_back();
-        loopCounts.pop_back();
-    }
 }
 
 bool EventInterpreter::CmdLoopContinue() {
@@ -126,21 +102,6 @@ bool EventInterpreter::CmdLoopContinue() {
         LoopExit();
     }
     return true;
-}
-
-// A continue that the speed-up pass gave its loop's start and end.
-void EventInterpreter::RunFastLoopContinue() {
-    const JumpBlock& block = currentCommand->jumpBlock;
-    if (block.size() >= 2 && !loopCounts.empty()) {
-        if (loopCounts.back() > 0) {
-            --loopCounts.back();
-            commandIndex = block[0];
-        } else {
-            commandIndex = block[1];
-            loopIndents.pop_back();
-            loopCounts.pop_back();
-        }
-    }
 }
 
 bool EventInterpreter::CmdLoopEnd() {
@@ -162,27 +123,6 @@ bool EventInterpreter::CmdLoopEnd() {
     loopIndents.pop_back();
     loopCounts.pop_back();
     return true;
-}
-
-// The end of an endless loop that the speed-up pass linked to its start: the body again, the
-// endless count left as it is.
-void EventInterpreter::RunFastLoopEnd() {
-    const JumpBlock& block = currentCommand->jumpBlock;
-    if (!block.empty() && !loopCounts.empty()) commandIndex = block[0];
-}
-
-// The end of a counted loop that the speed-up pass linked to its start.
-void EventInterpreter::RunFastLoopCountEnd() {
-    const JumpBlock& block = currentCommand->jumpBlock;
-    if (!block.empty() && !loopCounts.empty()) {
-        if (loopCounts.back() <= 0) {
-            loopIndents.pop_back();
-            loopCounts.pop_back();
-        } else {
-            --loopCounts.back();
-            commandIndex = block[0];
-        }
-    }
 }
 
 void EventInterpreter::LoopJumpToStart() {
@@ -216,12 +156,6 @@ void EventInterpreter::LoopExit() {
 }
 
 // ---- Comments ----
-
-// The first of a run of comment lines: straight to the run's last line.
-void EventInterpreter::RunFastCommentRun() {
-    const JumpBlock& block = currentCommand->jumpBlock;
-    if (!block.empty()) commandIndex = block[0];
-}
 
 // ---- Label jump ----
 

@@ -1,6 +1,6 @@
 // The variable operation (121): one value from two operands assigned to a variable, a range of
 // variables or a cell of the variable database, in integer or real-number mode; texts joined
-// for a string target.
+// for a string target. The fast form that the speed-up pass gives it is in variable_commands.h.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "display/text_expand.h"
 #include "interpreter/event_arithmetic.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/variable_commands.h"
 #include "interpreter/prepared_operand.h"
 #include "map/game_map.h"
 #include "state/variable_store.h"
@@ -251,30 +252,4 @@ bool EventInterpreter::CmdVariableOperation() {
         if (store) StoreNumber(target, value);
     }
     return true;
-}
-
-// A fast variable operation: the code holds the assignment (tens) and the calculation (units)
-// of A and B; the arithmetic wraps.
-void EventInterpreter::RunFastVariableOperation(int32_t code) {
-    const OperandRefs& refs = currentCommand->operandRefs;
-    if (refs.size() < 3) return;
-    const PreparedOperand* operands = refs.data();
-    const int32_t a = ReadPrepared(operands[1]);
-    const int32_t b = ReadPrepared(operands[2]);
-    int32_t x;
-    switch (code % 10) {
-        case 0: x = WrapAdd(a, b); break;
-        case 1: x = WrapSub(a, b); break;
-        default: x = WrapMul(a, b); break;
-    }
-    const PreparedOperand& target = operands[0];
-    switch ((code / 10) % 10) {
-        case 0: WritePrepared(target, x); break;
-        case 1: WritePrepared(target, WrapAdd(ReadPrepared(target), x)); break;
-        case 2: WritePrepared(target, WrapSub(ReadPrepared(target), x)); break;
-        case 3: WritePrepared(target, WrapMul(ReadPrepared(target), x)); break;
-        default:
-            if (x != 0) WritePrepared(target, Div(ReadPrepared(target), x));
-            break;
-    }
 }
