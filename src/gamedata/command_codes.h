@@ -108,3 +108,9 @@ constexpr int32_t FastVariableOperationCode(int32_t assign, int32_t calc) {
 }
 // The fast code of a database cell command of mode 0..15.
 constexpr int32_t FastDatabaseCellCode(int32_t mode) { return kFastDatabaseCell + mode; }
+
+static_assert(kCmdInternal < kFirstFastCode && kFastCommentRun < kFastConditionNumber);
+static_assert(FastConditionNumberCode(6) == kFastConditionNumberLast);
+static_assert(FastVariableOperationCode(4, 1) == kFastVariableOperationLast);
+static_assert(FastDatabaseCellCode(0) == kFastDatabaseWrite && FastDatabaseCellCode(1) == kFastDatabaseRead);
+static_assert(FastDatabaseCellCode(15) == kFastDatabaseCellLast);
