@@ -100,14 +100,14 @@ void BM_DatabaseCellCommandBesideVariableOperation(benchmark::State& state) {
     SetUpWorld(100);
     constexpr int32_t kPasses = 200000;
     // Per pass: cell (0, 5, 3) += V1, then V2 := that cell; the loop end makes the third command.
-    const std::vector<EventCommand> cells = Closed({MakeCommand(179, {kPasses}),
-                                                    MakeCommand(250, {0, 5, 3, 0x0010, 2000001}, {}, 1),
-                                                    MakeCommand(250, {0, 5, 3, 0x1000, 2000002}, {}, 1),
-                                                    MakeCommand(498)});
-    const std::vector<EventCommand> anchor = Closed({MakeCommand(179, {kPasses}),
-                                                     MakeCommand(121, {2000003, 2000001, 0, 0x1000}, {}, 1),
-                                                     MakeCommand(121, {2000004, 2000003, 0, 0x0000}, {}, 1),
-                                                     MakeCommand(498)});
+    const std::vector<EventCommand> cells = Closed({MakeCommand(kCmdLoopCount, {kPasses}),
+                                                    MakeCommand(kCmdDatabase, {0, 5, 3, 0x0010, 2000001}, {}, 1),
+                                                    MakeCommand(kCmdDatabase, {0, 5, 3, 0x1000, 2000002}, {}, 1),
+                                                    MakeCommand(kCmdLoopEnd)});
+    const std::vector<EventCommand> anchor = Closed({MakeCommand(kCmdLoopCount, {kPasses}),
+                                                     MakeCommand(kCmdVariableOperation, {2000003, 2000001, 0, 0x1000}, {}, 1),
+                                                     MakeCommand(kCmdVariableOperation, {2000004, 2000003, 0, 0x0000}, {}, 1),
+                                                     MakeCommand(kCmdLoopEnd)});
     SetVariable(2000001, 1);
     double cellNs = 0.0, anchorNs = 0.0;
     for (auto _ : state) {
@@ -160,8 +160,8 @@ void BM_CsvExportAndImportBesideWholeFile(benchmark::State& state) {
     constexpr int32_t kRows = 10000;
     SetUpWorld(kRows);
     BenchFolder folder;
-    const std::vector<EventCommand> exportList = Closed({MakeCommand(251, {0, 0, 0, 0x1000, kRows}, {"rows.csv"})});
-    const std::vector<EventCommand> importList = Closed({MakeCommand(251, {0, 0, 0, 0x0000, kRows}, {"rows.csv"})});
+    const std::vector<EventCommand> exportList = Closed({MakeCommand(kCmdDatabaseCsv, {0, 0, 0, 0x1000, kRows}, {"rows.csv"})});
+    const std::vector<EventCommand> importList = Closed({MakeCommand(kCmdDatabaseCsv, {0, 0, 0, 0x0000, kRows}, {"rows.csv"})});
     const std::string csvPath = folder.Path() + "/rows.csv";
     const std::string copyPath = folder.Path() + "/copy.csv";
     double exportMs = 0.0, importMs = 0.0, writeMs = 0.0, readMs = 0.0;
@@ -193,8 +193,8 @@ BENCHMARK(BM_CsvExportAndImportBesideWholeFile)->Unit(benchmark::kMillisecond)->
 void BM_RowInsertAndRemoveBesideVector(benchmark::State& state) {
     constexpr int32_t kRows = 9900;
     SetUpWorld(kRows);
-    const std::vector<EventCommand> insertList = Closed({MakeCommand(252, {0, 0, 0, 0x0000, 100})});
-    const std::vector<EventCommand> removeList = Closed({MakeCommand(252, {0, 0, 0, 0x1000, 100})});
+    const std::vector<EventCommand> insertList = Closed({MakeCommand(kCmdDatabaseRows, {0, 0, 0, 0x0000, 100})});
+    const std::vector<EventCommand> removeList = Closed({MakeCommand(kCmdDatabaseRows, {0, 0, 0, 0x1000, 100})});
     std::vector<DatabaseRow> plain = VariableDatabase.Types[0].Rows;
     const DatabaseRow fresh = plain.back();
     double insertMs = 0.0, removeMs = 0.0, vectorInsertMs = 0.0, vectorEraseMs = 0.0;

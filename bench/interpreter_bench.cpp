@@ -51,11 +51,11 @@ std::vector<EventCommand> Closed(std::vector<EventCommand> list) {
 // A 179 loop of 1,000,000 passes (the count in V8) over three operations with mixed operands: V1 := V2 + 5,
 // V3 += V4 x V5, V6 -= own self variable 1 - V7. 4,000,001 commands in one frame.
 std::vector<EventCommand> LoopList() {
-    return Closed({MakeCommand(179, {2000008}),
-                   MakeCommand(121, {2000001, 2000002, 5, 0x0000}, {}, 1),
-                   MakeCommand(121, {2000003, 2000004, 2000005, 0x2100}, {}, 1),
-                   MakeCommand(121, {2000006, 1600001, 2000007, 0x1200}, {}, 1),
-                   MakeCommand(498)});
+    return Closed({MakeCommand(kCmdLoopCount, {2000008}),
+                   MakeCommand(kCmdVariableOperation, {2000001, 2000002, 5, 0x0000}, {}, 1),
+                   MakeCommand(kCmdVariableOperation, {2000003, 2000004, 2000005, 0x2100}, {}, 1),
+                   MakeCommand(kCmdVariableOperation, {2000006, 1600001, 2000007, 0x1200}, {}, 1),
+                   MakeCommand(kCmdLoopEnd)});
 }
 
 double RunLoopFrameNs(int32_t common) {
@@ -94,20 +94,20 @@ BENCHMARK(BM_CommonEventLoopPlainAndPrepared)->Unit(benchmark::kMillisecond)->It
 std::vector<EventCommand> PassList() {
     std::vector<EventCommand> list;
     while (list.size() < 190) {
-        list.push_back(MakeCommand(103));
-        list.push_back(MakeCommand(103));
-        list.push_back(MakeCommand(179, {10}));
-        list.push_back(MakeCommand(121, {2000001, 2000002, 5, 0x1100}, {}, 1));
-        list.push_back(MakeCommand(111, {2, 2000001, 10, 0, 2000002, 1600003, 2}, {}, 1));
-        list.push_back(MakeCommand(401, {1}, {}, 1));
-        list.push_back(MakeCommand(121, {2000003, 2000001, 2000002, 0x2000}, {}, 2));
-        list.push_back(MakeCommand(401, {2}, {}, 1));
-        list.push_back(MakeCommand(171, {}, {}, 2));
-        list.push_back(MakeCommand(420, {0}, {}, 1));
-        list.push_back(MakeCommand(213, {}, {"next"}, 2));
-        list.push_back(MakeCommand(499, {}, {}, 1));
-        list.push_back(MakeCommand(498));
-        list.push_back(MakeCommand(212, {}, {"next"}));
+        list.push_back(MakeCommand(kCmdComment));
+        list.push_back(MakeCommand(kCmdComment));
+        list.push_back(MakeCommand(kCmdLoopCount, {10}));
+        list.push_back(MakeCommand(kCmdVariableOperation, {2000001, 2000002, 5, 0x1100}, {}, 1));
+        list.push_back(MakeCommand(kCmdConditionNumber, {2, 2000001, 10, 0, 2000002, 1600003, 2}, {}, 1));
+        list.push_back(MakeCommand(kCmdConditionCase, {1}, {}, 1));
+        list.push_back(MakeCommand(kCmdVariableOperation, {2000003, 2000001, 2000002, 0x2000}, {}, 2));
+        list.push_back(MakeCommand(kCmdConditionCase, {2}, {}, 1));
+        list.push_back(MakeCommand(kCmdLoopBreak, {}, {}, 2));
+        list.push_back(MakeCommand(kCmdConditionElse, {0}, {}, 1));
+        list.push_back(MakeCommand(kCmdJumpToLabel, {}, {"next"}, 2));
+        list.push_back(MakeCommand(kCmdBranchEnd, {}, {}, 1));
+        list.push_back(MakeCommand(kCmdLoopEnd));
+        list.push_back(MakeCommand(kCmdLabel, {}, {"next"}));
     }
     list.resize(199);
     return Closed(std::move(list));
@@ -162,12 +162,12 @@ BENCHMARK(BM_SpeedUpPass)->Unit(benchmark::kMillisecond);
 void BM_CallWithArgumentsAndReturnValue(benchmark::State& state) {
     SetUpWorld();
     CommonEvents[5].returnVariable = 2;
-    CommonEvents[5].commands = Closed({MakeCommand(121, {1600002, 1600000, 1600001, 0}),
-                                       MakeCommand(121, {1600003, 1600002, 0, 0x100})});
+    CommonEvents[5].commands = Closed({MakeCommand(kCmdVariableOperation, {1600002, 1600000, 1600001, 0}),
+                                       MakeCommand(kCmdVariableOperation, {1600003, 1600002, 0, 0x100})});
     constexpr int kCalls = 100000;
-    CommonEvents[6].commands = Closed({MakeCommand(179, {kCalls}),
-                                       MakeCommand(210, {500005, 2 | (1 << 24), 2000001, 7, 2000002}, {}, 1),
-                                       MakeCommand(498)});
+    CommonEvents[6].commands = Closed({MakeCommand(kCmdLoopCount, {kCalls}),
+                                       MakeCommand(kCmdCallEvent, {500005, 2 | (1 << 24), 2000001, 7, 2000002}, {}, 1),
+                                       MakeCommand(kCmdLoopEnd)});
     OptimizeCommonEvents();
     SetVariable(2000001, 3);
     for (auto _ : state) {
@@ -185,7 +185,7 @@ BENCHMARK(BM_CallWithArgumentsAndReturnValue)->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf500WaitingParallelInterpreters(benchmark::State& state) {
     SetUpWorld();
-    CommonEvents[3].commands = Closed({MakeCommand(180, {2000000000})});
+    CommonEvents[3].commands = Closed({MakeCommand(kCmdWait, {2000000000})});
     std::vector<std::unique_ptr<EventInterpreter>> interpreters;
     for (int i = 0; i < 500; ++i) {
         interpreters.push_back(std::make_unique<EventInterpreter>());

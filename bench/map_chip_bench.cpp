@@ -47,8 +47,8 @@ void SetUpMap() {
 void BM_PaintMapChips500(benchmark::State& state) {
     SetUpMap();
     // Chip numbers 5 and 6 are autotiles 5 and 6.
-    const EventCommand paint5{.intArgs = {242, 1, 0, 0, kMapSize, kMapSize, 5}};
-    const EventCommand paint6{.intArgs = {242, 1, 0, 0, kMapSize, kMapSize, 6}};
+    const EventCommand paint5{.intArgs = {kCmdSetMapChips, 1, 0, 0, kMapSize, kMapSize, 5}};
+    const EventCommand paint6{.intArgs = {kCmdSetMapChips, 1, 0, 0, kMapSize, kMapSize, 6}};
     EventInterpreter interpreter;
     std::vector<std::vector<int32_t>>& layer = CurrentMap.Data.layers[0];
     Clock::duration paintTime{}, floorTime{};

@@ -57,7 +57,7 @@ std::vector<EventCommand> MoveList() {
     args[12] = 0x646464;
     args[14] = 100000;  // range end
     std::vector<EventCommand> list;
-    for (int i = 0; i < kMoves; ++i) list.push_back(MakeCommand(150, args));
+    for (int i = 0; i < kMoves; ++i) list.push_back(MakeCommand(kCmdPicture, args));
     list.push_back(MakeCommand(kEndMarker));
     return list;
 }

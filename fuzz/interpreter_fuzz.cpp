@@ -25,11 +25,17 @@
 
 namespace {
 
-constexpr int32_t kCodes[] = {-1,     0,      103,    106,    111,    112,    121,    170,    171,    172,
-                              173,    176,    178,    179,    180,    201,    202,    210,    211,    212,
-                              213,    300,    401,    402,    420,    421,    498,    499,    999,    103000,
-                              111000, 111003, 171000, 176000, 179000, 210000, 210012, 210032, 210040, 420000,
-                              498000, 498001, 250,    250100, 250101};
+constexpr int32_t kCodes[] = {
+    kEndMarker, kCmdEmpty, kCmdComment, kCmdDebugText, kCmdConditionNumber, kCmdConditionString,
+    kCmdVariableOperation, kCmdLoopStart, kCmdLoopBreak, kCmdExitEvent, kCmdEraseEvent, kCmdLoopContinue,
+    kCmdUnfreezeScreen, kCmdLoopCount, kCmdWait, kCmdMoveRoute, kCmdWaitForMoves, kCmdCallEvent, kCmdReserveEvent,
+    kCmdLabel, kCmdJumpToLabel, kCmdCallEventByName, kCmdConditionCase, kCmdChoiceCase, kCmdConditionElse,
+    kCmdChoiceElse, kCmdLoopEnd, kCmdBranchEnd,
+    999,  // a code that names nothing
+    kFastCommentRun, FastConditionNumberCode(0), FastConditionNumberCode(3), kFastLoopBreak, kFastLoopContinue,
+    kFastLoopCountZero, FastVariableOperationCode(0, 0), FastVariableOperationCode(1, 2), FastVariableOperationCode(3, 2),
+    FastVariableOperationCode(4, 0), kFastConditionElse, kFastLoopEnd, kFastLoopCountEnd, kCmdDatabase,
+    kFastDatabaseWrite, kFastDatabaseRead};
 const char* const kTexts[] = {"", "a", "b", "heal", "\\v[1]", "ValWatch:", "MessageBox:"};
 // Operands: small literals, variables of the world, relative ranges and edges.
 constexpr int32_t kOperands[] = {0,       1,       2,       3,       -1,         5,         999999,     1000000,
@@ -75,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // failing store building a report: a few hundred keep an input's time in milliseconds.
         // The fast codes of the operation run as one when the speed-up pass takes them back.
         const int32_t code = command.intArgs[0];
-        if ((code == 121 || (code >= 210000 && code <= 210041)) && command.intArgs.size() > 5) {
+        if ((code == kCmdVariableOperation || (code >= kFastVariableOperation && code <= kFastVariableOperationLast)) &&
+            command.intArgs.size() > 5) {
             command.intArgs[5] = std::clamp(command.intArgs[5], -1, kMostRangeExtent);
         }
         const int texts = in.Byte() % 3;

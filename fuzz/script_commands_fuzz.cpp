@@ -33,9 +33,11 @@
 
 namespace {
 
-constexpr int32_t kCodes[] = {122, 150, 250, 251, 252, 260, 1000, 10001, 121};
-constexpr int32_t kRestartOperation = 6;   // of 1000
-constexpr int32_t kInternalRestart = 14;   // of 10001
+constexpr int32_t kCodes[] = {kCmdStringOperation, kCmdPicture,       kCmdDatabase,
+                              kCmdDatabaseCsv,     kCmdDatabaseRows,  kCmdOpenUrl,
+                              kCmdFileOperation,   kCmdInternal,      kCmdVariableOperation};
+constexpr int32_t kRestartOperation = 6;   // of the file operation
+constexpr int32_t kInternalRestart = 14;   // of the internal command
 constexpr int32_t kInternalMapSetting = 20;
 // Operands: literals, string and number variables, database references, flag words.
 constexpr int32_t kOperands[] = {0,       1,       2,       3,       4,       5,        6,          -1,
@@ -158,16 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < texts; ++i) command.stringArgs.push_back(in.Text());
         // A variable operation's range is held to a few hundred variables (up to 100,000 failing
         // stores of one command, each building a report, would take seconds).
-        if (code == 121 && command.intArgs.size() > 5) command.intArgs[5] = std::clamp(command.intArgs[5], -1, 300);
+        if (code == kCmdVariableOperation && command.intArgs.size() > 5) command.intArgs[5] = std::clamp(command.intArgs[5], -1, 300);
         // A show over a range makes up to 100,000 pictures, each reporting a missing file: shows
         // take one number here (ranges of moves and erases touch only the pictures there are).
         constexpr int32_t kRangeBit = 0x1000000;
-        if (code == 150 && command.intArgs.size() > 1 && (command.intArgs[1] & 0xF) == 0) {
+        if (code == kCmdPicture && command.intArgs.size() > 1 && (command.intArgs[1] & 0xF) == 0) {
             command.intArgs[1] &= ~kRangeBit;
         }
         // What would end or replace the process is no finding.
-        if (command.intArgs.size() > 1 && ((code == 1000 && command.intArgs[1] == kRestartOperation) ||
-                                           (code == 10001 && command.intArgs[1] == kInternalRestart))) {
+        if (command.intArgs.size() > 1 && ((code == kCmdFileOperation && command.intArgs[1] == kRestartOperation) ||
+                                           (code == kCmdInternal && command.intArgs[1] == kInternalRestart))) {
             command.intArgs[1] = kInternalMapSetting;
         }
         list.push_back(std::move(command));

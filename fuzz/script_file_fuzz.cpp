@@ -79,7 +79,7 @@ void CheckInside(const std::optional<std::string>& resolved) {
 
 void ReadWithCommand(const std::string& name, int32_t conversion) {
     EventCommand command;
-    command.intArgs = {122, kStringVariable, kReadFile, 0, conversion};
+    command.intArgs = {kCmdStringOperation, kStringVariable, kReadFile, 0, conversion};
     command.stringArgs = {name};
     EventCommand end;
     end.intArgs = {kEndMarker};

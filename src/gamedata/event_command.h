@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "gamedata/command_codes.h"
+
 // One step of a move route. `code` is the route code (0-58); `text` is kept as the bytes the
 // file or save holds, without code-page conversion.
 struct MoveCommand {
@@ -206,9 +208,6 @@ struct EventCommand {
     // A command stored without numeric arguments reads as code 0.
     bool Read();
 };
-
-// The code that the interpreter stops at.
-inline constexpr int32_t kEndMarker = -1;
 
 namespace gamedata {
 

@@ -146,6 +146,15 @@ public:
     bool CmdLoopBreak();
     bool CmdLoopContinue();
     bool CmdLoopEnd();
+    // The fast codes of the speed-up pass for comment runs, else markers and loops (inline in
+    // flow_commands.h).
+    void RunFastCommentRun();
+    void RunFastConditionElse();
+    void RunFastLoopCountZero();
+    void RunFastLoopBreak();
+    void RunFastLoopContinue();
+    void RunFastLoopEnd();
+    void RunFastLoopCountEnd();
     void LoopJumpToStart();
     void LoopExit();
     bool CmdJumpToLabel();
@@ -171,10 +180,13 @@ public:
     bool CmdConditionNumber();
     bool CmdConditionString();
     bool CmdVariableOperation();
-    // The prepared forms that the speed-up pass made of 111 and 121.
+    // The prepared forms that the speed-up pass made of the numeric branch and the variable
+    // operation; the branch's fast codes run RunPreparedBranch too.
     void RunPreparedBranch();
     void RunPreparedVariableOperation();
-    // The fast database cell write (250100) and read (250101).
+    // A fast variable operation of that code (inline in variable_commands.h).
+    void RunFastVariableOperation(int32_t code);
+    // The fast database cell write and read.
     void RunFastDatabaseCell(bool write);
 
     // ---- Other families: each logs its call until its module is built ----

@@ -1,5 +1,6 @@
 // Flow control: case markers and branch ends, loops, label jumps, the end and erase of events,
-// return to title and quit, the frozen screen, timed waits and move routes.
+// return to title and quit, the frozen screen, timed waits and move routes. The fast forms that
+// the speed-up pass gives comment runs, else markers and loops are in flow_commands.h.
 #include <climits>
 
 #include "catalog/catalog.h"
@@ -9,6 +10,7 @@
 #include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/flow_commands.h"
 #include "interpreter/label_scan.h"
 #include "map/game_event.h"
 #include "map/game_map.h"
@@ -144,7 +146,7 @@ void EventInterpreter::LoopExit() {
     for (int32_t i = commandIndex + 1; i < last; ++i) {
         const EventCommand& command = (*runningList)[static_cast<size_t>(i)];
         const int32_t code = CodeOf(command);
-        if ((code == 498 || (code >= 498000 && code <= 498999)) && command.indent == indent) {
+        if ((code == kCmdLoopEnd || (code >= kFastLoopEnd && code <= kFastLoopEndLast)) && command.indent == indent) {
             loopIndents.pop_back();
             loopCounts.pop_back();
             commandIndex = i;
@@ -152,6 +154,8 @@ void EventInterpreter::LoopExit() {
         }
     }
 }
+
+// ---- Comments ----
 
 // ---- Label jump ----
 

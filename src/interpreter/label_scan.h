@@ -18,8 +18,12 @@ template <typename Expand>
 int32_t ScanForLabel(const std::vector<EventCommand>& list, int32_t jumpIndex, const std::string& target,
                      Expand expand, std::vector<int32_t>& changes) {
     const auto codeOf = [](const EventCommand& c) { return c.intArgs.empty() ? 0 : c.intArgs[0]; };
-    const auto isLoopStart = [](int32_t code) { return code == 170 || code == 179 || code == 179000; };
-    const auto isLoopEnd = [](int32_t code) { return code == 498 || code == 498000 || code == 498001; };
+    const auto isLoopStart = [](int32_t code) {
+        return code == kCmdLoopStart || code == kCmdLoopCount || code == kFastLoopCountZero;
+    };
+    const auto isLoopEnd = [](int32_t code) {
+        return code == kCmdLoopEnd || code == kFastLoopEnd || code == kFastLoopCountEnd;
+    };
     std::vector<int32_t> open;  // loops open at the scan position, indent x 10 (+ 1 endless)
     changes.clear();
     int state = 0;
@@ -28,9 +32,9 @@ int32_t ScanForLabel(const std::vector<EventCommand>& list, int32_t jumpIndex, c
     for (int32_t i = 0; i < size; ++i) {
         const EventCommand& command = list[static_cast<size_t>(i)];
         const int32_t code = codeOf(command);
-        const int32_t value = command.indent * 10 + (code == 170 ? 1 : 0);
+        const int32_t value = command.indent * 10 + (code == kCmdLoopStart ? 1 : 0);
         const auto isTarget = [&] {
-            return code == 212 && !command.stringArgs.empty() && expand(command.stringArgs[0]) == target;
+            return code == kCmdLabel && !command.stringArgs.empty() && expand(command.stringArgs[0]) == target;
         };
         if (state == 0) {
             if (i == jumpIndex) {

@@ -115,7 +115,7 @@ bool EventInterpreter::CmdMessage() {
     if (runningList != nullptr && commandIndex + 1 >= 0 &&
         static_cast<size_t>(commandIndex + 1) < runningList->size()) {
         const EventCommand next = (*runningList)[static_cast<size_t>(commandIndex + 1)];
-        if (!next.intArgs.empty() && next.intArgs[0] == 102) {
+        if (!next.intArgs.empty() && next.intArgs[0] == kCmdChoices) {
             ++commandIndex;
             run.MessageHeldForChoices = 1;
             if (!OpenChoices(*this, next)) run.MessageHeldForChoices = 0;

@@ -1,6 +1,6 @@
 // The speed-up pass over the common events: comment runs become one jump, loops learn their
 // partners, simple branches, variable operations and label jumps get their operands and targets
-// resolved, and the simplest of them a fast code that the dispatch runs inline. A second pass
+// resolved, and the simplest of them a fast code that the dispatch runs. A second pass
 // (after a ".common" file is loaded) first turns every prepared command back and prepares it
 // again, so it gives the same codes and blocks.
 #include <algorithm>
@@ -45,7 +45,7 @@ struct PassScratch {
     PreparedArena arena;
     std::vector<int32_t> loops;   // loop starts or ends of the forward and backward walks
     std::vector<int32_t> block;   // a label jump's block being built
-    bool hasLabelJump = false;              // the list has a 213
+    bool hasLabelJump = false;              // the list has a jump to a label
     std::vector<LabelScanStep> labelSteps;  // built by the backward walk when it has
     std::vector<int32_t> open;
     std::vector<int32_t> changes;
@@ -54,16 +54,16 @@ struct PassScratch {
 // Turns a command of an earlier pass back into its editor form.
 void Unprepare(EventCommand& command) {
     int32_t& code = CodeOf(command);
-    if (code >= 103000) {  // the lowest fast code; the editor's codes stay below it
-        if (code >= 111000 && code <= 111006) code = 111;
-        if (code >= 210000 && code <= 210041) code = 121;
-        if (code == 103000) code = 103;
-        if (code == 171000) code = 171;
-        if (code == 176000) code = 176;
-        if (code == 179000) code = 179;
-        if (code == 498000 || code == 498001) code = 498;
-        if (code == 420000) code = 420;
-        if (code >= 250100 && code <= 250115) code = 250;
+    if (code >= kFirstFastCode) {
+        if (code >= kFastConditionNumber && code <= kFastConditionNumberLast) code = kCmdConditionNumber;
+        if (code >= kFastVariableOperation && code <= kFastVariableOperationLast) code = kCmdVariableOperation;
+        if (code == kFastCommentRun) code = kCmdComment;
+        if (code == kFastLoopBreak) code = kCmdLoopBreak;
+        if (code == kFastLoopContinue) code = kCmdLoopContinue;
+        if (code == kFastLoopCountZero) code = kCmdLoopCount;
+        if (code == kFastLoopEnd || code == kFastLoopCountEnd) code = kCmdLoopEnd;
+        if (code == kFastConditionElse) code = kCmdConditionElse;
+        if (code >= kFastDatabaseCell && code <= kFastDatabaseCellLast) code = kCmdDatabase;
     }
     // A command never prepared is only read: the pass's first walk over a fresh list writes
     // nothing but what it prepares.
@@ -72,7 +72,8 @@ void Unprepare(EventCommand& command) {
 }
 
 bool IsComment(int32_t code) {
-    return code == 103 || code == 103000 || (TestPlay == 0 && (code == 106 || code == 107));
+    return code == kCmdComment || code == kFastCommentRun ||
+           (TestPlay == 0 && (code == kCmdDebugText || code == kCmdClearDebugText));
 }
 
 // One forward walk: turns prepared commands back, collapses runs of two or more comment lines
@@ -85,7 +86,7 @@ void ForwardPass(std::vector<EventCommand>& list, PassScratch& scratch) {
     bool inRun = false;
     const auto endRun = [&](size_t last) {
         if (inRun && last > runStart) {
-            CodeOf(list[runStart]) = 103000;
+            CodeOf(list[runStart]) = kFastCommentRun;
             scratch.arena.Place(list[runStart].jumpBlock, {static_cast<int32_t>(last)});
         }
         inRun = false;
@@ -102,13 +103,13 @@ void ForwardPass(std::vector<EventCommand>& list, PassScratch& scratch) {
             continue;
         }
         if (i > 0) endRun(i - 1);
-        if (code == 213) scratch.hasLabelJump = true;
-        if (code == 170 || code == 179) {
+        if (code == kCmdJumpToLabel) scratch.hasLabelJump = true;
+        if (code == kCmdLoopStart || code == kCmdLoopCount) {
             starts.push_back(static_cast<int32_t>(i));
-        } else if (code == 498) {
+        } else if (code == kCmdLoopEnd) {
             if (starts.size() > 1) starts.pop_back();
-        } else if (code == 176 && starts.back() != -1) {
-            CodeOf(command) = 176000;
+        } else if (code == kCmdLoopContinue && starts.back() != -1) {
+            CodeOf(command) = kFastLoopContinue;
             scratch.arena.Place(command.jumpBlock, {starts.back(), 0});
         }
     }
@@ -133,43 +134,44 @@ void LinkLoopEnds(std::vector<EventCommand>& list, PassScratch& scratch) {
             // What a label scan needs, in reverse (turned round after the walk). The codes that
             // this walk writes keep each command's kind of step.
             const auto index = static_cast<int32_t>(k);
-            if (code == 170 || code == 179 || code == 179000) {
-                steps.push_back({LabelScanStep::kLoopStart, index, command.indent * 10 + (code == 170 ? 1 : 0), nullptr});
-            } else if (code == 498 || code == 498000 || code == 498001) {
+            if (code == kCmdLoopStart || code == kCmdLoopCount || code == kFastLoopCountZero) {
+                steps.push_back({LabelScanStep::kLoopStart, index,
+                                 command.indent * 10 + (code == kCmdLoopStart ? 1 : 0), nullptr});
+            } else if (code == kCmdLoopEnd || code == kFastLoopEnd || code == kFastLoopCountEnd) {
                 steps.push_back({LabelScanStep::kLoopEnd, index, 0, nullptr});
-            } else if (code == 212 && !command.stringArgs.empty()) {
+            } else if (code == kCmdLabel && !command.stringArgs.empty()) {
                 steps.push_back({LabelScanStep::kLabel, index, 0, &command.stringArgs[0]});
             }
         }
-        if (code == 498) {
+        if (code == kCmdLoopEnd) {
             ends.push_back(static_cast<int32_t>(k));
-        } else if (code == 170) {
+        } else if (code == kCmdLoopStart) {
             const int32_t end = pop();
             if (end != -1) {
-                CodeOf(list[static_cast<size_t>(end)]) = 498000;
+                CodeOf(list[static_cast<size_t>(end)]) = kFastLoopEnd;
                 scratch.arena.Place(list[static_cast<size_t>(end)].jumpBlock, {static_cast<int32_t>(k)});
             }
-        } else if (code == 171) {
+        } else if (code == kCmdLoopBreak) {
             if (top != -1) {
-                CodeOf(command) = 171000;
+                CodeOf(command) = kFastLoopBreak;
                 scratch.arena.Place(command.jumpBlock, {top});
             }
-        } else if (code == 179) {
+        } else if (code == kCmdLoopCount) {
             // A literal count of 0 skips the loop; only with a loop end to skip to.
             if (command.intArgs.size() > 1 && command.intArgs[1] == 0 && top != -1) {
-                CodeOf(command) = 179000;
+                CodeOf(command) = kFastLoopCountZero;
                 scratch.arena.Place(command.jumpBlock, {top});
             }
             const int32_t end = pop();
             if (end != -1) {
-                CodeOf(list[static_cast<size_t>(end)]) = 498001;
+                CodeOf(list[static_cast<size_t>(end)]) = kFastLoopCountEnd;
                 scratch.arena.Place(list[static_cast<size_t>(end)].jumpBlock, {static_cast<int32_t>(k)});
             }
-        } else if (code == 176000) {
+        } else if (code == kFastLoopContinue) {
             if (top != -1 && command.jumpBlock.size() == 2) {
                 command.jumpBlock[1] = top;
             } else {
-                CodeOf(command) = 176;
+                CodeOf(command) = kCmdLoopContinue;
                 command.jumpBlock.clear();
             }
         }
@@ -288,18 +290,20 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
         if (list[k].indent < indent) return;  // the branch closes without its end
         if (list[k].indent != indent) continue;
         const int32_t code = CodeOf(list[k]);
-        if ((code == 401 || code == 420) && markerCount == kMostMarkers) return;  // too many markers
-        if (code == 401) {
+        if ((code == kCmdConditionCase || code == kCmdConditionElse) && markerCount == kMostMarkers) {
+            return;  // too many markers
+        }
+        if (code == kCmdConditionCase) {
             markers[markerCount++] = k;
             const int32_t value = ArgOf(list[k], 1);
             if (value >= 1 && value <= 4 && caseMarker[static_cast<size_t>(value - 1)] < 0) {
                 caseMarker[static_cast<size_t>(value - 1)] = static_cast<int32_t>(k);
             }
-        } else if (code == 420) {
+        } else if (code == kCmdConditionElse) {
             if (ArgOf(list[k], 1) != 0) return;
             markers[markerCount++] = k;
             if (elseOrEnd < 0) elseOrEnd = static_cast<int32_t>(k);
-        } else if (code == 499) {
+        } else if (code == kCmdBranchEnd) {
             end = static_cast<int32_t>(k);
             if (elseOrEnd < 0) elseOrEnd = end;
             break;
@@ -319,7 +323,7 @@ void PrepareBranch(std::vector<EventCommand>& list, size_t i, int32_t commonInde
     block[10] = elseOrEnd;
     arena.Place(command.jumpBlock, block.data(), block.size());
     arena.Place(command.operandRefs, refs.data(), 2 * static_cast<size_t>(count));
-    if (count == 1 && command.jumpBlock[2] <= 6) CodeOf(command) = 111000 + command.jumpBlock[2];
+    if (count == 1 && command.jumpBlock[2] <= 6) CodeOf(command) = FastConditionNumberCode(command.jumpBlock[2]);
 }
 
 int32_t AbsoluteForCommon(int32_t number, int32_t commonIndex) {
@@ -345,10 +349,10 @@ void PrepareVariableOperation(EventCommand& command, int32_t commonIndex, Prepar
     arena.Place(command.jumpBlock, {(calc == 0 || calc == 1) && b == 0 ? 2 : 1, assign, calc, 0, 0, 0, 0, 0});
     arena.Place(command.operandRefs, refs.data(), refs.size());
     if (assign <= 3 && calc <= 2) {
-        CodeOf(command) = 210000 + 10 * assign + calc;
+        CodeOf(command) = FastVariableOperationCode(assign, calc);
     } else if (assign == 4 && calc <= 1 && a < 1000000 && b < 1000000) {
         const int64_t divisor = calc == 0 ? int64_t{a} + b : int64_t{a} - b;
-        if (divisor != 0 && divisor == static_cast<int32_t>(divisor)) CodeOf(command) = 210040 + calc;
+        if (divisor != 0 && divisor == static_cast<int32_t>(divisor)) CodeOf(command) = FastVariableOperationCode(4, calc);
     }
 }
 
@@ -392,7 +396,7 @@ void ResolveDatabaseNames(EventCommand& command) {
     }
 }
 
-// A database cell by numbers: the fast write (250100) or read (250101) and the other modes,
+// A database cell by numbers: the fast write or read and the other modes,
 // which the dispatch skips as the plain command does nothing for them. Commands that still name
 // the type, data or item by name stay plain.
 void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex, PreparedArena& arena) {
@@ -422,7 +426,7 @@ void PrepareDatabaseCell(EventCommand& command, int32_t commonIndex, PreparedAre
     const int32_t rowKnown = database != 0 && data < 1000000 && data < db.GetDataCount(type) ? 1 : 0;
     arena.Place(command.jumpBlock, {1, itemCode - 1000, (option >> 4) & 0xF, mode, rowKnown, type, item});
     arena.Place(command.operandRefs, refs.data(), refs.size());
-    CodeOf(command) = 250100 + mode;
+    CodeOf(command) = FastDatabaseCellCode(mode);
 }
 
 void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScratch& scratch) {
@@ -433,25 +437,25 @@ void OptimizeList(std::vector<EventCommand>& list, int32_t commonIndex, PassScra
     for (size_t i = 0; i < list.size(); ++i) {
         EventCommand& command = list[i];
         switch (CodeOf(command)) {
-            case 106:
+            case kCmdDebugText:
                 if (TestPlay == 0 && (command.stringArgs.empty() ||
                                       std::string_view(command.stringArgs[0]).substr(0, 11) != "MessageBox:")) {
-                    CodeOf(command) = 103;
+                    CodeOf(command) = kCmdComment;
                 }
                 break;
-            case 213: PrepareLabelJump(list, i, scratch); break;
-            case 401:
+            case kCmdJumpToLabel: PrepareLabelJump(list, i, scratch); break;
+            case kCmdConditionCase:
                 if (command.jumpBlock.empty()) scratch.arena.Place(command.jumpBlock, {1, NextAtSameIndent(list, i)});
                 break;
-            case 420:
+            case kCmdConditionElse:
                 if (command.jumpBlock.empty()) {
                     scratch.arena.Place(command.jumpBlock, {1, NextAtSameIndent(list, i)});
-                    CodeOf(command) = 420000;
+                    CodeOf(command) = kFastConditionElse;
                 }
                 break;
-            case 111: PrepareBranch(list, i, commonIndex, scratch.arena); break;
-            case 121: PrepareVariableOperation(command, commonIndex, scratch.arena); break;
-            case 250: PrepareDatabaseCell(command, commonIndex, scratch.arena); break;
+            case kCmdConditionNumber: PrepareBranch(list, i, commonIndex, scratch.arena); break;
+            case kCmdVariableOperation: PrepareVariableOperation(command, commonIndex, scratch.arena); break;
+            case kCmdDatabase: PrepareDatabaseCell(command, commonIndex, scratch.arena); break;
             default: break;
         }
     }
@@ -461,7 +465,7 @@ bool UsesValWatch() {
     if (TestPlay == 0) return false;
     for (const CommonEvent& event : CommonEvents) {
         for (const EventCommand& command : event.commands) {
-            if (CodeOf(command) == 106 && !command.stringArgs.empty() &&
+            if (CodeOf(command) == kCmdDebugText && !command.stringArgs.empty() &&
                 std::string_view(command.stringArgs[0]).substr(0, 9) == "ValWatch:") {
                 return true;
             }

@@ -1,6 +1,6 @@
 // The variable operation (121): one value from two operands assigned to a variable, a range of
 // variables or a cell of the variable database, in integer or real-number mode; texts joined
-// for a string target.
+// for a string target. The fast form that the speed-up pass gives it is in variable_commands.h.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "display/text_expand.h"
 #include "interpreter/event_arithmetic.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/variable_commands.h"
 #include "interpreter/prepared_operand.h"
 #include "map/game_map.h"
 #include "state/variable_store.h"

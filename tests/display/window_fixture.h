@@ -64,9 +64,9 @@ protected:
     static EventCommand Choices(std::vector<std::string> lines, int32_t cancelSetting = 0, int32_t options = 0,
                                 uint8_t indent = 0) {
         const int32_t word = static_cast<int32_t>(lines.size()) | (cancelSetting << 4) | (options << 8);
-        return MakeCommand(102, {word}, std::move(lines), indent);
+        return MakeCommand(kCmdChoices, {word}, std::move(lines), indent);
     }
-    static EventCommand Message(std::string text) { return MakeCommand(101, {}, {std::move(text)}); }
+    static EventCommand Message(std::string text) { return MakeCommand(kCmdMessage, {}, {std::move(text)}); }
 
     MessageWindow message;
     ChoiceWindow choice;

@@ -83,7 +83,7 @@ protected:
         EXPECT_EQ(read.stringArgCount, written.stringArgCount);
         ASSERT_EQ(read.commands.size(), written.commands.size());
         EXPECT_EQ(read.commands[0].stringArgs, written.commands[0].stringArgs);
-        EXPECT_EQ(read.commands.back().intArgs[0], -1);
+        EXPECT_EQ(read.commands.back().intArgs[0], kEndMarker);
         EXPECT_EQ(read.extraBytes, written.extraBytes);
         EXPECT_EQ(read.memo, written.memo);
         EXPECT_EQ(read.argNames, written.argNames);

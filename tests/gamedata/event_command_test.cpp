@@ -50,18 +50,18 @@ void SaveRoute(const MoveRoute& route) {
 TEST_F(EventRecordTest, ReadsACommandAsStored) {
     // Hand-made: 2 numeric arguments, indent 3, one string, route flag 0.
     DataFileBodyWriter out;
-    out.Byte(2).I32(101).I32(-7).Byte(3).Byte(1).String("やあ").Byte(0);
+    out.Byte(2).I32(kCmdMessage).I32(-7).Byte(3).Byte(1).String("やあ").Byte(0);
     Feed(out.Bytes());
     EventCommand command;
     ASSERT_TRUE(command.Read());
-    EXPECT_EQ(command.intArgs, (std::vector<int32_t>{101, -7}));
+    EXPECT_EQ(command.intArgs, (std::vector<int32_t>{kCmdMessage, -7}));
     EXPECT_EQ(command.indent, 3);
     EXPECT_EQ(command.stringArgs, (std::vector<std::string>{"やあ"}));
     EXPECT_TRUE(command.moveRoute.empty());
     EXPECT_TRUE(DataReadBuffer.AtEnd());
 
     // Route flag 1: exactly one route; CP932 strings are converted.
-    EventCommand withRoute = MakeCommand(201, {1, 2}, {"ソース"});
+    EventCommand withRoute = MakeCommand(kCmdMoveRoute, {1, 2}, {"ソース"});
     withRoute.moveRoute.resize(1);
     withRoute.moveRoute[0].settings = {1, 2, 3, 4, 5, 6};
     withRoute.moveRoute[0].commands = {{.code = 9, .args = {4, 5}, .text = "abc"}};
@@ -151,9 +151,9 @@ TEST_F(EventRecordTest, CommandListsEndWithTheEndMarker) {
         std::vector<int32_t> codes;
     };
     const Case kCases[] = {
-        {{MakeCommand(101, {}, {"a"})}, {-1}},
-        {{MakeCommand(101), MakeCommand(102), MakeCommand(-1)}, {101, 102, -1}},
-        {{MakeCommand(0), MakeCommand(150)}, {0, -1}},
+        {{MakeCommand(kCmdMessage, {}, {"a"})}, {kEndMarker}},
+        {{MakeCommand(kCmdMessage), MakeCommand(kCmdChoices), MakeCommand(kEndMarker)}, {kCmdMessage, kCmdChoices, kEndMarker}},
+        {{MakeCommand(kCmdEmpty), MakeCommand(kCmdPicture)}, {kCmdEmpty, kEndMarker}},
     };
     for (const Case& c : kCases) {
         DataFileBodyWriter out;
@@ -264,7 +264,7 @@ TEST_F(EventRecordTest, ReadsPagesAsStored) {
     page.conditionValues = {5, 1100002, 3, 0};
     page.moveRoute.settings = {1, 2, 3, 4, 5, 6};
     page.moveRoute.commands = {{.code = 3, .args = {}, .text = ""}};
-    page.commands = {MakeCommand(101, {}, {"こんにちは"}), MakeCommand(0)};
+    page.commands = {MakeCommand(kCmdMessage, {}, {"こんにちは"}), MakeCommand(kCmdEmpty)};
     page.pageExtras = {9, 8};
     for (const bool utf8 : {true, false}) {
         SCOPED_TRACE(utf8);
@@ -292,7 +292,7 @@ TEST_F(EventRecordTest, ReadsPagesAsStored) {
         EXPECT_EQ(read.commandCount, 2);
         ASSERT_EQ(read.commands.size(), 2u);
         EXPECT_EQ(read.commands[0].stringArgs, (std::vector<std::string>{"こんにちは"}));
-        EXPECT_EQ(read.commands[1].intArgs[0], -1);
+        EXPECT_EQ(read.commands[1].intArgs[0], kEndMarker);
         EXPECT_EQ(read.pageExtras, (std::vector<uint8_t>{9, 8, 1, 1, 1}));  // further bytes kept
     }
 

@@ -38,7 +38,7 @@ MapEvent MakeEvent(int32_t id, std::string name, int pages = 1) {
     event.pages.assign(static_cast<size_t>(std::max(pages, 1)), EventPage());
     for (int p = 0; p < pages; ++p) {
         event.pages[p].graphicFile = "chara" + std::to_string(p) + ".png";
-        event.pages[p].commands = {MakeCommand(101, {p}, {"台詞"}), MakeCommand(0)};
+        event.pages[p].commands = {MakeCommand(kCmdMessage, {p}, {"台詞"}), MakeCommand(kCmdEmpty)};
     }
     return event;
 }
@@ -161,7 +161,7 @@ TEST_F(MapDataTest, ReadsEveryStoredForm) {
         EXPECT_EQ(map.events[0].pages[1].graphicFile, "chara1.png");
         EXPECT_EQ(map.events[0].pages[1].conditionOps[0], 0x21);
         EXPECT_EQ(map.events[0].pages[1].commands[0].stringArgs[0], "台詞");
-        EXPECT_EQ(map.events[0].pages[1].commands[1].intArgs[0], -1);
+        EXPECT_EQ(map.events[0].pages[1].commands[1].intArgs[0], kEndMarker);
         EXPECT_EQ(map.events[1].x, 4);
         EXPECT_EQ(map.events[1].y, 8);
         EXPECT_TRUE(boxes_.shown().empty());

@@ -16,7 +16,7 @@ class CallCommandsTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        for (CommonEvent& event : CommonEvents) event.commands = List({MakeCommand(180, {100})});
+        for (CommonEvent& event : CommonEvents) event.commands = List({MakeCommand(kCmdWait, {100})});
     }
 };
 
@@ -29,7 +29,7 @@ TEST_F(CallCommandsTest, RelativeNumbersCallAroundTheRunningCommonEvent) {
         SCOPED_TRACE(c.operand);
         EventInterpreter interpreter;
         interpreter.commonId = c.caller;
-        interpreter.Start(CommandListRef::Copy(List({MakeCommand(210, {c.operand, 0})})), -1, c.caller);
+        interpreter.Start(CommandListRef::Copy(List({MakeCommand(kCmdCallEvent, {c.operand, 0})})), -1, c.caller);
         Frame(interpreter);
         ASSERT_EQ(interpreter.children.size(), 1u);
         EXPECT_EQ(interpreter.children[0]->commonId, c.callee);
@@ -42,7 +42,7 @@ TEST_F(CallCommandsTest, ArgumentsLandInTheCalleesSelfVariables) {
     SetStringVariable(3000004, "var");
     const int32_t word = 2 | (2 << 4) | (1 << 12);  // string 0 literal, string 1 from a variable
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(210, {500005, word, 10, 2000001, 0, 3000004}, {"", "lit"})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdCallEvent, {500005, word, 10, 2000001, 0, 3000004}, {"", "lit"})}));
     SetV(1, 20);
     Frame(interpreter);
     EXPECT_EQ(GetVariable(15000500), 10);
@@ -53,8 +53,8 @@ TEST_F(CallCommandsTest, ArgumentsLandInTheCalleesSelfVariables) {
 
 TEST_F(CallCommandsTest, ReturnValuesComeBackInTheSameFrameAsNumberOrText) {
     // Callee 5 sets self variable 1 to 42 and self string 6 to "ok".
-    CommonEvents[5].commands = List({MakeCommand(121, {1600001, 42, 0, 0xC}),
-                                     MakeCommand(121, {1600006, 3000009, 0, 0})});
+    CommonEvents[5].commands = List({MakeCommand(kCmdVariableOperation, {1600001, 42, 0, 0xC}),
+                                     MakeCommand(kCmdVariableOperation, {1600006, 3000009, 0, 0})});
     SetStringVariable(3000009, "ok");
     struct Case {
         int32_t slot, target;
@@ -63,7 +63,7 @@ TEST_F(CallCommandsTest, ReturnValuesComeBackInTheSameFrameAsNumberOrText) {
         SCOPED_TRACE(c.slot);
         CommonEvents[5].returnVariable = c.slot;
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(210, {500005, 1 << 24, c.target}), AddTo(3, 1)}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdCallEvent, {500005, 1 << 24, c.target}), AddTo(3, 1)}));
         SetV(3, 0);
         Frame(interpreter);
         EXPECT_EQ(V(3), 1);
@@ -78,7 +78,7 @@ TEST_F(CallCommandsTest, ReturnValuesComeBackInTheSameFrameAsNumberOrText) {
 
 TEST_F(CallCommandsTest, SelfCallingCommonEventStopsAtTheDepthLimit) {
     ScopedErrorRecorder errors;
-    CommonEvents[4].commands = List({AddTo(1, 1), MakeCommand(210, {500004, 0})});
+    CommonEvents[4].commands = List({AddTo(1, 1), MakeCommand(kCmdCallEvent, {500004, 0})});
     EventInterpreter interpreter;
     interpreter.Reset(true);
     interpreter.Start(CommandListRef::Common(4), -1, 4);
@@ -92,7 +92,7 @@ TEST_F(CallCommandsTest, SelfCallingCommonEventStopsAtTheDepthLimit) {
 
 TEST_F(CallCommandsTest, MapEventCallsAreRefusedAtFiveHundredLevels) {
     ScopedErrorRecorder errors;
-    CurrentMap.Data.events[0].pages[0].commands = List({AddTo(1, 1), MakeCommand(210, {1, 0})});
+    CurrentMap.Data.events[0].pages[0].commands = List({AddTo(1, 1), MakeCommand(kCmdCallEvent, {1, 0})});
     EventInterpreter interpreter;
     StartMapList(interpreter, 1, CurrentMap.Data.events[0].pages[0].commands);
     Frame(interpreter);
@@ -108,7 +108,7 @@ TEST_F(CallCommandsTest, MissingEventsAreReportedInTestPlayOnly) {
         TestPlay = testPlay;
         errors.Clear();
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(210, {99, 0}), MakeCommand(210, {500099, 0})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdCallEvent, {99, 0}), MakeCommand(kCmdCallEvent, {500099, 0})}));
         Frame(interpreter);
         EXPECT_EQ(errors.errors().size(), testPlay == 1 ? 2u : 0u);
         EXPECT_TRUE(interpreter.IsIdle());
@@ -117,7 +117,7 @@ TEST_F(CallCommandsTest, MissingEventsAreReportedInTestPlayOnly) {
 
 TEST_F(CallCommandsTest, ASecondReservationReplacesTheFirstAndBadNumbersAreDropped) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(211, {500003}), MakeCommand(211, {500006})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdReserveEvent, {500003}), MakeCommand(kCmdReserveEvent, {500006})}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.ReservedCommonEvent, 6);
 
@@ -137,7 +137,7 @@ TEST_F(CallCommandsTest, CallsByNameUseTheNameIndex) {
     CommonEvents[2].commands = List({AddTo(1, 5)});
     EventInterpreter interpreter;
     interpreter.Reset(true);
-    StartMapList(interpreter, 1, List({MakeCommand(300, {0, 0}, {"heal"}), MakeCommand(300, {0, 0}, {"none"})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdCallEventByName, {0, 0}, {"heal"}), MakeCommand(kCmdCallEventByName, {0, 0}, {"none"})}));
     Frame(interpreter);
     EXPECT_EQ(V(1), 5);
     CommonEventNameIndex.erase("heal");
@@ -146,7 +146,7 @@ TEST_F(CallCommandsTest, CallsByNameUseTheNameIndex) {
 TEST_F(CallCommandsTest, CommonFilesAreRefusedInParallelEvents) {
     ScopedErrorRecorder errors;
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(300, {0, 0}, {"extra.common"})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdCallEventByName, {0, 0}, {"extra.common"})}));
     Frame(interpreter);
     ASSERT_EQ(errors.errors().size(), 1u);
     EXPECT_EQ(errors.errors()[0].line1,
@@ -165,10 +165,10 @@ namespace {
 TEST_F(CallCommandsTest, TheDeepestChainEndsWithOneReport) {
     ScopedErrorRecorder errors;
     CurrentMap.Data.events[0].pages[0].commands =
-        List({AddTo(1, 1), MakeCommand(111, {1, 2000001, 500, 4}), MakeCommand(401, {1}),
-              MakeCommand(210, {1, 0}, {}, 1), MakeCommand(420, {0}), MakeCommand(210, {500004, 0}, {}, 1),
-              MakeCommand(499)});
-    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(210, {500004, 0})});
+        List({AddTo(1, 1), MakeCommand(kCmdConditionNumber, {1, 2000001, 500, 4}), MakeCommand(kCmdConditionCase, {1}),
+              MakeCommand(kCmdCallEvent, {1, 0}, {}, 1), MakeCommand(kCmdConditionElse, {0}), MakeCommand(kCmdCallEvent, {500004, 0}, {}, 1),
+              MakeCommand(kCmdBranchEnd)});
+    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(kCmdCallEvent, {500004, 0})});
     EventInterpreter interpreter;
     interpreter.Reset(true);
     StartMapList(interpreter, 1, CurrentMap.Data.events[0].pages[0].commands);
@@ -196,10 +196,10 @@ TEST_F(CallCommandsTest, ACommonFileIsLoadedOnceFromTheMainChainWhileOtherListsR
     game.Put("Data/extra.common", std::string(file.begin(), file.end()));
 
     // A parallel common event mid-loop, and a caller up the main chain.
-    CommonEvents[4].commands = List({MakeCommand(179, {3}), AddTo(3, 1, 1), MakeCommand(180, {1}, {}, 1),
-                                     MakeCommand(498)});
-    CommonEvents[3].commands = List({MakeCommand(300, {0, 0}, {"Data/extra.common"}), AddTo(2, 1),
-                                     MakeCommand(300, {0, 0}, {"Data/extra.common"}), AddTo(2, 1)});
+    CommonEvents[4].commands = List({MakeCommand(kCmdLoopCount, {3}), AddTo(3, 1, 1), MakeCommand(kCmdWait, {1}, {}, 1),
+                                     MakeCommand(kCmdLoopEnd)});
+    CommonEvents[3].commands = List({MakeCommand(kCmdCallEventByName, {0, 0}, {"Data/extra.common"}), AddTo(2, 1),
+                                     MakeCommand(kCmdCallEventByName, {0, 0}, {"Data/extra.common"}), AddTo(2, 1)});
     OptimizeCommonEvents();
     EventInterpreter parallel;
     parallel.Reset(false);
@@ -208,7 +208,7 @@ TEST_F(CallCommandsTest, ACommonFileIsLoadedOnceFromTheMainChainWhileOtherListsR
     Frame(parallel);
     EventInterpreter main;
     main.Reset(true);
-    StartMapList(main, 1, List({MakeCommand(210, {500003, 0}), AddTo(4, 1)}));
+    StartMapList(main, 1, List({MakeCommand(kCmdCallEvent, {500003, 0}), AddTo(4, 1)}));
     Frame(main);
 
     EXPECT_EQ(CommonEvents.size(), 12u);
@@ -221,7 +221,7 @@ TEST_F(CallCommandsTest, ACommonFileIsLoadedOnceFromTheMainChainWhileOtherListsR
     EXPECT_EQ(V(4), 1);
     EXPECT_TRUE(main.IsIdle());
     // The pass ran again over the grown list.
-    EXPECT_EQ(CommonEvents[10].commands[0].intArgs[0], 210010);
+    EXPECT_EQ(CommonEvents[10].commands[0].intArgs[0], FastVariableOperationCode(1, 0));
     Frames(parallel, 4);
     EXPECT_EQ(V(3), 3);
     EXPECT_TRUE(parallel.IsIdle());

@@ -52,11 +52,11 @@ protected:
     static EventCommand Csv(int32_t type, int32_t first, int32_t option, int32_t count, const std::string& path,
                             std::vector<std::string> names = {}) {
         names.insert(names.begin(), path);
-        return MakeCommand(251, {type, first, 0, option, count}, std::move(names));
+        return MakeCommand(kCmdDatabaseCsv, {type, first, 0, option, count}, std::move(names));
     }
     static EventCommand Rows(int32_t type, int32_t row, int32_t operation, int32_t count, std::vector<std::string> names = {}) {
         const int32_t option = Opt(0, operation, names.empty() ? 0 : 2);
-        return MakeCommand(252, {type, row, 0, option, count}, std::move(names));
+        return MakeCommand(kCmdDatabaseRows, {type, row, 0, option, count}, std::move(names));
     }
     // Gives row i of type 0 the number i x 10 in item 0.
     static void Number(int32_t rows) {
@@ -183,7 +183,7 @@ TEST_F(DatabaseRowsTest, WrongDatabasesAndNegativeNumbersAreReported) {
     };
     const Case kCases[] = {
         {Csv(0, 0, Opt(3, 1), 5, "x.csv"), u"DB操作：CSV読み書き　データベース指定がおかしいです"},
-        {MakeCommand(252, {0, 0, 0, Opt(1, 0), 3}), u"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"},
+        {MakeCommand(kCmdDatabaseRows, {0, 0, 0, Opt(1, 0), 3}), u"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"},
         {Csv(-1, 0, Opt(0, 1), 5, "x.csv"), u"DB操作：タイプ番号がマイナスです！"},
         {Rows(-1, 0, 0, 3), u"DB操作：タイプ番号がマイナスです！"},
         {Rows(7, 0, 0, 3, {"", "", "p1", ""}), u"【DB操作】 タイプ%d  には以下のデータ名は存在しません"},

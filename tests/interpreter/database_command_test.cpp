@@ -61,7 +61,7 @@ protected:
     }
     static EventCommand Db(int32_t type, int32_t data, int32_t item, int32_t option, int32_t value,
                            std::vector<std::string> strings = {}) {
-        return MakeCommand(250, {type, data, item, option, value}, std::move(strings));
+        return MakeCommand(kCmdDatabase, {type, data, item, option, value}, std::move(strings));
     }
     static int32_t Cell(int32_t base, int32_t type, int32_t data, int32_t item) {
         return GetVariable(base + type * 1000000 + data * 100 + item);
@@ -288,10 +288,10 @@ TEST_F(DatabaseCommandTest, ThePassTurnsKnownNamesIntoNumbersForGood) {
     UserDatabase.SetNumber(0, 6, 1, 31);
     OptimizeCommonEvents();
     const std::vector<EventCommand>& list = CommonEvents[1].commands;
-    EXPECT_EQ(list[0].intArgs, (std::vector<int32_t>{250101, 0, 6, 1, Opt(0, 0, 2, 1), 2000001}));
+    EXPECT_EQ(list[0].intArgs, (std::vector<int32_t>{kFastDatabaseRead, 0, 6, 1, Opt(0, 0, 2, 1), 2000001}));
     EXPECT_EQ(list[1].intArgs[1], 1);
     EXPECT_EQ(list[1].intArgs[4], Opt(0, 0, 2, 1, 1));
-    EXPECT_EQ(list[2].intArgs[0], 250);
+    EXPECT_EQ(list[2].intArgs[0], kCmdDatabase);
     EXPECT_EQ(list[2].intArgs[4], Opt(0, 0, 0, 0, 2));
     EventInterpreter interpreter;
     interpreter.Start(CommandListRef::Common(1), -1, 1);

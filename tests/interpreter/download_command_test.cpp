@@ -57,7 +57,7 @@ protected:
     // 260: flags (bit 0 memory only, bit 1 wait), target, option word; strings URL, folder, body.
     static EventCommand Url(const std::string& url, int32_t target, int32_t flags = 0, int32_t options = 0,
                             const std::string& folder = "", const std::string& body = "") {
-        return MakeCommand(260, {flags, target, options}, {url, folder, body});
+        return MakeCommand(kCmdOpenUrl, {flags, target, options}, {url, folder, body});
     }
     static void Run(EventCommand command) {
         EventInterpreter interpreter;
@@ -140,7 +140,7 @@ TEST_F(DownloadCommandTest, AnInterpreterDestroyedWhileWaitingLeavesTheJobToFini
         EXPECT_NE(interpreter.waitDownload, 0);
     }
     EventInterpreter next;
-    StartMapList(next, 1, List({MakeCommand(180, {1000})}));
+    StartMapList(next, 1, List({MakeCommand(kCmdWait, {1000})}));
     FramesUntil(next, [] { return GetStringVariable(3000002) == "late"; });
 }
 

@@ -41,7 +41,7 @@ protected:
     static EventCommand Effect(int32_t target, int32_t kind, std::vector<int32_t> numbers,
                                std::vector<std::string> strings = {}) {
         numbers.insert(numbers.begin(), target | (kind << 4));
-        return MakeCommand(290, numbers, strings);
+        return MakeCommand(kCmdEffect, numbers, strings);
     }
     Game_Character& Event1() { return CurrentMap.Events[0]; }
 
@@ -49,30 +49,30 @@ protected:
 };
 
 TEST_F(EffectCommandsTest, ShakeStartsOnItsAxisAndStopsEveryShakeOnlyWithTwo) {
-    Run(MakeCommand(280, {0x034, 20}));  // vertical, speed 3, amplitude 4, 20 frames
+    Run(MakeCommand(kCmdScreenShake, {0x034, 20}));  // vertical, speed 3, amplitude 4, 20 frames
     EXPECT_EQ(CurrentMap.shakeAmplitudeY, 16);
     EXPECT_EQ(CurrentMap.shakeSpeedY, 9);
     EXPECT_EQ(CurrentMap.shakeFramesY, 21);
-    Run(MakeCommand(280, {0x155, 7}));  // horizontal
+    Run(MakeCommand(kCmdScreenShake, {0x155, 7}));  // horizontal
     EXPECT_EQ(CurrentMap.shakeFramesX, 8);
 
-    Run(MakeCommand(280, {0x300, 5}));  // axis 3: nothing
+    Run(MakeCommand(kCmdScreenShake, {0x300, 5}));  // axis 3: nothing
     EXPECT_EQ(CurrentMap.shakeFramesX, 8);
     EXPECT_EQ(CurrentMap.shakeFramesY, 21);
-    Run(MakeCommand(280, {0x200, 5}));
+    Run(MakeCommand(kCmdScreenShake, {0x200, 5}));
     EXPECT_EQ(CurrentMap.shakeFramesX, 0);
     EXPECT_EQ(CurrentMap.shakeFramesY, 0);
 }
 
 TEST_F(EffectCommandsTest, ScrollByTilesOrPixelsInQuarterPixelsAndWaitsOnlyWhenAsked) {
-    Run(MakeCommand(281, {0x100, 3, -2}));  // by tiles, wait
+    Run(MakeCommand(kCmdScrollScreen, {0x100, 3, -2}));  // by tiles, wait
     EXPECT_EQ(CurrentMap.scrollDirX, 6);
     EXPECT_EQ(CurrentMap.scrollLeftX, 384);
     EXPECT_EQ(CurrentMap.scrollDirY, 8);
     EXPECT_EQ(CurrentMap.scrollLeftY, 256);
     EXPECT_EQ(lastWaitScroll_, 1);
 
-    Run(MakeCommand(281, {0x200, 3, 0}));  // by pixels, no wait
+    Run(MakeCommand(kCmdScrollScreen, {0x200, 3, 0}));  // by pixels, no wait
     EXPECT_EQ(CurrentMap.scrollLeftX, 12);
     EXPECT_EQ(lastWaitScroll_, 0);
 }
@@ -83,7 +83,7 @@ TEST_F(EffectCommandsTest, ScrollBackToTheHeroStaysOnAMapThatDoesNotWrap) {
     CurrentMap.ScrollY = 0;
     Player.x = 10;
     Player.y = 30;  // the view centre at y 496 px: scroll y 2 x (31 x 32 - 480) = 1024
-    Run(MakeCommand(281, {0x001}));
+    Run(MakeCommand(kCmdScrollScreen, {0x001}));
     EXPECT_EQ(CurrentMap.scrollDirX, 4);
     EXPECT_EQ(CurrentMap.scrollLeftX, 200);  // back to x 0
     EXPECT_EQ(CurrentMap.scrollDirY, 2);
@@ -91,16 +91,16 @@ TEST_F(EffectCommandsTest, ScrollBackToTheHeroStaysOnAMapThatDoesNotWrap) {
 
     // A map that wraps goes to the hero whatever its size: 2 x (11 x 32 - 640) = -576.
     CurrentMap.LoopsHorizontally = 1;
-    Run(MakeCommand(281, {0x001}));
+    Run(MakeCommand(kCmdScrollScreen, {0x001}));
     EXPECT_EQ(CurrentMap.scrollDirX, 4);
     EXPECT_EQ(CurrentMap.scrollLeftX, 776);
 }
 
 TEST_F(EffectCommandsTest, LockAndUnlockNeverWait) {
-    Run(MakeCommand(281, {0x102}));
+    Run(MakeCommand(kCmdScrollScreen, {0x102}));
     EXPECT_EQ(CurrentSystemState.ScreenScrollLocked, 1);
     EXPECT_EQ(lastWaitScroll_, 0);
-    Run(MakeCommand(281, {0x103}));
+    Run(MakeCommand(kCmdScrollScreen, {0x103}));
     EXPECT_EQ(CurrentSystemState.ScreenScrollLocked, 0);
     EXPECT_EQ(lastWaitScroll_, 0);
 }

@@ -89,10 +89,10 @@ protected:
         Frame(interpreter);
     }
     static EventCommand FileOp(int32_t operation, std::vector<std::string> strings, int32_t value = 0) {
-        return MakeCommand(1000, {operation, value}, std::move(strings));
+        return MakeCommand(kCmdFileOperation, {operation, value}, std::move(strings));
     }
     static EventCommand Internal(int32_t subCode, std::string text = "") {
-        return MakeCommand(10001, {subCode}, {std::move(text)});
+        return MakeCommand(kCmdInternal, {subCode}, {std::move(text)});
     }
     std::optional<kit::Image> ReadImage(std::string_view relative) const {
         const std::string bytes = folder_.Read(relative);

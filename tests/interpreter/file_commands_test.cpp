@@ -138,7 +138,7 @@ TEST_F(FileCommandsTest, RestartStartsOurOwnExecutableWithTheGameFolderFirst) {
     TestPlay = 1;
     UseDebugWindow = 0;
     CommandLine = "-f Data2 \"two words\"";
-    Run(MakeCommand(1001));
+    Run(MakeCommand(kCmdRestartGame));
     ASSERT_EQ(restarter_.restarts.size(), 1u);
     const RecordedRestart& r = restarter_.restarts[0];
     EXPECT_EQ(r.executable, kit::ExecutablePath().value_or("?"));
@@ -151,10 +151,10 @@ TEST_F(FileCommandsTest, RestartStartsOurOwnExecutableWithTheGameFolderFirst) {
     // "Test_Of_Main" is added only when missing; a line given by the command replaces the
     // process's own.
     CommandLine = "Test_Of_Main";
-    Run(MakeCommand(1001));
+    Run(MakeCommand(kCmdRestartGame));
     EXPECT_EQ(restarter_.restarts[1].arguments, (std::vector<std::string>{folder_.Path(), "Test_Of_Main"}));
     UseDebugWindow = 1;
-    Run(MakeCommand(1001, {}, {"-basic B"}));
+    Run(MakeCommand(kCmdRestartGame, {}, {"-basic B"}));
     EXPECT_EQ(restarter_.restarts[2].arguments,
               (std::vector<std::string>{folder_.Path(), "-basic", "B", "Test_Of_Main", "Use_Debug_Window"}));
 }
@@ -164,15 +164,15 @@ TEST_F(FileCommandsTest, AFailedStartEndsThePlayerWithStatusOne) {
         bool Replace(const std::string&, const std::vector<std::string>&) override { return false; }
     } failing;
     kit::ScopedProcessReplacer guard(failing);
-    Run(MakeCommand(1001));
+    Run(MakeCommand(kCmdRestartGame));
     EXPECT_EQ(ExitCodes(), std::vector<int>{1});
 }
 
 TEST_F(FileCommandsTest, AbortAsksTheMainInterpreterOnlyWhileItRuns) {
-    Run(MakeCommand(1002));
+    Run(MakeCommand(kCmdAbortEvents));
     EXPECT_EQ(MainInterpreter.abortRequest, 0);
-    StartMapList(MainInterpreter, 1, List({MakeCommand(180, {10})}));
-    Run(MakeCommand(1002));
+    StartMapList(MainInterpreter, 1, List({MakeCommand(kCmdWait, {10})}));
+    Run(MakeCommand(kCmdAbortEvents));
     EXPECT_EQ(MainInterpreter.abortRequest, 1);
     MainInterpreter.abortRequest = 0;  // every main-flagged interpreter would see it
 }

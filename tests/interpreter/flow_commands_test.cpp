@@ -17,11 +17,11 @@ namespace {
 class FlowCommandsTest : public InterpreterTest {};
 
 TEST_F(FlowCommandsTest, EmptyLinesCommentsLabelsAndUnknownCodesCostOneCommandEach) {
-    for (int32_t code : {0, 103, 212, 999}) {
+    for (const CommandCode code : {kCmdEmpty, kCmdComment, kCmdLabel, static_cast<CommandCode>(999)}) {
         SCOPED_TRACE(code);
         EventInterpreter interpreter;
         // Two of them, then a wait that ends the frame's dispatch.
-        StartMapList(interpreter, 1, List({MakeCommand(code), MakeCommand(code), MakeCommand(180, {5})}));
+        StartMapList(interpreter, 1, List({MakeCommand(code), MakeCommand(code), MakeCommand(kCmdWait, {5})}));
         Frame(interpreter);
         // One runner pass, the two lines, then the wait's pass after it finished.
         EXPECT_EQ(CurrentRun.CommandsThisFrame, 1 + 2 + 1);
@@ -37,18 +37,18 @@ TEST_F(FlowCommandsTest, LoopsRunTheirBodyAsCountedAndLeaveOnBreakOrTheLastConti
         int32_t passes;
     };
     const Case kCases[] = {
-        {"count 3", List({MakeCommand(179, {3}), AddTo(1, 1, 1), MakeCommand(498)}), 3},
-        {"count 0", List({MakeCommand(179, {0}), AddTo(1, 1, 1), MakeCommand(498)}), 0},
-        {"count -1", List({MakeCommand(179, {-1}), AddTo(1, 1, 1), MakeCommand(498)}), 0},
-        {"count 1", List({MakeCommand(179, {1}), AddTo(1, 1, 1), MakeCommand(498)}), 1},
+        {"count 3", List({MakeCommand(kCmdLoopCount, {3}), AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}), 3},
+        {"count 0", List({MakeCommand(kCmdLoopCount, {0}), AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}), 0},
+        {"count -1", List({MakeCommand(kCmdLoopCount, {-1}), AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}), 0},
+        {"count 1", List({MakeCommand(kCmdLoopCount, {1}), AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}), 1},
         // An endless loop left by a break after four passes.
-        {"break", List({MakeCommand(170), AddTo(1, 1, 1), MakeCommand(111, {1, 2000001, 4, 2}, {}, 1),
-                        MakeCommand(401, {1}, {}, 1), MakeCommand(171, {}, {}, 2), MakeCommand(499, {}, {}, 1),
-                        MakeCommand(498)}),
+        {"break", List({MakeCommand(kCmdLoopStart), AddTo(1, 1, 1), MakeCommand(kCmdConditionNumber, {1, 2000001, 4, 2}, {}, 1),
+                        MakeCommand(kCmdConditionCase, {1}, {}, 1), MakeCommand(kCmdLoopBreak, {}, {}, 2), MakeCommand(kCmdBranchEnd, {}, {}, 1),
+                        MakeCommand(kCmdLoopEnd)}),
          4},
         // Continue skips the rest of the body; on the last pass of a counted loop it leaves.
-        {"continue", List({MakeCommand(179, {3}), AddTo(1, 1, 1), MakeCommand(176, {}, {}, 1), AddTo(2, 1, 1),
-                           MakeCommand(498)}),
+        {"continue", List({MakeCommand(kCmdLoopCount, {3}), AddTo(1, 1, 1), MakeCommand(kCmdLoopContinue, {}, {}, 1), AddTo(2, 1, 1),
+                           MakeCommand(kCmdLoopEnd)}),
          3},
     };
     for (const Case& c : kCases) {
@@ -70,9 +70,9 @@ TEST_F(FlowCommandsTest, LabelJumpsFixTheLoopStacksAndTheFirstMatchingLabelWins)
     {
         EventInterpreter interpreter;
         StartMapList(interpreter, 1,
-                     List({MakeCommand(170), MakeCommand(179, {5}, {}, 1), MakeCommand(213, {}, {"out"}, 2),
-                           MakeCommand(498, {}, {}, 1), MakeCommand(498), MakeCommand(212, {}, {"out"}),
-                           MakeCommand(180, {10})}));
+                     List({MakeCommand(kCmdLoopStart), MakeCommand(kCmdLoopCount, {5}, {}, 1), MakeCommand(kCmdJumpToLabel, {}, {"out"}, 2),
+                           MakeCommand(kCmdLoopEnd, {}, {}, 1), MakeCommand(kCmdLoopEnd), MakeCommand(kCmdLabel, {}, {"out"}),
+                           MakeCommand(kCmdWait, {10})}));
         Frame(interpreter);
         EXPECT_TRUE(interpreter.loopIndents.empty());
         EXPECT_TRUE(interpreter.loopCounts.empty());
@@ -83,8 +83,8 @@ TEST_F(FlowCommandsTest, LabelJumpsFixTheLoopStacksAndTheFirstMatchingLabelWins)
         SetV(1, 0);
         EventInterpreter interpreter;
         StartMapList(interpreter, 1,
-                     List({MakeCommand(213, {}, {"in"}), MakeCommand(179, {5}), MakeCommand(212, {}, {"in"}, 1),
-                           AddTo(1, 1, 1), MakeCommand(498)}));
+                     List({MakeCommand(kCmdJumpToLabel, {}, {"in"}), MakeCommand(kCmdLoopCount, {5}), MakeCommand(kCmdLabel, {}, {"in"}, 1),
+                           AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}));
         Frame(interpreter);
         EXPECT_EQ(V(1), 1);
         EXPECT_TRUE(interpreter.loopIndents.empty());
@@ -94,9 +94,9 @@ TEST_F(FlowCommandsTest, LabelJumpsFixTheLoopStacksAndTheFirstMatchingLabelWins)
         SetV(1, 0);
         EventInterpreter interpreter;
         StartMapList(interpreter, 1,
-                     List({MakeCommand(212, {}, {"x"}), AddTo(1, 1), MakeCommand(111, {1, 2000001, 3, 4}),
-                           MakeCommand(401, {1}), MakeCommand(213, {}, {"x"}, 1), MakeCommand(499),
-                           MakeCommand(212, {}, {"x"}), AddTo(1, 100)}));
+                     List({MakeCommand(kCmdLabel, {}, {"x"}), AddTo(1, 1), MakeCommand(kCmdConditionNumber, {1, 2000001, 3, 4}),
+                           MakeCommand(kCmdConditionCase, {1}), MakeCommand(kCmdJumpToLabel, {}, {"x"}, 1), MakeCommand(kCmdBranchEnd),
+                           MakeCommand(kCmdLabel, {}, {"x"}), AddTo(1, 100)}));
         Frame(interpreter);
         EXPECT_EQ(V(1), 103);
     }
@@ -124,7 +124,7 @@ TEST_F(FlowCommandsTest, NumericBranchTakesTheFirstConditionThatHolds) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(111, c.args), MakeCommand(180, {5})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdConditionNumber, c.args), MakeCommand(kCmdWait, {5})}));
         Frame(interpreter);
         EXPECT_EQ(interpreter.branchState[0], c.state);
     }
@@ -132,7 +132,7 @@ TEST_F(FlowCommandsTest, NumericBranchTakesTheFirstConditionThatHolds) {
     Random(kRandomSetSeed, 12345);
     EventInterpreter interpreter;
     StartMapList(interpreter, 1,
-                 List({MakeCommand(111, {3, 2000001, 9, 0, 2000001, 1, 0, 8000010, 1, 0}), MakeCommand(180, {5})}));
+                 List({MakeCommand(kCmdConditionNumber, {3, 2000001, 9, 0, 2000001, 1, 0, 8000010, 1, 0}), MakeCommand(kCmdWait, {5})}));
     Frame(interpreter);
     EXPECT_EQ(interpreter.branchState[0], 2);
     EXPECT_EQ(Random(kRandomGetSeed), 12345u);
@@ -157,7 +157,7 @@ TEST_F(FlowCommandsTest, StringBranchComparesTheExpandedRightText) {
         const uint32_t word = 3000001u | (c.rightVariable ? 1u << 24 : 0u) | (c.op << 28);
         EventInterpreter interpreter;
         StartMapList(interpreter, 1,
-                     List({MakeCommand(112, {1, static_cast<int32_t>(word), 3000002}, {c.right}), MakeCommand(180, {5})}));
+                     List({MakeCommand(kCmdConditionString, {1, static_cast<int32_t>(word), 3000002}, {c.right}), MakeCommand(kCmdWait, {5})}));
         Frame(interpreter);
         EXPECT_EQ(interpreter.branchState[0], c.state);
     }
@@ -171,9 +171,9 @@ TEST_F(FlowCommandsTest, CaseMarkersEnterOneCaseAndSkipToTheBranchEnd) {
         SetV(2, value);
         EventInterpreter interpreter;
         StartMapList(interpreter, 1,
-                     List({MakeCommand(111, {2, 2000002, 3, 2, 2000002, 5, 2}), MakeCommand(401, {1}), AddTo(1, 10, 1),
-                           MakeCommand(401, {2}), AddTo(1, 20, 1), MakeCommand(420, {0}), AddTo(1, 30, 1),
-                           MakeCommand(499), AddTo(1, 1)}));
+                     List({MakeCommand(kCmdConditionNumber, {2, 2000002, 3, 2, 2000002, 5, 2}), MakeCommand(kCmdConditionCase, {1}), AddTo(1, 10, 1),
+                           MakeCommand(kCmdConditionCase, {2}), AddTo(1, 20, 1), MakeCommand(kCmdConditionElse, {0}), AddTo(1, 30, 1),
+                           MakeCommand(kCmdBranchEnd), AddTo(1, 1)}));
         Frame(interpreter);
         EXPECT_EQ(V(1), (value == 3 ? 10 : value == 5 ? 20 : 30) + 1);
         EXPECT_EQ(interpreter.branchState[0], -100);
@@ -186,7 +186,7 @@ TEST_F(FlowCommandsTest, WaitHoldsTheListForItsTicks) {
         TicksPerFrame = ticks;
         SetV(1, 0);
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(180, {60}), AddTo(1, 1)}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdWait, {60}), AddTo(1, 1)}));
         const int held = 60 / ticks;
         Frames(interpreter, held);
         EXPECT_EQ(V(1), 0);
@@ -199,7 +199,7 @@ TEST_F(FlowCommandsTest, EraseByIdHidesTheEventAndTheNextCommandRunsOneFrameLate
     CurrentMap.Data.events[1].id = 5;
     SetV(1, 0);
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(173, {5, 0}), AddTo(1, 1)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdEraseEvent, {5, 0}), AddTo(1, 1)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentMap.Events[1].opacity, 0);
     EXPECT_EQ(V(1), 0);
@@ -213,7 +213,7 @@ TEST_F(FlowCommandsTest, ErasingItselfFromACommonEventReportsOnce) {
     ScopedErrorRecorder errors;
     SetV(1, 0);
     EventInterpreter interpreter;
-    StartCommon(interpreter, 2, List({MakeCommand(173, {-1, 0}), AddTo(1, 1)}));
+    StartCommon(interpreter, 2, List({MakeCommand(kCmdEraseEvent, {-1, 0}), AddTo(1, 1)}));
     Frames(interpreter, 3);
     ASSERT_EQ(errors.errors().size(), 1u);
     EXPECT_EQ(errors.errors()[0].line1,
@@ -226,7 +226,7 @@ TEST_F(FlowCommandsTest, ErasingItselfFromACommonEventReportsOnce) {
 TEST_F(FlowCommandsTest, AStopEndsTheFrameOfAnEndlessLoopWithoutTheCapReport) {
     ScopedErrorRecorder errors;
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(170), AddTo(1, 1, 1), MakeCommand(498)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdLoopStart), AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}));
     {
         SetV(1, 0);
         const kit::ScopedStopSignalHandlers handlers;
@@ -255,7 +255,7 @@ TEST_F(FlowCommandsTest, AnEndlessLoopGetsTheCapReportAndTheGameGoesOn) {
     ScopedErrorRecorder errors;
     SetV(1, 0);
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(170), AddTo(1, 1, 1), MakeCommand(498)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdLoopStart), AddTo(1, 1, 1), MakeCommand(kCmdLoopEnd)}));
     Frame(interpreter);
     EXPECT_EQ(V(1), 2499999);
     ASSERT_EQ(errors.errors().size(), 1u);

@@ -27,7 +27,7 @@ protected:
         InterpreterTest::TearDown();
     }
     // Runs one command on a fresh map-event interpreter.
-    static void Run(int32_t code, std::vector<int32_t> args) {
+    static void Run(CommandCode code, std::vector<int32_t> args) {
         EventInterpreter interpreter;
         StartMapList(interpreter, 1, List({MakeCommand(code, std::move(args))}));
         Frame(interpreter);
@@ -42,27 +42,27 @@ protected:
 };
 
 TEST_F(InputCommandsTest, KeyNumbersOutsideTheRangeActOnTheNearerEnd) {
-    Run(125, {kKeyboard, 50});
-    Run(125, {kKeyboard, 400});
+    Run(kCmdSimulateInput, {kKeyboard, 50});
+    Run(kCmdSimulateInput, {kKeyboard, 400});
     EXPECT_EQ(CurrentInput.SimKeys[0], 1);
     EXPECT_EQ(CurrentInput.SimKeys[255], 1);
     EXPECT_EQ(std::count(CurrentInput.SimKeys.begin(), CurrentInput.SimKeys.end(), 1), 2);
 
-    Run(126, {kKeyboard | 0x100, 50});
-    Run(126, {kKeyboard | 0x100, 400});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100, 50});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100, 400});
     EXPECT_EQ(CurrentInput.KeyEnabled[0], 0);
     EXPECT_EQ(CurrentInput.KeyEnabled[255], 0);
     EXPECT_EQ(std::count(CurrentInput.KeyEnabled.begin(), CurrentInput.KeyEnabled.end(), 0), 2);
 }
 
 TEST_F(InputCommandsTest, MinusOneSwitchesEveryKeyOnlyAsTheRawElement) {
-    Run(126, {kKeyboard | 0x100, -1});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100, -1});
     EXPECT_EQ(std::count(CurrentInput.KeyEnabled.begin(), CurrentInput.KeyEnabled.end(), 0), 256);
-    Run(126, {kKeyboard, -1});
+    Run(kCmdSetInputEnabled, {kKeyboard, -1});
     EXPECT_EQ(std::count(CurrentInput.KeyEnabled.begin(), CurrentInput.KeyEnabled.end(), 1), 256);
 
     SetV(3, -1);
-    Run(126, {kKeyboard | 0x100, 2000003});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100, 2000003});
     EXPECT_EQ(CurrentInput.KeyEnabled[0], 0);
     EXPECT_EQ(std::count(CurrentInput.KeyEnabled.begin(), CurrentInput.KeyEnabled.end(), 0), 1);
 }
@@ -77,7 +77,7 @@ TEST_F(InputCommandsTest, ButtonEnablingKeepsOrDropsTheHeroUse) {
         SCOPED_TRACE(c.bits);
         CurrentInput.Reset();
         // Cancel and up; the other buttons stay as they were.
-        Run(126, {c.bits | 0x2 | 0x80});
+        Run(kCmdSetInputEnabled, {c.bits | 0x2 | 0x80});
         EXPECT_EQ(CurrentInput.CancelEnabled, c.enabled);
         EXPECT_EQ(CurrentInput.CancelUsable, c.usable);
         EXPECT_EQ(CurrentInput.UpEnabled, c.enabled);
@@ -88,32 +88,32 @@ TEST_F(InputCommandsTest, ButtonEnablingKeepsOrDropsTheHeroUse) {
 }
 
 TEST_F(InputCommandsTest, MouseAndPadSwitchAloneOrWithAllKeys) {
-    Run(126, {kKeyboard | 0x100 | 1});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100 | 1});
     EXPECT_EQ(CurrentInput.MouseEnabled, 0);
     EXPECT_EQ(CurrentInput.PadEnabled, 1);
-    Run(126, {kKeyboard | 0x100 | 2});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100 | 2});
     EXPECT_EQ(CurrentInput.PadEnabled, 0);
-    Run(126, {kKeyboard | 3});
+    Run(kCmdSetInputEnabled, {kKeyboard | 3});
     EXPECT_EQ(CurrentInput.MouseEnabled, 1);
     EXPECT_EQ(CurrentInput.PadEnabled, 1);
-    Run(126, {kKeyboard | 0x100 | 3});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100 | 3});
     EXPECT_EQ(CurrentInput.MouseEnabled, 0);
     EXPECT_EQ(std::count(CurrentInput.KeyEnabled.begin(), CurrentInput.KeyEnabled.end(), 0), 256);
     // Sub-kinds past 3 and kinds past the keyboard do nothing.
     CurrentInput.Reset();
-    Run(126, {kKeyboard | 0x100 | 4});
-    Run(126, {kMouse | 0x200 | 0x1});
+    Run(kCmdSetInputEnabled, {kKeyboard | 0x100 | 4});
+    Run(kCmdSetInputEnabled, {kMouse | 0x200 | 0x1});
     EXPECT_EQ(CurrentInput.MouseEnabled, 1);
     EXPECT_EQ(CurrentInput.ConfirmEnabled, 1);
 }
 
 TEST_F(InputCommandsTest, ASimulatedConfirmPressesThroughItsSwitchForOneUpdate) {
-    Run(126, {0x200 | 0x1});
+    Run(kCmdSetInputEnabled, {0x200 | 0x1});
     input_.keys[kit::kKeyZ] = 1;  // the real confirm key is ignored while switched off
     CurrentInput.UpdateInput();
     EXPECT_EQ(CurrentInput.Confirm, 0);
 
-    Run(125, {0x1});
+    Run(kCmdSimulateInput, {0x1});
     EXPECT_EQ(CurrentInput.SimUsed, 1);
     CurrentInput.UpdateInput();
     EXPECT_EQ(CurrentInput.Confirm, 1);
@@ -126,7 +126,7 @@ TEST_F(InputCommandsTest, ASimulatedCursorAndWheelLastOneUpdate) {
     input_.mouseX = 10;
     input_.mouseY = 20;
     SetV(4, 55);
-    Run(125, {kMouse | 0x8 | 0x1, 300, 2000004});
+    Run(kCmdSimulateInput, {kMouse | 0x8 | 0x1, 300, 2000004});
     CurrentInput.UpdateInput();
     EXPECT_EQ(CurrentInput.MouseX, 300);
     EXPECT_EQ(CurrentInput.MouseY, 55);
@@ -136,7 +136,7 @@ TEST_F(InputCommandsTest, ASimulatedCursorAndWheelLastOneUpdate) {
     EXPECT_EQ(CurrentInput.MouseY, 20);
     EXPECT_EQ(CurrentInput.MouseLeft, 0);
 
-    Run(125, {kMouse | 0x10, -3});
+    Run(kCmdSimulateInput, {kMouse | 0x10, -3});
     CurrentInput.UpdateInput();
     EXPECT_EQ(CurrentInput.Wheel, -3);
     CurrentInput.UpdateInput();

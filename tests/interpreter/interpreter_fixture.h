@@ -41,7 +41,7 @@ protected:
     }
     // V op= value: a variable operation on normal variable i with literal operands.
     static EventCommand Op(int32_t i, int32_t a, int32_t b, int assign, int calc, int32_t flags = 0, uint8_t indent = 0) {
-        return MakeCommand(121, {2000000 + i, a, b, flags | (assign << 8) | (calc << 12)}, {}, indent);
+        return MakeCommand(kCmdVariableOperation, {2000000 + i, a, b, flags | (assign << 8) | (calc << 12)}, {}, indent);
     }
     static EventCommand AddTo(int32_t i, int32_t value, uint8_t indent = 0) { return Op(i, value, 0, 1, 0, 0, indent); }
     static int32_t V(int32_t i) { return GetVariable(2000000 + i); }

@@ -32,7 +32,7 @@ protected:
     int32_t ReadNow(int32_t option, int32_t extra = 0) {
         SetV(5, 12345);
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, option, extra})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, option, extra})}));
         Frame(interpreter);
         return V(5);
     }
@@ -88,7 +88,7 @@ TEST_F(KeyInputTest, TouchPointsScaledAndMissingFingersGiveMinusOne) {
 
     // Waiting for a missing finger ends at once: -1 is a value.
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, Option(6, 1, kWait), 0}), AddTo(6, 1)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, Option(6, 1, kWait), 0}), AddTo(6, 1)}));
     Frame(interpreter);
     EXPECT_EQ(V(5), -1);
     EXPECT_EQ(interpreter.waitKeyInput, 0);
@@ -120,7 +120,7 @@ TEST_F(KeyInputTest, GameKeysAtOnceReadHeldKeys) {
 
 TEST_F(KeyInputTest, WaitingForGameKeysTakesNewPressesAndRepeats) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, Option(0, 1, kWait | 0x10)}), AddTo(6, 1)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, Option(0, 1, kWait | 0x10)}), AddTo(6, 1)}));
     CurrentInput.Confirm = 1;  // held from before: not a press
     CurrentInput.Dir4 = 2;     // held, not newly pressed
     Frames(interpreter, 3);
@@ -145,7 +145,7 @@ TEST_F(KeyInputTest, WaitingForGameKeysTakesNewPressesAndRepeats) {
     CurrentInput.Up = 1;
     CurrentInput.Left = 1;
     CurrentInput.LeftPressed = 1;
-    StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, Option(0, 3, kWait)})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, Option(0, 3, kWait)})}));
     Frame(interpreter);
     EXPECT_EQ(V(5), 8);
 }
@@ -160,7 +160,7 @@ TEST_F(KeyInputTest, MouseButtonsHeldAtOncePressedWhileWaiting) {
     EXPECT_EQ(ReadNow(Option(3, 3)), -2);
 
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, Option(3, 0, kWait | 0x20)})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, Option(3, 0, kWait | 0x20)})}));
     Frame(interpreter);
     EXPECT_EQ(interpreter.waitKeyInput, 1);  // held, not newly pressed
     CurrentInput.MouseRightPressed = 1;
@@ -172,7 +172,7 @@ TEST_F(KeyInputTest, AnOpenStringInputBoxHoldsTheReading) {
     FakeInput input;
     kit::ScopedInputSource scoped(input);
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, Option(6, 1, kWait)})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, Option(6, 1, kWait)})}));
     CurrentRun.StringInputResult = 1;
     SetV(5, 7);
     Frames(interpreter, 2);
@@ -188,7 +188,7 @@ TEST_F(KeyInputTest, AnOpenStringInputBoxHoldsTheReading) {
 
 TEST_F(KeyInputTest, KeyboardWaitIgnoresAKeyHeldWhenItStarted) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(123, {kTarget, Option(1, 0, kWait)})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdKeyInput, {kTarget, Option(1, 0, kWait)})}));
     CurrentInput.Keys[30] = 1;  // A, down before the command
     CurrentInput.KeysPrev[30] = 0;
     Frame(interpreter);

@@ -24,7 +24,7 @@ protected:
         CurrentMap.ChipFlags.assign(64, 0);
         CurrentMap.originalChipFlags = CurrentMap.ChipFlags;
     }
-    static void Run(int32_t code, std::vector<int32_t> args) {
+    static void Run(CommandCode code, std::vector<int32_t> args) {
         EventInterpreter interpreter;
         StartMapList(interpreter, 1, List({MakeCommand(code, std::move(args))}));
         Frame(interpreter);
@@ -35,12 +35,12 @@ protected:
 };
 
 TEST_F(MapChipCommandsTest, AnAutotileRectangleIsJoinedInsideAndAtItsEdge) {
-    Run(242, {1, 1, 1, 1, 1, 5});
+    Run(kCmdSetMapChips, {1, 1, 1, 1, 1, 5});
     EXPECT_EQ(Cell(1, 1), 600000);
     EXPECT_EQ(Cell(0, 0), kBase);
     EXPECT_EQ(Cell(2, 2), kBase);
 
-    Run(242, {2, 4, 3, 3, 3, 5});
+    Run(kCmdSetMapChips, {2, 4, 3, 3, 3, 5});
     EXPECT_EQ(Cell(5, 4, 1), 604444);  // the centre
     EXPECT_EQ(Cell(4, 3, 1), 600214);  // top-left
     EXPECT_EQ(Cell(5, 3, 1), 602244);  // top middle
@@ -49,7 +49,7 @@ TEST_F(MapChipCommandsTest, AnAutotileRectangleIsJoinedInsideAndAtItsEdge) {
 }
 
 TEST_F(MapChipCommandsTest, TheRectangleIsCutAtTheMapEdgeAndTheOutsideJoins) {
-    Run(242, {1, 8, 6, 5, 5, 5});
+    Run(kCmdSetMapChips, {1, 8, 6, 5, 5, 5});
     EXPECT_EQ(Cell(9, 7), 604444);  // bottom-right of the map: the outside counts as the same
     EXPECT_EQ(Cell(8, 6), 600214);
     EXPECT_EQ(Cell(7, 6), kBase);
@@ -59,7 +59,7 @@ TEST_F(MapChipCommandsTest, TheRectangleIsCutAtTheMapEdgeAndTheOutsideJoins) {
     for (const std::vector<int32_t>& args : std::vector<std::vector<int32_t>>{
              {1, 10, 0, 2, 2, 5}, {1, -1, 0, 2, 2, 5}, {1, 0, 8, 2, 2, 5}, {4, 0, 0, 2, 2, 5}, {0, 0, 0, 2, 2, 5},
              {1, 0, 0, 2, 2, 200}}) {
-        Run(242, args);
+        Run(kCmdSetMapChips, args);
     }
     for (int layer = 0; layer < 3; ++layer) {
         EXPECT_EQ(Cell(0, 0, layer), kBase);
@@ -71,7 +71,7 @@ TEST_F(MapChipCommandsTest, NeighboursAreJoinedAgainExceptTheEmptyAutotile) {
     Cell(2, 2) = 600000;  // autotile 5, alone so far
     Cell(4, 2) = 150000;  // autotile 0
     Cell(3, 1) = 700000;  // another autotile, alone
-    Run(242, {1, 3, 2, 1, 1, 5});
+    Run(kCmdSetMapChips, {1, 3, 2, 1, 1, 5});
     EXPECT_EQ(Cell(3, 2), 602020);
     EXPECT_EQ(Cell(2, 2), 600202);
     EXPECT_EQ(Cell(4, 2), 150000);
@@ -79,30 +79,30 @@ TEST_F(MapChipCommandsTest, NeighboursAreJoinedAgainExceptTheEmptyAutotile) {
 }
 
 TEST_F(MapChipCommandsTest, ChipOperandsAreChipNumbersOrIndexesInVariables) {
-    Run(242, {1, 0, 0, 1, 1, 10});  // chip number 10: base tile 2
+    Run(kCmdSetMapChips, {1, 0, 0, 1, 1, 10});  // chip number 10: base tile 2
     EXPECT_EQ(Cell(0, 0), 2);
-    Run(242, {1, 5, 5, 1, 1, -11});  // chip number -11: autotile 8
+    Run(kCmdSetMapChips, {1, 5, 5, 1, 1, -11});  // chip number -11: autotile 8
     EXPECT_EQ(Cell(5, 5), 900000);
     SetV(1, 7);  // a variable holds an index
     SetV(2, 2);
-    Run(242, {2000002, 7, 1, 1, 1, 2000001});
+    Run(kCmdSetMapChips, {2000002, 7, 1, 1, 1, 2000001});
     EXPECT_EQ(Cell(7, 1, 1), 800000);
     SetV(1, 40);  // index 40: base tile 8
-    Run(242, {1, 9, 0, 1, 1, 2000001});
+    Run(kCmdSetMapChips, {1, 9, 0, 1, 1, 2000001});
     EXPECT_EQ(Cell(9, 0), 8);
 }
 
 TEST_F(MapChipCommandsTest, ChipFlagsChangeAndComeBackAlsoAfterATileSetSwitch) {
-    Run(240, {10, 2000005});  // chip number 10 = index 34; the word is stored as given
+    Run(kCmdSetChipFlags, {10, 2000005});  // chip number 10 = index 34; the word is stored as given
     EXPECT_EQ(CurrentMap.ChipFlags[34], 2000005);
     EXPECT_EQ(CurrentRun.TileRefreshRequest, 1);
     CurrentSystemState.SystemValue121 = 1;  // image mode: one entry further on
-    Run(240, {10, 0xF});
+    Run(kCmdSetChipFlags, {10, 0xF});
     EXPECT_EQ(CurrentMap.ChipFlags[35], 0xF);
     CurrentSystemState.SystemValue121 = 0;
-    Run(240, {200, 1});  // past the table: only the refresh request
+    Run(kCmdSetChipFlags, {200, 1});  // past the table: only the refresh request
     EXPECT_EQ(CurrentMap.ChipFlags.size(), 64u);
-    Run(240, {-1000000, 99});
+    Run(kCmdSetChipFlags, {-1000000, 99});
     EXPECT_EQ(CurrentMap.ChipFlags, CurrentMap.originalChipFlags);
 
     TileSet other;
@@ -113,7 +113,7 @@ TEST_F(MapChipCommandsTest, ChipFlagsChangeAndComeBackAlsoAfterATileSetSwitch) {
     CurrentMap.TileSets.TileSets = {TileSet{}, other};
     CurrentRun = RunState{};
     CurrentRun.RunMode = 1;
-    Run(241, {1});
+    Run(kCmdSwitchTileSet, {1});
     EXPECT_EQ(CurrentMap.baseImageName, "base.png");
     EXPECT_EQ(CurrentMap.autotileImageNames[4], "auto5.png");
     EXPECT_EQ(CurrentMap.chipTags, other.TileTags);
@@ -121,19 +121,19 @@ TEST_F(MapChipCommandsTest, ChipFlagsChangeAndComeBackAlsoAfterATileSetSwitch) {
     EXPECT_EQ(CurrentRun.TileRefreshRequest, 1);
     EXPECT_EQ(CurrentRun.TileCellCacheInvalid, 0);
     EXPECT_EQ(Cell(0, 0), kBase);  // the cells stay
-    Run(240, {10, 0});
+    Run(kCmdSetChipFlags, {10, 0});
     EXPECT_EQ(CurrentMap.ChipFlags[34], 0);
-    Run(240, {-1000000});
+    Run(kCmdSetChipFlags, {-1000000});
     EXPECT_EQ(CurrentMap.ChipFlags, other.TileFlags);
 
     // A number equal to the count, or below 0, switches nothing.
     CurrentRun = RunState{};
     CurrentRun.RunMode = 1;
-    Run(241, {2});
-    Run(241, {-1});
+    Run(kCmdSwitchTileSet, {2});
+    Run(kCmdSwitchTileSet, {-1});
     EXPECT_EQ(CurrentRun.ChipReloadRequest, 0);
     CurrentSystemState.SystemValue121 = 1;
-    Run(241, {0});
+    Run(kCmdSwitchTileSet, {0});
     EXPECT_EQ(CurrentRun.TileCellCacheInvalid, 1);
     EXPECT_TRUE(CurrentMap.baseImageName.empty());
 }
@@ -158,7 +158,7 @@ TEST_F(MapChipCommandsTest, OlderDataNumbersItsChipsTheOldWay) {
     // A variable's index in old data: 20 means 36, a base tile.
     CurrentGameInfo.GameDataVersion() = 220;
     SetV(1, 20);
-    Run(242, {1, 0, 0, 1, 1, 2000001});
+    Run(kCmdSetMapChips, {1, 0, 0, 1, 1, 2000001});
     EXPECT_EQ(Cell(0, 0), 4);
 }
 

@@ -33,7 +33,7 @@ protected:
         PictureWatchList = savedPictureWatch_;
         InterpreterTest::TearDown();
     }
-    static EventCommand Debug(std::string text) { return MakeCommand(106, {}, {std::move(text)}); }
+    static EventCommand Debug(std::string text) { return MakeCommand(kCmdDebugText, {}, {std::move(text)}); }
 
     int savedMainText_ = 0;
     std::vector<int32_t> savedPictureWatch_;
@@ -45,7 +45,7 @@ TEST_F(MessageCommandsTest, AMessageWaitsForAPendingOneAndHandsItsTextOver) {
     CurrentSystemState.MessageAddEnd = ">";
     CurrentRun.PendingChoiceText = "x\n";  // another window still pending
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(101, {}, {"hello"}), AddTo(1, 1)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdMessage, {}, {"hello"}), AddTo(1, 1)}));
     Frame(interpreter);
     EXPECT_TRUE(CurrentRun.PendingMessageText.empty());
     EXPECT_EQ(interpreter.waitMessage, 0);
@@ -65,7 +65,7 @@ TEST_F(MessageCommandsTest, AMessageWaitsForAPendingOneAndHandsItsTextOver) {
     CurrentSystemState.MessageAddStart.clear();
     CurrentSystemState.MessageAddEnd.clear();
     CurrentRun.PendingMessageText.clear();
-    StartMapList(interpreter, 1, List({MakeCommand(101, {}, {""})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdMessage, {}, {""})}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.PendingMessageText, " ");
     EXPECT_EQ(CurrentRun.LastMessageText, "");
@@ -74,7 +74,7 @@ TEST_F(MessageCommandsTest, AMessageWaitsForAPendingOneAndHandsItsTextOver) {
 TEST_F(MessageCommandsTest, ChoicesBehindAMessageAreConsumedWithIt) {
     EventInterpreter interpreter;
     StartMapList(interpreter, 1,
-                 List({MakeCommand(101, {}, {"Q"}), MakeCommand(102, {3 | (3 << 4) | (5 << 8)}, {"a", "", "c"}, 2)}));
+                 List({MakeCommand(kCmdMessage, {}, {"Q"}), MakeCommand(kCmdChoices, {3 | (3 << 4) | (5 << 8)}, {"a", "", "c"}, 2)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.PendingChoiceText, "a\n\nc\n");
     EXPECT_EQ(CurrentRun.ChoiceLineTexts[0], "a");
@@ -89,7 +89,7 @@ TEST_F(MessageCommandsTest, ChoicesBehindAMessageAreConsumedWithIt) {
     // Choice lines of the last command only.
     CurrentRun.PendingMessageText.clear();
     CurrentRun.PendingChoiceText.clear();
-    StartMapList(interpreter, 1, List({MakeCommand(102, {1}, {"z"})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdChoices, {1}, {"z"})}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.ChoiceLineTexts[0], "z");
     EXPECT_EQ(CurrentRun.ChoiceLineTexts[2], "");
@@ -98,7 +98,7 @@ TEST_F(MessageCommandsTest, ChoicesBehindAMessageAreConsumedWithIt) {
 
 TEST_F(MessageCommandsTest, EmptyChoicesBehindAMessageLeaveItUnheldAndTheEventGoesOn) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(101, {}, {"Q"}), MakeCommand(102, {2 | (1 << 4)}, {"", ""}), AddTo(1, 1)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdMessage, {}, {"Q"}), MakeCommand(kCmdChoices, {2 | (1 << 4)}, {"", ""}), AddTo(1, 1)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.MessageHeldForChoices, 0);
     EXPECT_EQ(interpreter.BranchState(0), 1);
@@ -108,7 +108,7 @@ TEST_F(MessageCommandsTest, EmptyChoicesBehindAMessageLeaveItUnheldAndTheEventGo
 
 TEST_F(MessageCommandsTest, CloseCommandsRaiseTheirRequests) {
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(104), MakeCommand(105)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdCloseChoices), MakeCommand(kCmdCloseMessage)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.ChoiceCloseRequest, 1);
     EXPECT_EQ(CurrentRun.MessageCloseRequest, 1);
@@ -122,7 +122,7 @@ TEST_F(MessageCommandsTest, TheMessageGoesToTheClipboardWhenBothSettingsAllowIt)
         ClipBoard_Use = 1;
         CurrentRun.PendingMessageText.clear();
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(101, {}, {"copy me"})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdMessage, {}, {"copy me"})}));
         Frame(interpreter);
     }
     EXPECT_EQ(clipboard.writeCount, 1);
@@ -133,7 +133,7 @@ TEST_F(MessageCommandsTest, DebugTextsGoToTheOpenDebugWindowAndTheMessageBox) {
     FakeMessageBox boxes;
     kit::ScopedMessageBoxService scoped(boxes);
     EventInterpreter interpreter;
-    StartCommon(interpreter, 2, List({Debug("MessageBox:"), Debug("before"), MakeCommand(107), Debug("a\nb")}));
+    StartCommon(interpreter, 2, List({Debug("MessageBox:"), Debug("before"), MakeCommand(kCmdClearDebugText), Debug("a\nb")}));
     Frame(interpreter);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "");
@@ -142,7 +142,7 @@ TEST_F(MessageCommandsTest, DebugTextsGoToTheOpenDebugWindowAndTheMessageBox) {
     EXPECT_EQ(DebugLogChanged, 0);
 
     DebugWindowOpen = 1;
-    StartCommon(interpreter, 2, List({Debug("before"), MakeCommand(107), Debug("a\nb")}));
+    StartCommon(interpreter, 2, List({Debug("before"), MakeCommand(kCmdClearDebugText), Debug("a\nb")}));
     Frame(interpreter);
     const std::string log = WideToUtf8(DebugLogText.c_str());
     EXPECT_EQ(log.rfind("a\r\nb -->[", 0), 0u) << log;

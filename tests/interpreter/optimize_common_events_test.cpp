@@ -24,11 +24,11 @@ protected:
 };
 
 TEST_F(OptimizeTest, TwoCommentsCostOneCommandAndOneCostsOne) {
-    CommonEvents[1].commands = List({MakeCommand(103), MakeCommand(103), MakeCommand(180, {5})});
-    CommonEvents[2].commands = List({MakeCommand(103), MakeCommand(180, {5})});
+    CommonEvents[1].commands = List({MakeCommand(kCmdComment), MakeCommand(kCmdComment), MakeCommand(kCmdWait, {5})});
+    CommonEvents[2].commands = List({MakeCommand(kCmdComment), MakeCommand(kCmdWait, {5})});
     OptimizeCommonEvents();
-    EXPECT_EQ(Code(1, 0), 103000);
-    EXPECT_EQ(Code(2, 0), 103);
+    EXPECT_EQ(Code(1, 0), kFastCommentRun);
+    EXPECT_EQ(Code(2, 0), kCmdComment);
     for (int32_t n : {1, 2}) {
         SCOPED_TRACE(n);
         EventInterpreter interpreter;
@@ -40,25 +40,25 @@ TEST_F(OptimizeTest, TwoCommentsCostOneCommandAndOneCostsOne) {
 }
 
 TEST_F(OptimizeTest, ValWatchInTestPlayLeavesEveryCommonEventUnprepared) {
-    CommonEvents[1].commands = List({MakeCommand(103), MakeCommand(103), Op(1, 1, 2, 0, 0)});
-    CommonEvents[7].commands = List({MakeCommand(106, {}, {"ValWatch: 2000001"})});
+    CommonEvents[1].commands = List({MakeCommand(kCmdComment), MakeCommand(kCmdComment), Op(1, 1, 2, 0, 0)});
+    CommonEvents[7].commands = List({MakeCommand(kCmdDebugText, {}, {"ValWatch: 2000001"})});
     TestPlay = 1;
     OptimizeCommonEvents();
-    EXPECT_EQ(Code(1, 0), 103);
-    EXPECT_EQ(Code(1, 2), 121);
+    EXPECT_EQ(Code(1, 0), kCmdComment);
+    EXPECT_EQ(Code(1, 2), kCmdVariableOperation);
     EXPECT_TRUE(CommonEvents[1].commands[2].jumpBlock.empty());
     TestPlay = 0;
     OptimizeCommonEvents();
-    EXPECT_EQ(Code(1, 0), 103000);
-    EXPECT_EQ(Code(1, 2), 210000);
+    EXPECT_EQ(Code(1, 0), kFastCommentRun);
+    EXPECT_EQ(Code(1, 2), FastVariableOperationCode(0, 0));
 }
 
 TEST_F(OptimizeTest, ASecondPassGivesTheSameCodesAndBlocks) {
     CommonEvents[3].commands =
-        List({MakeCommand(103), MakeCommand(103), MakeCommand(179, {0}), MakeCommand(498), MakeCommand(170),
-              MakeCommand(176, {}, {}, 1), MakeCommand(171, {}, {}, 1), MakeCommand(498),
-              MakeCommand(111, {1, 2000001, 3, 2}), MakeCommand(401, {1}), Op(1, 2000002, 3, 1, 2, 0, 1),
-              MakeCommand(420, {0}), MakeCommand(499), MakeCommand(213, {}, {"a"}), MakeCommand(212, {}, {"a"}),
+        List({MakeCommand(kCmdComment), MakeCommand(kCmdComment), MakeCommand(kCmdLoopCount, {0}), MakeCommand(kCmdLoopEnd), MakeCommand(kCmdLoopStart),
+              MakeCommand(kCmdLoopContinue, {}, {}, 1), MakeCommand(kCmdLoopBreak, {}, {}, 1), MakeCommand(kCmdLoopEnd),
+              MakeCommand(kCmdConditionNumber, {1, 2000001, 3, 2}), MakeCommand(kCmdConditionCase, {1}), Op(1, 2000002, 3, 1, 2, 0, 1),
+              MakeCommand(kCmdConditionElse, {0}), MakeCommand(kCmdBranchEnd), MakeCommand(kCmdJumpToLabel, {}, {"a"}), MakeCommand(kCmdLabel, {}, {"a"}),
               Op(2, 10, 3, 4, 0)});
     OptimizeCommonEvents();
     const std::vector<EventCommand> first = CommonEvents[3].commands;
@@ -78,12 +78,12 @@ TEST_F(OptimizeTest, ASecondPassGivesTheSameCodesAndBlocks) {
 }
 
 TEST_F(OptimizeTest, AZeroDivisorOfLiteralsGetsNoFastCode) {
-    CommonEvents[1].commands = List({Op(1, 5, 5, 4, 1), Op(1, 5, 4, 4, 1), MakeCommand(121, {2000001, 2000002, 1, 0x400})});
+    CommonEvents[1].commands = List({Op(1, 5, 5, 4, 1), Op(1, 5, 4, 4, 1), MakeCommand(kCmdVariableOperation, {2000001, 2000002, 1, 0x400})});
     OptimizeCommonEvents();
-    EXPECT_EQ(Code(1, 0), 121);
+    EXPECT_EQ(Code(1, 0), kCmdVariableOperation);
     EXPECT_EQ(CommonEvents[1].commands[0].jumpBlock[0], 1);
-    EXPECT_EQ(Code(1, 1), 210041);
-    EXPECT_EQ(Code(1, 2), 121);  // a variable operand: prepared, not fast
+    EXPECT_EQ(Code(1, 1), FastVariableOperationCode(4, 1));
+    EXPECT_EQ(Code(1, 2), kCmdVariableOperation);  // a variable operand: prepared, not fast
     SetV(1, 12);
     EventInterpreter interpreter;
     interpreter.Start(CommandListRef::Common(1), -1, 1);
@@ -119,7 +119,7 @@ TEST_F(OptimizeTest, PlainAndPreparedVariableOperationsAgreeExceptWhereThePlainF
         SCOPED_TRACE(testing::Message() << c.assign << "/" << c.calc << " " << c.a << "," << c.b);
         SetV(2, c.a);
         SetV(3, c.b);
-        CommonEvents[1].commands = List({MakeCommand(121, {2000001, 2000002, 2000003, (c.assign << 8) | (c.calc << 12)})});
+        CommonEvents[1].commands = List({MakeCommand(kCmdVariableOperation, {2000001, 2000002, 2000003, (c.assign << 8) | (c.calc << 12)})});
         const std::vector<EventCommand> plain = CommonEvents[1].commands;
         OptimizeCommonEvents();
         ASSERT_FALSE(CommonEvents[1].commands[0].jumpBlock.empty());
@@ -141,17 +141,17 @@ TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
     VariableDatabase.Definitions[0].ItemDefaults = {7, 8, 0};
     SetV(2, -3);
     CommonEvents[1].commands = List({
-        MakeCommand(250, {0, 15, 1, 0x0000, 42}),             // write beyond the rows: the type grows
-        MakeCommand(250, {0, 50, 1, 0x1000, 2000001}),        // read of a missing row: the default
-        MakeCommand(250, {0, 3, 0, 0x0200, 99}),              // bits 8-11 = 2: the user database
-        MakeCommand(250, {0, 4, 0, 0x0050, 0}),               // remainder by 0 gives 1
-        MakeCommand(250, {0, 2000002, 0, 0x0000, 5}),         // a negative data number
-        MakeCommand(250, {0, 1, 2, 0x0000, 5}),               // a string item: not prepared
+        MakeCommand(kCmdDatabase, {0, 15, 1, 0x0000, 42}),             // write beyond the rows: the type grows
+        MakeCommand(kCmdDatabase, {0, 50, 1, 0x1000, 2000001}),        // read of a missing row: the default
+        MakeCommand(kCmdDatabase, {0, 3, 0, 0x0200, 99}),              // bits 8-11 = 2: the user database
+        MakeCommand(kCmdDatabase, {0, 4, 0, 0x0050, 0}),               // remainder by 0 gives 1
+        MakeCommand(kCmdDatabase, {0, 2000002, 0, 0x0000, 5}),         // a negative data number
+        MakeCommand(kCmdDatabase, {0, 1, 2, 0x0000, 5}),               // a string item: not prepared
     });
     OptimizeCommonEvents();
-    EXPECT_EQ(Code(1, 0), 250100);
-    EXPECT_EQ(Code(1, 1), 250101);
-    EXPECT_EQ(Code(1, 5), 250);
+    EXPECT_EQ(Code(1, 0), kFastDatabaseWrite);
+    EXPECT_EQ(Code(1, 1), kFastDatabaseRead);
+    EXPECT_EQ(Code(1, 5), kCmdDatabase);
     VariableDatabase.SetNumber(0, 4, 0, 9);
     EventInterpreter interpreter;
     interpreter.Start(CommandListRef::Common(1), -1, 1);
@@ -174,10 +174,10 @@ TEST_F(OptimizeTest, FastDatabaseCellsWriteAndRead) {
 // pass over other lists frees the old chunks and leaves the copy as it was.
 TEST_F(OptimizeTest, PreparedBlocksSurviveCopiesGrowthAndASecondPass) {
     const std::vector<EventCommand> source =
-        List({MakeCommand(103), MakeCommand(103), MakeCommand(179, {3}), Op(1, 1, 0, 1, 0, 0, 1),
-              MakeCommand(111, {1, 2000001, 2, 2}, {}, 1), MakeCommand(401, {1}, {}, 1), MakeCommand(171, {}, {}, 2),
-              MakeCommand(499, {}, {}, 1), MakeCommand(498), MakeCommand(213, {}, {"end"}), Op(2, 99, 0, 0, 0),
-              MakeCommand(212, {}, {"end"})});
+        List({MakeCommand(kCmdComment), MakeCommand(kCmdComment), MakeCommand(kCmdLoopCount, {3}), Op(1, 1, 0, 1, 0, 0, 1),
+              MakeCommand(kCmdConditionNumber, {1, 2000001, 2, 2}, {}, 1), MakeCommand(kCmdConditionCase, {1}, {}, 1), MakeCommand(kCmdLoopBreak, {}, {}, 2),
+              MakeCommand(kCmdBranchEnd, {}, {}, 1), MakeCommand(kCmdLoopEnd), MakeCommand(kCmdJumpToLabel, {}, {"end"}), Op(2, 99, 0, 0, 0),
+              MakeCommand(kCmdLabel, {}, {"end"})});
     for (int n = 1; n < 8; ++n) CommonEvents[static_cast<size_t>(n)].commands = source;
     OptimizeCommonEvents();
     std::vector<EventCommand> copy = CommonEvents[3].commands;
@@ -189,8 +189,8 @@ TEST_F(OptimizeTest, PreparedBlocksSurviveCopiesGrowthAndASecondPass) {
         if (!prepared.jumpBlock.empty()) EXPECT_NE(copy[i].jumpBlock.data(), prepared.jumpBlock.data()) << i;
         if (!prepared.operandRefs.empty()) EXPECT_NE(copy[i].operandRefs.data(), prepared.operandRefs.data()) << i;
     }
-    ASSERT_EQ(copy[2].intArgs[0], 179);
-    ASSERT_EQ(copy[4].intArgs[0], 111002);
+    ASSERT_EQ(copy[2].intArgs[0], kCmdLoopCount);
+    ASSERT_EQ(copy[4].intArgs[0], FastConditionNumberCode(2));
 
     // Common event 3 grows: its commands move to new storage and run as before.
     CommonEvents[3].commands.reserve(4 * CommonEvents[3].commands.capacity());
@@ -203,8 +203,8 @@ TEST_F(OptimizeTest, PreparedBlocksSurviveCopiesGrowthAndASecondPass) {
     // Every list is replaced and prepared again: the old chunks go, the copy keeps its blocks.
     for (int n = 1; n < 8; ++n) {
         CommonEvents[static_cast<size_t>(n)].commands =
-            List({MakeCommand(103), MakeCommand(103), MakeCommand(103), MakeCommand(179, {0}), MakeCommand(498),
-                  MakeCommand(170), MakeCommand(171, {}, {}, 1), MakeCommand(498), Op(3, 4, 5, 0, 2)});
+            List({MakeCommand(kCmdComment), MakeCommand(kCmdComment), MakeCommand(kCmdComment), MakeCommand(kCmdLoopCount, {0}), MakeCommand(kCmdLoopEnd),
+                  MakeCommand(kCmdLoopStart), MakeCommand(kCmdLoopBreak, {}, {}, 1), MakeCommand(kCmdLoopEnd), Op(3, 4, 5, 0, 2)});
     }
     OptimizeCommonEvents();
     for (size_t i = 0; i < copy.size(); ++i) {
@@ -248,17 +248,17 @@ TEST_F(OptimizeTest, GeneratedLabelJumpsCarryWhatThePlainScanFinds) {
         for (int k = 0; k < length; ++k) {
             const auto indent = static_cast<uint8_t>(pick(4));
             switch (pick(9)) {
-                case 0: list.push_back(MakeCommand(170, {}, {}, indent)); break;
-                case 1: list.push_back(MakeCommand(179, {pick(3)}, {}, indent)); break;
+                case 0: list.push_back(MakeCommand(kCmdLoopStart, {}, {}, indent)); break;
+                case 1: list.push_back(MakeCommand(kCmdLoopCount, {pick(3)}, {}, indent)); break;
                 case 2:
-                case 3: list.push_back(MakeCommand(498, {}, {}, indent)); break;
+                case 3: list.push_back(MakeCommand(kCmdLoopEnd, {}, {}, indent)); break;
                 case 4:
-                    list.push_back(pick(5) == 0 ? MakeCommand(212, {}, {}, indent)
-                                                : MakeCommand(212, {}, {names[static_cast<size_t>(pick(3))]}, indent));
+                    list.push_back(pick(5) == 0 ? MakeCommand(kCmdLabel, {}, {}, indent)
+                                                : MakeCommand(kCmdLabel, {}, {names[static_cast<size_t>(pick(3))]}, indent));
                     break;
                 case 5:
-                case 6: list.push_back(MakeCommand(213, {}, {names[static_cast<size_t>(pick(4))]}, indent)); break;
-                case 7: list.push_back(MakeCommand(103, {}, {}, indent)); break;
+                case 6: list.push_back(MakeCommand(kCmdJumpToLabel, {}, {names[static_cast<size_t>(pick(4))]}, indent)); break;
+                case 7: list.push_back(MakeCommand(kCmdComment, {}, {}, indent)); break;
                 default: list.push_back(Op(1, 2, 3, 1, 0)); break;
             }
         }
@@ -267,7 +267,7 @@ TEST_F(OptimizeTest, GeneratedLabelJumpsCarryWhatThePlainScanFinds) {
         OptimizeCommonEvents();
         const std::vector<EventCommand>& result = CommonEvents[1].commands;
         for (size_t i = 0; i < result.size(); ++i) {
-            if (result[i].intArgs[0] != 213) continue;
+            if (result[i].intArgs[0] != kCmdJumpToLabel) continue;
             SCOPED_TRACE(i);
             const auto& block = result[i].jumpBlock;
             EXPECT_EQ(std::vector<int32_t>(block.begin(), block.end()), PlainLabelBlock(result, i));
@@ -290,13 +290,13 @@ public:
         list_.push_back(MakeCommand(kEndMarker));
         // Label jumps go forward to a label of the list (into or out of loops).
         for (size_t i = 0; i < list_.size(); ++i) {
-            if (list_[i].intArgs[0] != 213) continue;
+            if (list_[i].intArgs[0] != kCmdJumpToLabel) continue;
             std::vector<size_t> later;
             for (size_t k = i + 1; k < list_.size(); ++k) {
-                if (list_[k].intArgs[0] == 212) later.push_back(k);
+                if (list_[k].intArgs[0] == kCmdLabel) later.push_back(k);
             }
             if (later.empty()) {
-                list_[i].intArgs[0] = 103;
+                list_[i].intArgs[0] = kCmdComment;
             } else {
                 list_[i].stringArgs = {list_[later[Pick(static_cast<int>(later.size()))]].stringArgs[0]};
             }
@@ -307,7 +307,7 @@ public:
 private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     int32_t Operand() { return Pick(3) == 0 ? 2000000 + Pick(8) : Pick(21) - 5; }
-    void Add(int32_t code, std::vector<int32_t> args, int indent, std::vector<std::string> strings = {}) {
+    void Add(CommandCode code, std::vector<int32_t> args, int indent, std::vector<std::string> strings = {}) {
         list_.push_back(MakeCommand(code, std::move(args), std::move(strings), static_cast<uint8_t>(indent)));
     }
     void Condition(std::vector<int32_t>& args) {
@@ -327,20 +327,20 @@ private:
             case 0:
             case 1: {
                 const int assign = Pick(12), calc = Pick(7);
-                Add(121, {2000000 + Pick(8), Operand(), Pick(4) == 0 ? 0 : Operand(), (assign << 8) | (calc << 12)}, indent);
+                Add(kCmdVariableOperation, {2000000 + Pick(8), Operand(), Pick(4) == 0 ? 0 : Operand(), (assign << 8) | (calc << 12)}, indent);
                 break;
             }
             case 2:
-                Add(Pick(3) == 0 ? 180 : 103, {1}, indent);
-                if (Pick(2) == 0) Add(103, {}, indent);
+                Add(Pick(3) == 0 ? kCmdWait : kCmdComment, {1}, indent);
+                if (Pick(2) == 0) Add(kCmdComment, {}, indent);
                 break;
             case 3:
                 // Labels stand outside branches: a jump into a case body finds the prepared
                 // markers that skip to the branch end whatever the state.
                 if (Pick(3) == 0 || inBranch) {
-                    Add(213, {}, indent, {""});
+                    Add(kCmdJumpToLabel, {}, indent, {""});
                 } else {
-                    Add(212, {}, indent, {"L" + std::to_string(labels_++)});
+                    Add(kCmdLabel, {}, indent, {"L" + std::to_string(labels_++)});
                 }
                 break;
             case 4:
@@ -348,45 +348,45 @@ private:
                 const int conditions = Pick(5);
                 std::vector<int32_t> args{conditions};
                 for (int k = 0; k < conditions; ++k) Condition(args);
-                Add(111, args, indent);
+                Add(kCmdConditionNumber, args, indent);
                 for (int k = 1; k <= conditions; ++k) {
-                    Add(401, {k}, indent);
+                    Add(kCmdConditionCase, {k}, indent);
                     Block(indent + 1, depth + 1, true);
                 }
                 if (Pick(2) == 0) {
-                    Add(420, {0}, indent);
+                    Add(kCmdConditionElse, {0}, indent);
                     Block(indent + 1, depth + 1, true);
                 }
-                Add(499, {}, indent);
+                Add(kCmdBranchEnd, {}, indent);
                 break;
             }
             case 6: {
-                Add(179, {Pick(5) - 1}, indent);
+                Add(kCmdLoopCount, {Pick(5) - 1}, indent);
                 Block(indent + 1, depth + 1, inBranch);
-                if (Pick(3) == 0) Add(176, {}, indent + 1);
-                Add(498, {}, indent);
+                if (Pick(3) == 0) Add(kCmdLoopContinue, {}, indent + 1);
+                Add(kCmdLoopEnd, {}, indent);
                 break;
             }
             default: {
                 // An endless loop with its own pass counter (variables 10 + depth) and a break.
                 const int32_t counter = 2000010 + depth;
-                Add(121, {counter, 0, 0, 0}, indent);
-                Add(170, {}, indent);
-                Add(121, {counter, 1, 0, 1 << 8}, indent + 1);
-                Add(111, {1, counter, 3, 1}, indent + 1);
-                Add(401, {1}, indent + 1);
-                Add(171, {}, indent + 2);
-                Add(499, {}, indent + 1);
+                Add(kCmdVariableOperation, {counter, 0, 0, 0}, indent);
+                Add(kCmdLoopStart, {}, indent);
+                Add(kCmdVariableOperation, {counter, 1, 0, 1 << 8}, indent + 1);
+                Add(kCmdConditionNumber, {1, counter, 3, 1}, indent + 1);
+                Add(kCmdConditionCase, {1}, indent + 1);
+                Add(kCmdLoopBreak, {}, indent + 2);
+                Add(kCmdBranchEnd, {}, indent + 1);
                 Block(indent + 1, depth + 1, inBranch);
                 if (Pick(3) == 0) {
                     std::vector<int32_t> args{1};
                     Condition(args);
-                    Add(111, args, indent + 1);
-                    Add(401, {1}, indent + 1);
-                    Add(176, {}, indent + 2);
-                    Add(499, {}, indent + 1);
+                    Add(kCmdConditionNumber, args, indent + 1);
+                    Add(kCmdConditionCase, {1}, indent + 1);
+                    Add(kCmdLoopContinue, {}, indent + 2);
+                    Add(kCmdBranchEnd, {}, indent + 1);
                 }
-                Add(498, {}, indent);
+                Add(kCmdLoopEnd, {}, indent);
                 break;
             }
         }

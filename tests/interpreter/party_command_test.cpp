@@ -16,7 +16,7 @@ class PartyCommandTest : public InterpreterTest {
 protected:
     static void Run(int32_t flags, int32_t member = 0, std::string file = "", int32_t variable = 0) {
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(270, {flags, member, variable}, {std::move(file)})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdPartyGraphics, {flags, member, variable}, {std::move(file)})}));
         Frame(interpreter);
     }
     static Game_Character& Member(int n) {

@@ -45,7 +45,7 @@ protected:
         args[0] = word;
         if (elements > 5) args[3] = args[4] = 8;
         for (const auto& [element, value] : values) args[element - 1] = value;
-        return MakeCommand(150, args, strings);
+        return MakeCommand(kCmdPicture, args, strings);
     }
     void Run(EventCommand command) {
         EventInterpreter interpreter;

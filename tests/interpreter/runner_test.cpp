@@ -42,7 +42,7 @@ TEST_F(RunnerTest, ClearZeroesTheBranchStatesOfTheFirstFiftyIndentsOnly) {
 TEST_F(RunnerTest, TheIdleMainInterpreterStartsTheReservedEventBeforeAutoRunCommonEvents) {
     CommonEvents[2].trigger = 0x21;  // auto-run while V1 == 0
     CommonEvents[2].conditionVar = 2000001;
-    CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(180, {10})});
+    CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(kCmdWait, {10})});
     CommonEvents[3].commands = List({AddTo(3, 1)});
     MainInterpreter.Reset(true);
     CurrentRun.ReservedCommonEvent = 3;
@@ -65,7 +65,7 @@ TEST_F(RunnerTest, AutoRunConditionsFollowTheOperatorTable) {
         CommonEvents[2].trigger = static_cast<uint8_t>((c.op << 4) | 1);
         CommonEvents[2].conditionVar = 2000001;
         CommonEvents[2].conditionValue = 5;
-        CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(180, {10})});
+        CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(kCmdWait, {10})});
         MainInterpreter.Reset(true);
         Frame(MainInterpreter);
         EXPECT_EQ(V(2), c.starts ? 1 : 0);
@@ -76,7 +76,7 @@ TEST_F(RunnerTest, AutoRunCommonEventsAddedAfterTheResetWaitForTheNextReset) {
     MainInterpreter.Reset(true);
     CommonEvents[2].trigger = 0x01;  // auto-run while V1 > 0
     CommonEvents[2].conditionVar = 2000001;
-    CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(180, {10})});
+    CommonEvents[2].commands = List({AddTo(2, 1), MakeCommand(kCmdWait, {10})});
     SetV(1, 1);
     Frame(MainInterpreter);
     EXPECT_EQ(V(2), 0);
@@ -88,7 +88,7 @@ TEST_F(RunnerTest, AutoRunCommonEventsAddedAfterTheResetWaitForTheNextReset) {
 TEST_F(RunnerTest, AParallelCommonEventWhoseConditionTurnsFalseRestartsAtItsFirstLine) {
     CommonEvents[4].trigger = 0x22;  // parallel while V1 == 0
     CommonEvents[4].conditionVar = 2000001;
-    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(180, {10}), AddTo(3, 1)});
+    CommonEvents[4].commands = List({AddTo(2, 1), MakeCommand(kCmdWait, {10}), AddTo(3, 1)});
     ParallelCommonSlot slot;
     slot.commonIndex = 4;
     const auto frame = [&] {
@@ -125,9 +125,9 @@ TEST_F(RunnerTest, AMessageWaitIsHonouredBeforeATickWait) {
 }
 
 TEST_F(RunnerTest, AnAbortEndsTheCalledListOrAtTheTopTheChain) {
-    CommonEvents[5].commands = List({MakeCommand(180, {100}), AddTo(1, 1)});
+    CommonEvents[5].commands = List({MakeCommand(kCmdWait, {100}), AddTo(1, 1)});
     MainInterpreter.Reset(true);
-    StartMapList(MainInterpreter, 1, List({MakeCommand(210, {500005, 0}), AddTo(2, 1), MakeCommand(180, {100})}));
+    StartMapList(MainInterpreter, 1, List({MakeCommand(kCmdCallEvent, {500005, 0}), AddTo(2, 1), MakeCommand(kCmdWait, {100})}));
     Frame(MainInterpreter);
     ASSERT_EQ(MainInterpreter.children.size(), 1u);
     // Set while the called list runs (its interpreter is of the main chain and sees the request
@@ -173,7 +173,7 @@ TEST_F(RunnerTest, TheStringInputBoxCancelsOrCompletes) {
         const int box = MakeBox("a\\b", c.status);
         CurrentInput.EscapePressed = c.esc;
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(180, {100})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdWait, {100})}));
         interpreter.inputHandle = box;
         interpreter.inputTarget = 3000001;
         interpreter.inputText = "start";
@@ -210,13 +210,13 @@ TEST_F(RunnerTest, DestroyingAnInterpreterWithAnOpenBoxStoresItsStartText) {
 
 TEST_F(RunnerTest, ACopyThreeCallsDeepLinksItsChildrenToItselfAndRunsOnAlone) {
     // 5 calls 6 calls 7, which loops a counted loop with waits.
-    CommonEvents[5].commands = List({MakeCommand(210, {500006, 0})});
-    CommonEvents[6].commands = List({MakeCommand(210, {500007, 0})});
-    CommonEvents[7].commands = List({MakeCommand(179, {3}), AddTo(1, 1, 1), MakeCommand(180, {1}, {}, 1),
-                                     MakeCommand(498)});
+    CommonEvents[5].commands = List({MakeCommand(kCmdCallEvent, {500006, 0})});
+    CommonEvents[6].commands = List({MakeCommand(kCmdCallEvent, {500007, 0})});
+    CommonEvents[7].commands = List({MakeCommand(kCmdLoopCount, {3}), AddTo(1, 1, 1), MakeCommand(kCmdWait, {1}, {}, 1),
+                                     MakeCommand(kCmdLoopEnd)});
     EventInterpreter live;
     live.Reset(true);
-    StartMapList(live, 1, List({MakeCommand(210, {500005, 0})}));
+    StartMapList(live, 1, List({MakeCommand(kCmdCallEvent, {500005, 0})}));
     Frame(live);
     EXPECT_EQ(V(1), 1);
 
@@ -233,8 +233,8 @@ TEST_F(RunnerTest, ACopyThreeCallsDeepLinksItsChildrenToItselfAndRunsOnAlone) {
     EXPECT_TRUE(live.IsIdle());
     EXPECT_EQ(V(1), 3);
     ResizeCommonEvents(40);  // the lists may move
-    CommonEvents[7].commands = List({MakeCommand(179, {3}), AddTo(1, 1, 1), MakeCommand(180, {1}, {}, 1),
-                                     MakeCommand(498)});
+    CommonEvents[7].commands = List({MakeCommand(kCmdLoopCount, {3}), AddTo(1, 1, 1), MakeCommand(kCmdWait, {1}, {}, 1),
+                                     MakeCommand(kCmdLoopEnd)});
     Frames(copy, 10);
     EXPECT_TRUE(copy.IsIdle());
     EXPECT_EQ(V(1), 5);
@@ -242,7 +242,7 @@ TEST_F(RunnerTest, ACopyThreeCallsDeepLinksItsChildrenToItselfAndRunsOnAlone) {
 
 TEST_F(RunnerTest, AnIndexBeyondItsListOrAVanishedCommonEventEndsTheList) {
     EventInterpreter interpreter;
-    StartCommon(interpreter, 8, List({MakeCommand(180, {1}), AddTo(1, 1)}));
+    StartCommon(interpreter, 8, List({MakeCommand(kCmdWait, {1}), AddTo(1, 1)}));
     Frame(interpreter);
     ResizeCommonEvents(5);
     Frames(interpreter, 2);
@@ -281,7 +281,7 @@ TEST_F(RunnerTest, AStartedMapEventTurnsBackAtItsEndUnlessItsDirectionIsFixed) {
 }
 
 TEST_F(RunnerTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
-    EventCommand move = MakeCommand(201, {6});
+    EventCommand move = MakeCommand(kCmdMoveRoute, {6});
     move.moveRoute.resize(1);
     move.moveRoute[0].settings[5] = 0x04;
     move.moveRoute[0].commands = {MoveCommand{47, {30}, ""}};  // a route that waits 30 frames
@@ -314,7 +314,7 @@ TEST_F(RunnerTest, AScrollWaitHoldsTheListUntilTheMapStopsScrolling) {
 TEST_F(RunnerTest, MissingDatabaseReadsAreReportedOncePerDispatch) {
     ScopedErrorRecorder errors;
     EventInterpreter interpreter;
-    StartCommon(interpreter, 2, List({AddTo(1, 1), MakeCommand(180, {5})}));
+    StartCommon(interpreter, 2, List({AddTo(1, 1), MakeCommand(kCmdWait, {5})}));
     DbReadErrorCount = 2;
     Frame(interpreter);
     ASSERT_EQ(errors.errors().size(), 1u);
@@ -329,10 +329,10 @@ TEST_F(RunnerTest, AChainDestroyedFromInsideItsUpdateEndsCleanly) {
     static std::vector<InterpreterBox>* owner = nullptr;
     std::vector<InterpreterBox> boxes(1);
     owner = &boxes;
-    CommonEvents[5].commands = List({MakeCommand(180, {100})});
+    CommonEvents[5].commands = List({MakeCommand(kCmdWait, {100})});
     EventInterpreter& outer = *boxes[0];
     outer.Reset(true);
-    StartMapList(outer, 1, List({MakeCommand(210, {500005, 0}), AddTo(1, 1)}));
+    StartMapList(outer, 1, List({MakeCommand(kCmdCallEvent, {500005, 0}), AddTo(1, 1)}));
     Frame(outer);
     ASSERT_EQ(outer.children.size(), 1u);
     const InterpreterHandle outerHandle = outer.handle;
@@ -351,7 +351,7 @@ TEST_F(RunnerTest, AChainDestroyedFromInsideItsUpdateEndsCleanly) {
     boxes.resize(1);
     EventInterpreter& again = *boxes[0];
     again.Reset(true);
-    StartMapList(again, 1, List({MakeCommand(210, {500005, 0}), AddTo(1, 1)}));
+    StartMapList(again, 1, List({MakeCommand(kCmdCallEvent, {500005, 0}), AddTo(1, 1)}));
     Frame(again);
     again.waitMessage = 1;
     CloseWindowsOnAbort = [] { owner->clear(); };
@@ -368,7 +368,7 @@ TEST_F(RunnerTest, StartOrderIsReservedThenRequestedMapEventsThenAutoRun) {
     CommonEvents[3].commands = List({AddTo(1, 1)});
     CommonEvents[2].trigger = 0x21;  // auto-run while V9 == 0
     CommonEvents[2].conditionVar = 2000009;
-    CommonEvents[2].commands = List({AddTo(3, 1), MakeCommand(180, {100})});
+    CommonEvents[2].commands = List({AddTo(3, 1), MakeCommand(kCmdWait, {100})});
     Game_Event& confirm = CurrentMap.Events[0];
     confirm.id = 1;
     confirm.trigger = 0;
@@ -382,7 +382,7 @@ TEST_F(RunnerTest, StartOrderIsReservedThenRequestedMapEventsThenAutoRun) {
     Game_Event& autoStart = CurrentMap.Events[1];
     autoStart.id = 6;
     autoStart.trigger = 1;
-    autoStart.pageCommands = std::make_shared<const std::vector<EventCommand>>(List({AddTo(4, 1), MakeCommand(180, {1})}));
+    autoStart.pageCommands = std::make_shared<const std::vector<EventCommand>>(List({AddTo(4, 1), MakeCommand(kCmdWait, {1})}));
     autoStart.startRequest = 1;
     MainInterpreter.Reset(true);
     CurrentRun.ReservedCommonEvent = 3;

@@ -47,7 +47,7 @@ protected:
         list.push_back(MakeCommand(kEndMarker));
         return list;
     }
-    static EventCommand AddOne(int32_t i) { return MakeCommand(121, {2000000 + i, 1, 0, 1 << 8}); }
+    static EventCommand AddOne(int32_t i) { return MakeCommand(kCmdVariableOperation, {2000000 + i, 1, 0, 1 << 8}); }
     static int32_t V(int32_t i) { return GetVariable(2000000 + i); }
     static void SetV(int32_t i, int32_t value) { SetVariable(2000000 + i, value); }
     static void Frame(EventInterpreter& interpreter) {
@@ -66,22 +66,22 @@ protected:
 TEST_F(SaveCommandsTest, SaveNamesItsFileBySlotOrByAPathInsideTheGame) {
     CurrentInput.CancelEnabled = 0;
     CurrentInput.KeyEnabled[30] = 0;
-    Run({MakeCommand(220, {0, 3})});
+    Run({MakeCommand(kCmdSaveLoad, {0, 3})});
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Save/SaveData03.sav"));
     // The live input switches travel with the save.
     EXPECT_EQ(CurrentSystemState.ButtonEnable[2], 0);
     EXPECT_EQ(CurrentSystemState.ButtonEnable[0], 1);
     EXPECT_EQ(CurrentSystemState.KeyEnable[30], 0);
     SetV(6, 4);  // a slot in a numeric variable
-    Run({MakeCommand(220, {0, 2000006})});
+    Run({MakeCommand(kCmdSaveLoad, {0, 2000006})});
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Save/SaveData04.sav"));
 
     SetStringVariable(3000001, "Saves/one.sav");
-    Run({MakeCommand(220, {0, 3000001})});
+    Run({MakeCommand(kCmdSaveLoad, {0, 3000001})});
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Saves/one.sav"));
     // A run of backslashes counts as one.
     SetStringVariable(3000001, "Saves\\\\two.sav");
-    Run({MakeCommand(220, {0, 3000001})});
+    Run({MakeCommand(kCmdSaveLoad, {0, 3000001})});
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Saves/two.sav"));
     EXPECT_TRUE(errors_.errors().empty());
 }
@@ -94,8 +94,8 @@ TEST_F(SaveCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryCommand) {
         SCOPED_TRACE(name);
         errors_.Clear();
         SetStringVariable(3000001, name);
-        Run({MakeCommand(220, {0, 3000001}), MakeCommand(221, {2000001, 3000001, 2000005}),
-             MakeCommand(222, {7, 3000001, 2000005})});
+        Run({MakeCommand(kCmdSaveLoad, {0, 3000001}), MakeCommand(kCmdReadSaveValue, {2000001, 3000001, 2000005}),
+             MakeCommand(kCmdWriteSaveValue, {7, 3000001, 2000005})});
         ASSERT_EQ(errors_.errors().size(), 3u);
         for (const RecordedError& e : errors_.errors()) {
             EXPECT_EQ(e.line1, kRefusal);
@@ -108,7 +108,7 @@ TEST_F(SaveCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryCommand) {
     std::filesystem::create_directory_symlink(outside, folder_ / "Linked");
     errors_.Clear();
     SetStringVariable(3000001, "Linked/s.sav");
-    Run({MakeCommand(220, {0, 3000001}), MakeCommand(222, {7, 3000001, 2000005})});
+    Run({MakeCommand(kCmdSaveLoad, {0, 3000001}), MakeCommand(kCmdWriteSaveValue, {7, 3000001, 2000005})});
     EXPECT_TRUE(std::filesystem::is_empty(outside));
     std::filesystem::remove(outside);
     EXPECT_FALSE(std::filesystem::exists("/abs/x"));
@@ -120,7 +120,7 @@ TEST_F(SaveCommandsTest, ASuccessfulLoadEndsTheMainListAndTheFrame) {
     CurrentSystemState.SavedTransitionFrames = 6;
     ASSERT_TRUE(SaveGame(3, "Save/SaveData"));
     SetV(1, 20);
-    MainInterpreter.Start(CommandListRef::Copy(List({MakeCommand(220, {1, 3}), AddOne(1)})), -1, 0);
+    MainInterpreter.Start(CommandListRef::Copy(List({MakeCommand(kCmdSaveLoad, {1, 3}), AddOne(1)})), -1, 0);
     Frame(MainInterpreter);
     EXPECT_EQ(V(1), 10);  // the loaded value; the addition after 220 did not run
     EXPECT_TRUE(MainInterpreter.IsIdle());
@@ -137,7 +137,7 @@ TEST_F(SaveCommandsTest, ALoadInAParallelEventIsRefusedAndTheEventGoesOn) {
     SetV(1, 20);
     EventInterpreter parallel;
     parallel.isParallel = 1;
-    CommonEvents[2].commands = List({MakeCommand(220, {1, 3}), AddOne(1)});
+    CommonEvents[2].commands = List({MakeCommand(kCmdSaveLoad, {1, 3}), AddOne(1)});
     parallel.Start(CommandListRef::Common(2), -1, 2);
     Frame(parallel);
     EXPECT_EQ(V(1), 21);
@@ -156,10 +156,10 @@ TEST_F(SaveCommandsTest, SlotReadsTakeTheirNumberPlainOrFromAVariable) {
     SetV(5, 0);
     SetV(8, 2000005);
     CurrentRun.CommandsThisFrame = 0;
-    Run({MakeCommand(221, {2000009, 2, 2000008, 1}),      // bit 0: the number V8 holds
-         MakeCommand(221, {2000010, 2, 2000005}),         // plain: variable 5 itself
-         MakeCommand(221, {3000002, 2, 3000004}),         // into a string variable
-         MakeCommand(221, {2000011, 2, 2000008, 0})});    // without bit 0: V8 of the save
+    Run({MakeCommand(kCmdReadSaveValue, {2000009, 2, 2000008, 1}),      // bit 0: the number V8 holds
+         MakeCommand(kCmdReadSaveValue, {2000010, 2, 2000005}),         // plain: variable 5 itself
+         MakeCommand(kCmdReadSaveValue, {3000002, 2, 3000004}),         // into a string variable
+         MakeCommand(kCmdReadSaveValue, {2000011, 2, 2000008, 0})});    // without bit 0: V8 of the save
     EXPECT_EQ(V(9), 55);
     EXPECT_EQ(V(10), 55);
     EXPECT_EQ(GetStringVariable(3000002), "text of the save");
@@ -175,7 +175,7 @@ TEST_F(SaveCommandsTest, SlotWritesOfOneFrameReachTheFileOnceAndASaveFlushesThem
     const ino_t before = Inode(path);
     SetV(3, 33);
     SetStringVariable(3000003, "three");
-    Run({MakeCommand(222, {2000003, 4, 2000006}), MakeCommand(222, {3000003, 4, 3000007})});
+    Run({MakeCommand(kCmdWriteSaveValue, {2000003, 4, 2000006}), MakeCommand(kCmdWriteSaveValue, {3000003, 4, 3000007})});
     EXPECT_EQ(Inode(path), before);
     FlushSaveSlotWrites();
     EXPECT_NE(Inode(path), before);
@@ -185,16 +185,16 @@ TEST_F(SaveCommandsTest, SlotWritesOfOneFrameReachTheFileOnceAndASaveFlushesThem
 
     // A save between two writes writes the first one before it saves.
     const ino_t flushed = Inode(path);
-    Run({MakeCommand(222, {77, 4, 2000006}), MakeCommand(220, {0, 5})});
+    Run({MakeCommand(kCmdWriteSaveValue, {77, 4, 2000006}), MakeCommand(kCmdSaveLoad, {0, 5})});
     EXPECT_NE(Inode(path), flushed);
     SaveSlots = SaveCache{};
     EXPECT_EQ(ReadSaveSlotVariable(4, 2000006, "Save/SaveData"), 77);
 }
 
 TEST_F(SaveCommandsTest, MovementDuringEventsSwitchesOnAndOff) {
-    Run({MakeCommand(230)});
+    Run({MakeCommand(kCmdMoveDuringEventsOn)});
     EXPECT_EQ(CurrentSystemState.MoveDuringEvents, 1);
-    Run({MakeCommand(231)});
+    Run({MakeCommand(kCmdMoveDuringEventsOff)});
     EXPECT_EQ(CurrentSystemState.MoveDuringEvents, 0);
 }
 

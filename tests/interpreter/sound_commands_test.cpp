@@ -77,7 +77,7 @@ protected:
 TEST_F(SoundCommandsTest, SoundNumbersReachTheManagerWithDelayAndChannel) {
     sound::SoundManager& manager = ::SoundManager;
     // A sound effect stopped after a delay: source 0 with the number field 65535 means -1.
-    ASSERT_TRUE(RunList({MakeCommand(140, {0x20 | (65535 << 8), 3})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSound, {0x20 | (65535 << 8), 3})}));
     ASSERT_EQ(manager.SeQueueHandle.size(), 1u);
     EXPECT_EQ(manager.SeQueueHandle[0], -1);
     EXPECT_EQ(manager.SeQueueDelay[0], 3);
@@ -88,7 +88,7 @@ TEST_F(SoundCommandsTest, SoundNumbersReachTheManagerWithDelayAndChannel) {
     manager.SeQueueHandle.clear(), manager.SeQueueDelay.clear(), manager.SeQueueChannel.clear();
     SetV(3, -1);
     SetV(4, 9);
-    ASSERT_TRUE(RunList({MakeCommand(140, {0x1000020, 2000004, 2000003, 0, 0, 0, 5})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSound, {0x1000020, 2000004, 2000003, 0, 0, 0, 5})}));
     ASSERT_EQ(manager.SeQueueDelay.size(), 1u);
     EXPECT_EQ(manager.SeQueueDelay[0], 9);
     EXPECT_EQ(manager.SeQueueChannel[0], 5);
@@ -96,9 +96,9 @@ TEST_F(SoundCommandsTest, SoundNumbersReachTheManagerWithDelayAndChannel) {
     // -2 plays nothing; an unknown source leaves -1, which stops.
     manager.SeQueueHandle.clear(), manager.SeQueueDelay.clear(), manager.SeQueueChannel.clear();
     SetV(3, -2);
-    ASSERT_TRUE(RunList({MakeCommand(140, {0x1000020, 4, 2000003})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSound, {0x1000020, 4, 2000003})}));
     EXPECT_TRUE(manager.SeQueueDelay.empty());
-    ASSERT_TRUE(RunList({MakeCommand(140, {0x5000020, 4})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSound, {0x5000020, 4})}));
     EXPECT_EQ(manager.SeQueueDelay.size(), 1u);
 }
 
@@ -106,12 +106,12 @@ TEST_F(SoundCommandsTest, InitializeByNameResetsAndPlaysNothingMore) {
     ::SoundManager.SeQueueHandle = {-1};
     ::SoundManager.SeQueueDelay = {50};
     ::SoundManager.SeQueueChannel = {0};
-    ASSERT_TRUE(RunList({MakeCommand(140, {0x2000020, 4}, {"INITIALIZE"})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSound, {0x2000020, 4}, {"INITIALIZE"})}));
     EXPECT_TRUE(::SoundManager.SeQueueDelay.empty());
 }
 
 TEST_F(SoundCommandsTest, SpeechOnlyReportsAndTheListGoesOn) {
-    ASSERT_TRUE(RunList({MakeCommand(141, {0}, {"hello"}), AddTo(1, 1)}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSpeech, {0}, {"hello"}), AddTo(1, 1)}));
     EXPECT_EQ(V(1), 1);
     ASSERT_EQ(errors_.errors().size(), 1u);
     const RecordedError& e = errors_.errors()[0];
@@ -124,17 +124,17 @@ TEST_F(SoundCommandsTest, SpeechOnlyReportsAndTheListGoesOn) {
 
 TEST_F(SoundCommandsTest, ToneAndFlashTurnPercentsIntoOffsets) {
     const int32_t word = 0 | (100 << 8) | (200 << 16);
-    ASSERT_TRUE(RunList({MakeCommand(151, {word, 10})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdColorTone, {word, 10})}));
     const SystemState& s = CurrentSystemState;
     EXPECT_EQ(s.ToneTarget, (std::array<int16_t, 3>{-255, 0, 255}));
     EXPECT_EQ(s.ToneTotal, 11);
 
     // Four elements: the percents come from elements 3 to 5 as operands; 50 truncates to -127.
     SetV(2, 50);
-    ASSERT_TRUE(RunList({MakeCommand(151, {0, 0, 2000002, 150, 99})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdColorTone, {0, 0, 2000002, 150, 99})}));
     EXPECT_EQ(s.ToneTarget, (std::array<int16_t, 3>{-127, 127, -2}));
 
-    ASSERT_TRUE(RunList({MakeCommand(151, {word | 0x1000000, 20})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdColorTone, {word | 0x1000000, 20})}));
     EXPECT_EQ(s.FlashColor, (std::array<int16_t, 3>{0, 255, 510}));
     EXPECT_EQ(s.FlashRemaining, 21);
     EXPECT_EQ(s.FlashTotal, 21);
@@ -142,7 +142,7 @@ TEST_F(SoundCommandsTest, ToneAndFlashTurnPercentsIntoOffsets) {
 }
 
 TEST_F(SoundCommandsTest, TransitionSettingsTakeFramesAndTheWaitFlag) {
-    ASSERT_TRUE(RunList({MakeCommand(160, {-1, 65536 + 30})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSetTransition, {-1, 65536 + 30})}));
     EXPECT_EQ(CurrentRun.TransitionFrames, 30);
     EXPECT_EQ(CurrentRun.TransitionOption, 1);
     EXPECT_EQ(CurrentRun.TransitionPlain, 1);
@@ -152,14 +152,14 @@ TEST_F(SoundCommandsTest, TransitionSettingsTakeFramesAndTheWaitFlag) {
 
     // With four elements the frames are element 3's operand and element 2 only carries the flag.
     SetV(5, 45);
-    ASSERT_TRUE(RunList({MakeCommand(160, {-5, 12, 2000005})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdSetTransition, {-5, 12, 2000005})}));
     EXPECT_EQ(CurrentRun.TransitionFrames, 45);
     EXPECT_EQ(CurrentRun.TransitionOption, 0);
     EXPECT_EQ(CurrentSystemState.SavedTransitionFrames, 45);
 }
 
 TEST_F(TransitionCommandsTest, TheFlashIsDrawnInItsColourAndFades) {
-    ASSERT_TRUE(RunList({MakeCommand(151, {0 | (100 << 8) | (200 << 16) | 0x1000000, 1})}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdColorTone, {0 | (100 << 8) | (200 << 16) | 0x1000000, 1})}));
     Fill(0, 0, 0);
     CurrentSystemState.DrawFlash();
     EXPECT_EQ(ShownAt(5, 5) & 0xFFFFFF, 0x00FFFFu);  // (0, 255, 255) at full strength
@@ -174,7 +174,7 @@ TEST_F(TransitionCommandsTest, CaptureWaitsForTheWindowsAndTheStartFadesTheCaptu
     // 161 waits while a message shows.
     CurrentRun.WindowShown = 1;
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(161), AddTo(1, 1)}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdPrepareTransition), AddTo(1, 1)}));
     Frames(interpreter, 2);
     EXPECT_EQ(V(1), 0);
     EXPECT_EQ(CurrentRun.TransitionCaptured, 0);
@@ -188,7 +188,7 @@ TEST_F(TransitionCommandsTest, CaptureWaitsForTheWindowsAndTheStartFadesTheCaptu
     CurrentRun.TransitionFrames = 4;
     CurrentRun.TransitionPlain = 1;
     Fill(0, 0, 0);
-    ASSERT_TRUE(RunList({MakeCommand(162)}));
+    ASSERT_TRUE(RunList({MakeCommand(kCmdExecuteTransition)}));
     EXPECT_EQ(CurrentRun.TransitionCaptured, 0);
     EXPECT_EQ(CurrentRun.TransitionRunning, 1);
     EXPECT_EQ(CurrentRun.TransitionCountdown, 4);
@@ -202,7 +202,7 @@ TEST_F(TransitionCommandsTest, CaptureWaitsForTheWindowsAndTheStartFadesTheCaptu
 
     // While it runs, 162 and 161 wait.
     EventInterpreter waiting;
-    StartMapList(waiting, 1, List({MakeCommand(162), AddTo(2, 1)}));
+    StartMapList(waiting, 1, List({MakeCommand(kCmdExecuteTransition), AddTo(2, 1)}));
     Frame(waiting);
     EXPECT_EQ(V(2), 0);
 }

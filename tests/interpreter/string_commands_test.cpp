@@ -53,7 +53,7 @@ protected:
     // Runs one string command on map event 1's interpreter.
     void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(122, std::move(args), std::move(strings))}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdStringOperation, std::move(args), std::move(strings))}));
         Frame(interpreter);
     }
     // S1 := source (op applied with a literal source), S1 given `before` first.
@@ -355,7 +355,7 @@ TEST_F(StringCommandTest, ResultsPastTheSizeLimitAreReportedAndChangeNothing) {
         SetStringVariable(S2, c.s2);
         SetV(1, 0);
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(122, c.args, c.strings), AddTo(1, 1)}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdStringOperation, c.args, c.strings), AddTo(1, 1)}));
         Frame(interpreter);
         EXPECT_TRUE(GetStringVariable(S1) == c.target) << GetStringVariable(S1).size() << " bytes";
         ASSERT_EQ(errors_.errors().size(), 1u);
@@ -407,7 +407,7 @@ TEST_F(StringCommandTest, TheStringInputBox) {
         CurrentGameInfo.Utf8Data = c.utf8;
         CurrentGameInfo.GameDataVersion() = static_cast<int16_t>(c.version);
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(122, {S1, 0x3, c.requested})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdStringOperation, {S1, 0x3, c.requested})}));
         Frame(interpreter);
         EXPECT_EQ(interpreter.inputMaxLength, c.size);
         kit::DeleteKeyInput(interpreter.inputHandle);
@@ -419,13 +419,13 @@ TEST_F(StringCommandTest, TheStringInputBox) {
     CurrentGameInfo.Utf8Data = 1;
     SetStringVariable(S1, "C:\\");
     EventInterpreter first;
-    StartMapList(first, 1, List({MakeCommand(122, {S1, 0x3 | 0x100 | 0x2000, 20})}));
+    StartMapList(first, 1, List({MakeCommand(kCmdStringOperation, {S1, 0x3 | 0x100 | 0x2000, 20})}));
     Frame(first);
     EXPECT_EQ(GetStringVariable(S1), "");
     EXPECT_EQ(CurrentSystemState.KeyboardEntryState, 1);
     EXPECT_EQ(kit::GetKeyInputString(first.inputHandle), "C:\\");
     EventInterpreter second;
-    StartMapList(second, 1, List({MakeCommand(122, {S2, 0x3, 20}), AddTo(1, 1)}));
+    StartMapList(second, 1, List({MakeCommand(kCmdStringOperation, {S2, 0x3, 20}), AddTo(1, 1)}));
     Frame(second);
     EXPECT_EQ(second.inputHandle, 0);
     EXPECT_EQ(V(1), 0);
@@ -461,7 +461,7 @@ TEST_F(StringCommandTest, TheOpenBoxIsDrawnWhereSystemValues40And41Say) {
     kit::ClearDrawScreen();
 
     EventInterpreter interpreter;
-    StartMapList(interpreter, 1, List({MakeCommand(122, {S1, 0x3, 20})}));
+    StartMapList(interpreter, 1, List({MakeCommand(kCmdStringOperation, {S1, 0x3, 20})}));
     Frame(interpreter);
     ASSERT_NE(interpreter.inputHandle, 0);
     kit::FeedKeyInputText("ab");

@@ -18,7 +18,7 @@ protected:
     }
     static void Run(std::vector<int32_t> args) {
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(130, std::move(args))}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdTransfer, std::move(args))}));
         Frame(interpreter);
     }
 };
@@ -42,7 +42,7 @@ TEST_F(TransferCommandTest, TheHerosTransferIsLeftPendingForTheFrame) {
         CurrentRun.TransferPending = 0;
         SetV(1, -2);
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(130, c.args)}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdTransfer, c.args)}));
         Frame(interpreter);
         EXPECT_EQ(CurrentRun.TransferPending, 1);
         EXPECT_EQ(CurrentRun.TransferMapId, c.map);
@@ -77,7 +77,7 @@ TEST_F(TransferCommandTest, CharactersArePlacedAtOnceOnTheCurrentMap) {
 TEST_F(TransferCommandTest, ASecondTransferWaitsUntilTheFirstIsDone) {
     EventInterpreter interpreter;
     StartMapList(interpreter, 1,
-                 List({MakeCommand(130, {-1, 1, 1, -1}), MakeCommand(130, {-1, 2, 2, -1}), AddTo(1, 1)}));
+                 List({MakeCommand(kCmdTransfer, {-1, 1, 1, -1}), MakeCommand(kCmdTransfer, {-1, 2, 2, -1}), AddTo(1, 1)}));
     Frame(interpreter);
     EXPECT_EQ(CurrentRun.TransferX, 2);
     Frames(interpreter, 3);
@@ -125,7 +125,7 @@ TEST_F(TransferCommandTest, ATransitionStartsWithTheTransferUnlessAWindowIsUp) {
     CurrentRun.RunMode = 1;
     CurrentRun.TransitionFrames = 2;
     EventInterpreter held;
-    StartMapList(held, 1, List({MakeCommand(130, {-1, 1, 1, -1, 0x20}), AddTo(1, 1)}));
+    StartMapList(held, 1, List({MakeCommand(kCmdTransfer, {-1, 1, 1, -1, 0x20}), AddTo(1, 1)}));
     Frame(held);
     EXPECT_EQ(CurrentRun.TransitionRunning, 1);
     EXPECT_EQ(CurrentRun.TransferTransitionFlag, 1);

@@ -89,7 +89,7 @@ TEST_F(OperandTest, RouteOperandsResolveAgainstTheTarget) {
         CurrentMap.Data.events[1].id = 8;
         EventInterpreter interpreter;
         interpreter.eventId = 1;
-        const EventCommand command = MakeCommand(201, {8});
+        const EventCommand command = MakeCommand(kCmdMoveRoute, {8});
         interpreter.currentCommand = &command;
         const MoveRoute resolved = interpreter.ResolveRouteOperands(route);
         EXPECT_EQ(resolved.commands[0].args[0], c.first);
@@ -179,14 +179,14 @@ TEST_F(VariableOperationTest, OperandsReadVariablesTextsAndIndirections) {
     EXPECT_EQ(Run(Op(1, 2000003, 1, 0, 0, 0x20 | 0x8)), 31);
     // Indirect target: V4 names V5.
     SetV(4, 2000005);
-    EXPECT_EQ(Run(MakeCommand(121, {2000004, 9, 0, 0x10 | 0xC})), V(1));
+    EXPECT_EQ(Run(MakeCommand(kCmdVariableOperation, {2000004, 9, 0, 0x10 | 0xC})), V(1));
     EXPECT_EQ(V(5), 9);
     // A range of four variables.
-    EXPECT_EQ(Run(MakeCommand(121, {2000010, 3, 0, 0x10000 | 0xC, 3})), V(1));
+    EXPECT_EQ(Run(MakeCommand(kCmdVariableOperation, {2000010, 3, 0, 0x10000 | 0xC, 3})), V(1));
     for (int i = 10; i <= 13; ++i) EXPECT_EQ(V(i), 3);
     EXPECT_EQ(V(14), 0);
     SetV(10, 0);
-    EXPECT_EQ(Run(MakeCommand(121, {2000010, 4, 0, 0x10000 | 0xC, -2})), V(1));
+    EXPECT_EQ(Run(MakeCommand(kCmdVariableOperation, {2000010, 4, 0, 0x10000 | 0xC, -2})), V(1));
     EXPECT_EQ(V(10), 4);
     EXPECT_EQ(V(11), 3);
 }
@@ -204,9 +204,9 @@ TEST_F(VariableOperationTest, ErrorsReportAndEndTheCommand) {
          FormatText(TranslateText(u"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d"), 5)},
         {Op(1, 1, 6, 0, 0, 0x40 | 0x4),
          FormatText(TranslateText(u"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d"), 6)},
-        {MakeCommand(121, {2000006, 1, 0, 0x10 | 0xC}),
+        {MakeCommand(kCmdVariableOperation, {2000006, 1, 0, 0x10 | 0xC}),
          FormatText(TranslateText(u"変数操作エラーD：999999以下の場所に格納しようとしました > %d"), 5)},
-        {MakeCommand(121, {3000001, 5, 0, 0xC}),
+        {MakeCommand(kCmdVariableOperation, {3000001, 5, 0, 0xC}),
          TranslateText(u"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました")},
     };
     for (const Case& c : kCases) {
@@ -223,9 +223,9 @@ TEST_F(VariableOperationTest, StringTargetsSetOrAppendTexts) {
     SetStringVariable(3000001, "x");
     SetStringVariable(3000002, "ab");
     SetStringVariable(3000003, "cd");
-    Run(MakeCommand(121, {3000001, 3000002, 3000003, 1 << 8}));
+    Run(MakeCommand(kCmdVariableOperation, {3000001, 3000002, 3000003, 1 << 8}));
     EXPECT_EQ(GetStringVariable(3000001), "xabcd");
-    Run(MakeCommand(121, {3000001, 3000003, 3000002, (0 << 8) | (1 << 12)}));
+    Run(MakeCommand(kCmdVariableOperation, {3000001, 3000003, 3000002, (0 << 8) | (1 << 12)}));
     EXPECT_EQ(GetStringVariable(3000001), "cd");
 }
 
@@ -233,7 +233,7 @@ TEST_F(VariableOperationTest, AStringSumPastTheTextSizeLimitIsReportedAndChanges
     ScopedErrorRecorder errors;
     const std::string third(kMaxScriptTextBytes / 3 + 1, 'a');
     SetStringVariable(3000001, third);
-    Run(MakeCommand(121, {3000001, 3000001, 3000001, 1 << 8}));  // S1 += S1 + S1
+    Run(MakeCommand(kCmdVariableOperation, {3000001, 3000001, 3000001, 1 << 8}));  // S1 += S1 + S1
     EXPECT_TRUE(GetStringVariable(3000001) == third);
     ASSERT_EQ(errors.errors().size(), 1u);
     EXPECT_NE(errors.errors()[0].line1.find(std::to_string(kMaxScriptTextBytes)), std::string::npos);

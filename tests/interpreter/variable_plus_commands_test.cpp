@@ -30,7 +30,7 @@ protected:
     // V[target] := fact by the flag word; returns the stored value.
     int32_t Run(int32_t flags, int32_t a3, int32_t a4 = 0, int32_t target = 2000001) {
         EventInterpreter interpreter;
-        StartMapList(interpreter, 1, List({MakeCommand(124, {target, flags, a3, a4})}));
+        StartMapList(interpreter, 1, List({MakeCommand(kCmdVariableOperationPlus, {target, flags, a3, a4})}));
         Frame(interpreter);
         return GetVariable(target);
     }
@@ -101,7 +101,7 @@ TEST_F(VariablePlusTest, TheEventUnderTheMouseAndTheRunningEvent) {
     // Facts 18 and 19 while common event 12 runs in the main interpreter, at its second line.
     ResizeCommonEvents(13);
     EXPECT_EQ(Run(kGame, 18), -1);
-    StartCommon(MainInterpreter, 12, List({MakeCommand(0), MakeCommand(180, {100})}));
+    StartCommon(MainInterpreter, 12, List({MakeCommand(kCmdEmpty), MakeCommand(kCmdWait, {100})}));
     Frame(MainInterpreter);
     EXPECT_EQ(Run(kGame, 18), 500012);
     EXPECT_EQ(Run(kGame, 19), MainInterpreter.commandIndex);

@@ -66,7 +66,7 @@ EventCommand ShowPicture(int32_t number, const std::string& name) {
     args[5] = 1;            // pattern
     args[6] = 255;          // opacity
     args[9] = 100;          // zoom
-    return MakeCommand(150, args, {name});
+    return MakeCommand(kCmdPicture, args, {name});
 }
 
 // The player's standard error goes to `errors`.
@@ -93,8 +93,8 @@ TEST(DamagedMovie, ThePictureCommandReportsWhatItCannotShowAndThePlayerPlaysOn) 
     opening.trigger = 0x21;
     opening.conditionVar = 2000000;
     opening.conditionValue = 0;
-    opening.commands = {ShowPicture(1, "Picture/damaged.mpg"), MakeCommand(180, {60}),
-                        ShowPicture(2, "Picture/nothing.mpg"), MakeCommand(175), MakeCommand(kEndMarker)};
+    opening.commands = {ShowPicture(1, "Picture/damaged.mpg"), MakeCommand(kCmdWait, {60}),
+                        ShowPicture(2, "Picture/nothing.mpg"), MakeCommand(kCmdQuitGame), MakeCommand(kEndMarker)};
     const std::vector<uint8_t> events = ruvo_test::WriteCommonEventDat({opening});
     game.Put("Data/BasicData/CommonEvent.dat", std::string(events.begin(), events.end()));
 

@@ -25,7 +25,7 @@ protected:
 
 TEST_F(EndRunningGameTest, TheOpenBoxEndsAsCancelledAndAPendingAbortDoesNotReachTheNextRun) {
     SetStringVariable(S1, "Hero");
-    StartMapList(MainInterpreter, 1, List({MakeCommand(122, {S1, 0x3 | 0x100, 20})}));
+    StartMapList(MainInterpreter, 1, List({MakeCommand(kCmdStringOperation, {S1, 0x3 | 0x100, 20})}));
     Frame(MainInterpreter);
     ASSERT_NE(kit::ActiveKeyInputView().handle, 0);
     ASSERT_EQ(CurrentRun.StringInputOpen, 1);

@@ -30,7 +30,7 @@ using ruvo_test::WriteMapFile;
 
 // V[i] op= value with literal operands: assign 0 sets, 1 adds.
 EventCommand Op(int32_t i, int32_t value, int assign, uint8_t indent = 0) {
-    return MakeCommand(121, {2000000 + i, value, 0, assign << 8}, {}, indent);
+    return MakeCommand(kCmdVariableOperation, {2000000 + i, value, 0, assign << 8}, {}, indent);
 }
 
 std::vector<EventCommand> List(std::vector<EventCommand> commands) {
@@ -54,7 +54,7 @@ protected:
         // 2: called by the map event: V3 := 5, then a loop without end.
         CommonEvent endless = MakeCommonEvent(2, "Stuck");
         endless.trigger = 0x00;
-        endless.commands = List({Op(3, 5, 0), MakeCommand(170, {}), MakeCommand(498, {})});
+        endless.commands = List({Op(3, 5, 0), MakeCommand(kCmdLoopStart, {}), MakeCommand(kCmdLoopEnd, {})});
         const std::vector<uint8_t> common = WriteCommonEventDat({autoRun, parallel, endless});
         folder_.Put("Data/BasicData/CommonEvent.dat", std::string(common.begin(), common.end()));
 
@@ -66,7 +66,7 @@ protected:
         event.x = 10;
         event.y = 7;
         event.pages[0].conditionFlags = 0;  // the confirm key
-        event.pages[0].commands = List({Op(4, 42, 0), MakeCommand(210, {500002, 0})});
+        event.pages[0].commands = List({Op(4, 42, 0), MakeCommand(kCmdCallEvent, {500002, 0})});
         event.pages[0].commandCount = static_cast<int32_t>(event.pages[0].commands.size());
         MapData map = MakeMap(20, 15, {event});
         map.header.tileSetNumber = 0;

@@ -454,9 +454,9 @@ TEST_F(FrameLoopTest, TheFrameRunsAutoRunAndParallelCommonEvents) {
     CommonEvents[1].trigger = 0x31;  // auto-run while self variable 0 of common event 2 <= 100
     CommonEvents[1].conditionVar = 15000200;
     CommonEvents[1].conditionValue = 100;
-    CommonEvents[1].commands = {command({121, 15000100, 1, 0, 0x010C}), command({180, 100}), command({kEndMarker})};
+    CommonEvents[1].commands = {command({kCmdVariableOperation, 15000100, 1, 0, 0x010C}), command({kCmdWait, 100}), command({kEndMarker})};
     CommonEvents[2].trigger = 0x03;  // parallel always
-    CommonEvents[2].commands = {command({121, 15000200, 2, 0, 0x010C}), command({kEndMarker})};
+    CommonEvents[2].commands = {command({kCmdVariableOperation, 15000200, 2, 0, 0x010C}), command({kEndMarker})};
     MainInterpreter.Reset(true);
     CurrentMap.ParallelCommonSlots.resize(1);
     CurrentMap.ParallelCommonSlots[0].commonIndex = 2;

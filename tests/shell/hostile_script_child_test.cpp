@@ -152,26 +152,26 @@ constexpr int32_t kString = 3000000;
 
 // String variable n := text (its codes expanded).
 EventCommand SetText(int32_t n, const std::string& text, uint8_t indent = 0) {
-    return MakeCommand(122, {kString + n, 0x000}, {text}, indent);
+    return MakeCommand(kCmdStringOperation, {kString + n, 0x000}, {text}, indent);
 }
 // String variable n += string variable m.
 EventCommand AppendString(int32_t n, int32_t m, uint8_t indent = 0) {
-    return MakeCommand(122, {kString + n, 0x101, kString + m}, {}, indent);
+    return MakeCommand(kCmdStringOperation, {kString + n, 0x101, kString + m}, {}, indent);
 }
 // String variable n := string variable m.
 EventCommand CopyString(int32_t n, int32_t m, uint8_t indent = 0) {
-    return MakeCommand(122, {kString + n, 0x001, kString + m}, {}, indent);
+    return MakeCommand(kCmdStringOperation, {kString + n, 0x001, kString + m}, {}, indent);
 }
 // Writes string variable n into the file `name` of the game folder.
 EventCommand WriteFile(int32_t n, const std::string& name, uint8_t indent = 0) {
-    return MakeCommand(122, {kString + n, 0x600}, {name}, indent);
+    return MakeCommand(kCmdStringOperation, {kString + n, 0x600}, {name}, indent);
 }
-EventCommand Loop(int32_t passes) { return MakeCommand(179, {passes}); }
-EventCommand LoopEnd() { return MakeCommand(498); }
+EventCommand Loop(int32_t passes) { return MakeCommand(kCmdLoopCount, {passes}); }
+EventCommand LoopEnd() { return MakeCommand(kCmdLoopEnd); }
 // The opening event's own self variable 0 (its start condition is that it is 0) := value. The
 // sample game's databases give the normal variables no room.
 constexpr int32_t kOpeningSelf0 = 15000000;
-EventCommand SetV0(int32_t value) { return MakeCommand(121, {kOpeningSelf0, value, 0, 0}); }
+EventCommand SetV0(int32_t value) { return MakeCommand(kCmdVariableOperation, {kOpeningSelf0, value, 0, 0}); }
 
 // The game: the opening event runs once at the start (auto-run while variable 0 is 0); a
 // parallel event, when given, runs every frame.
@@ -263,7 +263,7 @@ TEST(HostileScript, FramesGoOnWhileADownloadWaitsForItsAnswer) {
     // wait bit), then writes what came; every frame the frame count goes into a file.
     ruvo_test::ScratchFolder game;
     PutGame(game,
-            {MakeCommand(260, {3, kString + 5, 0}, {server.Url("/late.txt"), "", ""}), WriteFile(5, "answer.txt")},
+            {MakeCommand(kCmdOpenUrl, {3, kString + 5, 0}, {server.Url("/late.txt"), "", ""}), WriteFile(5, "answer.txt")},
             {SetText(4, "\\sys[28]"), WriteFile(4, "frames.txt")});
     Player player(game);
     ASSERT_TRUE(player.Started());

@@ -30,7 +30,7 @@ constexpr int32_t kString = 3000000;
 
 // V[i] op= value with literal operands: assign 0 sets, 1 adds.
 EventCommand Op(int32_t i, int32_t value, int assign, uint8_t indent = 0) {
-    return MakeCommand(121, {2000000 + i, value, 0, assign << 8}, {}, indent);
+    return MakeCommand(kCmdVariableOperation, {2000000 + i, value, 0, assign << 8}, {}, indent);
 }
 
 class HostileScriptDriveTest : public ruvo_test::SampleGameDrive {
@@ -96,7 +96,7 @@ public:
         } releaseAtEnd{release};
         EXPECT_TRUE(server.Started());
         for (EventCommand& command : opening) {
-            if (!command.intArgs.empty() && command.intArgs[0] == 260) command.stringArgs[0] = server.Url(command.stringArgs[0]);
+            if (!command.intArgs.empty() && command.intArgs[0] == kCmdOpenUrl) command.stringArgs[0] = server.Url(command.stringArgs[0]);
         }
         WriteScripts(std::move(opening));
 
@@ -136,8 +136,8 @@ protected:
 
 TEST_F(HostileScriptDriveTest, AStringDoubledWithoutBoundIsReportedAndTheGameGoesOn) {
     // Forty doublings of one byte within one frame: without a limit a terabyte.
-    WriteScripts({MakeCommand(122, {kString + 1, 0x000}, {"a"}), MakeCommand(179, {40}),
-                  MakeCommand(122, {kString + 1, 0x101, kString + 1}, {}, 1), MakeCommand(498)});
+    WriteScripts({MakeCommand(kCmdStringOperation, {kString + 1, 0x000}, {"a"}), MakeCommand(kCmdLoopCount, {40}),
+                  MakeCommand(kCmdStringOperation, {kString + 1, 0x101, kString + 1}, {}, 1), MakeCommand(kCmdLoopEnd)});
     int32_t framesCounted = 0;
     scene_.onFrame = [&](int frame) {
         clock_.AdvanceMs(17);
@@ -161,7 +161,7 @@ TEST_F(HostileScriptDriveTest, AStringDoubledWithoutBoundIsReportedAndTheGameGoe
 TEST_F(HostileScriptDriveTest, FramesGoOnWhileAnEventWaitsForALateDownload) {
     // Into string variable 5, memory only, with the wait bit.
     const HeldDownload held =
-        RunWithALateAnswer({MakeCommand(260, {3, kString + 5, 0}, {"/late.txt", "", ""})}, kString + 5);
+        RunWithALateAnswer({MakeCommand(kCmdOpenUrl, {3, kString + 5, 0}, {"/late.txt", "", ""})}, kString + 5);
     EXPECT_EQ(held.framesCounted, 57);  // a count for every frame meanwhile
     EXPECT_EQ(held.endFlag, 0);         // while the event waited
     EXPECT_EQ(held.answer, "late");
@@ -170,7 +170,7 @@ TEST_F(HostileScriptDriveTest, FramesGoOnWhileAnEventWaitsForALateDownload) {
 TEST_F(HostileScriptDriveTest, APlainWaitEndsOnTimeWhileADownloadRuns) {
     // Without the wait bit: the event goes on to a wait of five frames and ends.
     const HeldDownload held = RunWithALateAnswer(
-        {MakeCommand(260, {1, kString + 6, 0}, {"/late.txt", "", ""}), MakeCommand(180, {5})}, kString + 6);
+        {MakeCommand(kCmdOpenUrl, {1, kString + 6, 0}, {"/late.txt", "", ""}), MakeCommand(kCmdWait, {5})}, kString + 6);
     EXPECT_EQ(held.framesCounted, 57);
     EXPECT_EQ(held.endFlag, 1);
     EXPECT_EQ(held.answer, "late");

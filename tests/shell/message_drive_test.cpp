@@ -60,8 +60,8 @@ TEST_F(MessageDriveTest, AMessageWaitsForConfirmAndItsChoicesHandTheCaseBack) {
     opening.trigger = 0x21;
     opening.conditionVar = 2000000;
     opening.conditionValue = 0;
-    opening.commands = {MakeCommand(121, {2000000, 1, 0, 0}), MakeCommand(101, {}, {"Hello"}),
-                        MakeCommand(102, {3}, {"one", "two", "three"}), MakeCommand(121, {2000002, 7, 0, 0}),
+    opening.commands = {MakeCommand(kCmdVariableOperation, {2000000, 1, 0, 0}), MakeCommand(kCmdMessage, {}, {"Hello"}),
+                        MakeCommand(kCmdChoices, {3}, {"one", "two", "three"}), MakeCommand(kCmdVariableOperation, {2000002, 7, 0, 0}),
                         MakeCommand(kEndMarker)};
     const std::vector<uint8_t> common = WriteCommonEventDat({opening});
     folder_.Put("Data/BasicData/CommonEvent.dat", std::string(common.begin(), common.end()));

@@ -114,7 +114,7 @@ void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> com
     opening.trigger = trigger;
     opening.conditionVar = 1600000;
     opening.conditionValue = 0;
-    opening.commands = {MakeCommand(121, {1600000, 1, 0, 0})};
+    opening.commands = {MakeCommand(kCmdVariableOperation, {1600000, 1, 0, 0})};
     opening.commands.insert(opening.commands.end(), commands.begin(), commands.end());
     opening.commands.push_back(MakeCommand(kEndMarker));
     more.insert(more.begin(), opening);
@@ -123,8 +123,8 @@ void PutGame(const ruvo_test::ScratchFolder& game, std::vector<EventCommand> com
 }
 
 // The string command that opens the name-entry box for S1 (source kind 3).
-EventCommand OpenStringInput() { return MakeCommand(122, {kStringVariable, 0x3, 20}); }
-EventCommand MakeMarkerFolder() { return MakeCommand(1000, {0, 1}, {kMarker}); }
+EventCommand OpenStringInput() { return MakeCommand(kCmdStringOperation, {kStringVariable, 0x3, 20}); }
+EventCommand MakeMarkerFolder() { return MakeCommand(kCmdFileOperation, {0, 1}, {kMarker}); }
 
 // The box is opened by the auto-run opening in its first frame; it holds the opening's list until
 // it closes, so the quit comes from a parallel common event after a wait of 60 frames.
@@ -132,7 +132,7 @@ TEST(PlayerProcess, TheQuitCommandWithAStringInputBoxOpenEndsThePlayerInOrder) {
     ruvo_test::ScratchFolder game;
     CommonEvent quitter = ruvo_test::MakeCommonEvent(1, "Quitter");
     quitter.trigger = 0x03;  // parallel always
-    quitter.commands = {MakeCommand(180, {60}), MakeCommand(175), MakeCommand(kEndMarker)};
+    quitter.commands = {MakeCommand(kCmdWait, {60}), MakeCommand(kCmdQuitGame), MakeCommand(kEndMarker)};
     PutGame(game, {MakeMarkerFolder(), OpenStringInput()}, 0x21, {quitter});
     ASSERT_TRUE(ruvo_test::AddStringInputColours(game.Path()));
     const std::string errors = game.Path() + "/stderr.txt";
@@ -180,29 +180,29 @@ TEST(PlayerProcess, TheDeepestCallChainRunsOnASmallStackLimit) {
     constexpr const char* kChainEnd = "ChainEnd";
     CommonEvent chain = ruvo_test::MakeCommonEvent(1, "Chain");
     chain.trigger = 0x00;  // called only
-    chain.commands = {MakeCommand(121, {1600002, 1, 0, 0x100}),  // count += 1
-                      MakeCommand(111, {1, 1600002, 501, 4}),    // count < 501
-                      MakeCommand(401, {1}),
-                      MakeCommand(210, {500001, 0}, {}, 1),
-                      MakeCommand(420, {0}),
-                      MakeCommand(1000, {0, 1}, {kChainEnd}, 1),
-                      MakeCommand(175, {}, {}, 1),
-                      MakeCommand(499),
+    chain.commands = {MakeCommand(kCmdVariableOperation, {1600002, 1, 0, 0x100}),  // count += 1
+                      MakeCommand(kCmdConditionNumber, {1, 1600002, 501, 4}),      // count < 501
+                      MakeCommand(kCmdConditionCase, {1}),
+                      MakeCommand(kCmdCallEvent, {500001, 0}, {}, 1),
+                      MakeCommand(kCmdConditionElse, {0}),
+                      MakeCommand(kCmdFileOperation, {0, 1}, {kChainEnd}, 1),
+                      MakeCommand(kCmdQuitGame, {}, {}, 1),
+                      MakeCommand(kCmdBranchEnd),
                       MakeCommand(kEndMarker)};
-    PutGame(game, {MakeCommand(210, {1, 0})}, 0x21, {chain});
+    PutGame(game, {MakeCommand(kCmdCallEvent, {1, 0})}, 0x21, {chain});
 
     MapEvent caller;
     caller.id = 1;
     caller.name = "Caller";
     caller.x = 1;
     caller.y = 1;
-    caller.pages[0].commands = {MakeCommand(121, {1100001, 1, 0, 0x100}),  // count += 1
-                                MakeCommand(111, {1, 1100001, 499, 4}),    // count < 499
-                                MakeCommand(401, {1}),
-                                MakeCommand(210, {1, 0}, {}, 1),
-                                MakeCommand(420, {0}),
-                                MakeCommand(210, {500001, 0}, {}, 1),
-                                MakeCommand(499),
+    caller.pages[0].commands = {MakeCommand(kCmdVariableOperation, {1100001, 1, 0, 0x100}),  // count += 1
+                                MakeCommand(kCmdConditionNumber, {1, 1100001, 499, 4}),      // count < 499
+                                MakeCommand(kCmdConditionCase, {1}),
+                                MakeCommand(kCmdCallEvent, {1, 0}, {}, 1),
+                                MakeCommand(kCmdConditionElse, {0}),
+                                MakeCommand(kCmdCallEvent, {500001, 0}, {}, 1),
+                                MakeCommand(kCmdBranchEnd),
                                 MakeCommand(kEndMarker)};
     caller.pages[0].commandCount = static_cast<int32_t>(caller.pages[0].commands.size());
     MapData map = ruvo_test::MakeMap(20, 15, {caller});

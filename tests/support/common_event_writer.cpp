@@ -96,7 +96,7 @@ CommonEvent MakeCommonEvent(int32_t id, std::string name, int commandCount) {
     event.stringArgCount = 1;
     event.commands.clear();
     for (int i = 0; i < commandCount; ++i) {
-        event.commands.push_back(i + 1 == commandCount ? MakeCommand(0) : MakeCommand(101, {i}, {"こんにちは"}));
+        event.commands.push_back(i + 1 == commandCount ? MakeCommand(kCmdEmpty) : MakeCommand(kCmdMessage, {i}, {"こんにちは"}));
     }
     event.extraBytes = {1, 2};
     event.memo = "メモ";

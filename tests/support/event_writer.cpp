@@ -54,7 +54,7 @@ void WriteMapEvent(DataFileBodyWriter& out, const MapEvent& event) {
     out.Byte(0x70);  // end mark
 }
 
-EventCommand MakeCommand(int32_t code, std::vector<int32_t> args, std::vector<std::string> strings,
+EventCommand MakeCommand(CommandCode code, std::vector<int32_t> args, std::vector<std::string> strings,
                          uint8_t indent) {
     EventCommand command;
     command.intArgs.assign(1, code);

@@ -30,7 +30,7 @@ void WritePage(DataFileBodyWriter& out, const EventPage& page);
 void WriteMapEvent(DataFileBodyWriter& out, const MapEvent& event);
 
 // A command with the given code, numeric arguments after it and strings.
-EventCommand MakeCommand(int32_t code, std::vector<int32_t> args = {}, std::vector<std::string> strings = {},
+EventCommand MakeCommand(CommandCode code, std::vector<int32_t> args = {}, std::vector<std::string> strings = {},
                          uint8_t indent = 0);
 
 }  // namespace ruvo_test

@@ -237,16 +237,16 @@ std::vector<std::byte> SignImage() {
     });
 }
 
-EventCommand Message(std::string text, uint8_t indent = 0) { return MakeCommand(101, {}, {std::move(text)}, indent); }
+EventCommand Message(std::string text, uint8_t indent = 0) { return MakeCommand(kCmdMessage, {}, {std::move(text)}, indent); }
 
 // V[n] := value (n a normal variable).
 EventCommand SetVariable(int n, int32_t value, uint8_t indent = 0) {
-    return MakeCommand(121, {2000000 + n, value, 0, 0}, {}, indent);
+    return MakeCommand(kCmdVariableOperation, {2000000 + n, value, 0, 0}, {}, indent);
 }
 
 // V[n] += value.
 EventCommand AddToVariable(int n, int32_t value, uint8_t indent = 0) {
-    return MakeCommand(121, {2000000 + n, value, 0, 0x100}, {}, indent);
+    return MakeCommand(kCmdVariableOperation, {2000000 + n, value, 0, 0x100}, {}, indent);
 }
 
 // A picture command: element 1 the word, the others from `values` (element -> value).
@@ -254,7 +254,7 @@ EventCommand PictureCommand(int32_t word, std::vector<std::pair<size_t, int32_t>
     std::vector<int32_t> args(25, 0);
     args[0] = word;
     for (const auto& [element, value] : values) args[element - 1] = value;
-    return MakeCommand(150, args, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
+    return MakeCommand(kCmdPicture, args, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
 }
 
 // One page of a map event with a character graphic, started by the confirm key.
@@ -337,7 +337,7 @@ bool WriteSampleGame(const std::string& folder) {
     party.x = 0;
     party.y = 0;
     party.pages[0].conditionFlags = 1;  // starts by itself
-    party.pages[0].commands = {MakeCommand(270, {2, 1}, {"CharaChip/HeroT.png"}), MakeCommand(173),
+    party.pages[0].commands = {MakeCommand(kCmdPartyGraphics, {2, 1}, {"CharaChip/HeroT.png"}), MakeCommand(kCmdEraseEvent),
                                MakeCommand(kEndMarker)};
     party.pages[0].commandCount = static_cast<int32_t>(party.pages[0].commands.size());
     MapData map = MakeMap(kMapWidth, kMapHeight, {party});
@@ -393,11 +393,11 @@ bool WritePlayableSampleGame(const std::string& folder) {
     opening.conditionValue = 0;
     opening.commands = {
         SetVariable(0, 1),
-        MakeCommand(140, {0x2000020, 0, 0, 0, 100, 100, 0}, {"SE/Chime.wav"}),
+        MakeCommand(kCmdSound, {0x2000020, 0, 0, 0, 100, 100, 0}, {"SE/Chime.wav"}),
         PictureCommand(0, {{2, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 255}, {8, 160}, {9, -96}, {10, 100}},
                        "Picture/Title.png"),
         PictureCommand(1, {{2, 1}, {3, 40}, {7, 255}, {8, 160}, {9, 60}, {10, 100}}),
-        MakeCommand(180, {40}),
+        MakeCommand(kCmdWait, {40}),
         Message("Welcome to the \\c[2]ruvo-player\\c[0] sample game!\n"
                 "Arrow keys walk, Enter, Space or Z confirm,\n"
                 "Escape or X cancel. F4 changes the window size,\n"
@@ -414,15 +414,15 @@ bool WritePlayableSampleGame(const std::string& folder) {
         AddToVariable(2, 1),
         Message("\\c[3]Villager\\c[0]: Hello, traveller! We have talked \\v[2] time(s).\n"
                 "What brings you here?"),
-        MakeCommand(102, {2 | (3 << 4)}, {"The music", "The library"}),
-        MakeCommand(402, {2}),
+        MakeCommand(kCmdChoices, {2 | (3 << 4)}, {"The music", "The library"}),
+        MakeCommand(kCmdChoiceCase, {2}),
         SetVariable(1, 1, 1),
         Message("\\c[3]Villager\\c[0]: The tune loops forever. Lovely, isn't it?", 1),
-        MakeCommand(402, {3}),
+        MakeCommand(kCmdChoiceCase, {3}),
         SetVariable(1, 2, 1),
         Message("\\c[3]Villager\\c[0]: The library is through the door\n"
                 "to the south-west. The book there keeps your progress.", 1),
-        MakeCommand(499),
+        MakeCommand(kCmdBranchEnd),
     });
     MapEvent sign = Person(2, "Sign", kSampleSignX, kSampleSignY, "CharaChip/SignT.png", {
         Message("\\c[4]- Sample Village -\\c[0]\nThe library is open day and night."),
@@ -434,8 +434,8 @@ bool WritePlayableSampleGame(const std::string& folder) {
     door.x = kSampleDoorX;
     door.y = kSampleDoorY;
     door.pages[0].conditionFlags = 3;  // the hero's touch
-    door.pages[0].commands = {MakeCommand(160, {-1, 30}),
-                              MakeCommand(130, {-1, kSampleHouseStartX, kSampleHouseStartY, 1, 0x10}),
+    door.pages[0].commands = {MakeCommand(kCmdSetTransition, {-1, 30}),
+                              MakeCommand(kCmdTransfer, {-1, kSampleHouseStartX, kSampleHouseStartY, 1, 0x10}),
                               MakeCommand(kEndMarker)};
     door.pages[0].commandCount = static_cast<int32_t>(door.pages[0].commands.size());
 
@@ -443,7 +443,7 @@ bool WritePlayableSampleGame(const std::string& folder) {
     party.id = 0;
     party.name = "Party";
     party.pages[0].conditionFlags = 1;
-    party.pages[0].commands = {MakeCommand(270, {2, 1}, {"CharaChip/HeroT.png"}), MakeCommand(173),
+    party.pages[0].commands = {MakeCommand(kCmdPartyGraphics, {2, 1}, {"CharaChip/HeroT.png"}), MakeCommand(kCmdEraseEvent),
                                MakeCommand(kEndMarker)};
     party.pages[0].commandCount = static_cast<int32_t>(party.pages[0].commands.size());
 
@@ -464,8 +464,8 @@ bool WritePlayableSampleGame(const std::string& folder) {
     // The library: a book that saves the game in slot 1, and a librarian who says where the
     // save went.
     MapEvent book = Person(0, "Book", kSampleBookX, kSampleBookY, "CharaChip/SignT.png", {
-        MakeCommand(220, {0, 1}),
-        MakeCommand(140, {0x2000020, 0, 0, 0, 100, 120, 0}, {"SE/Chime.wav"}),
+        MakeCommand(kCmdSaveLoad, {0, 1}),
+        MakeCommand(kCmdSound, {0x2000020, 0, 0, 0, 100, 120, 0}, {"SE/Chime.wav"}),
         Message("The book records your journey.\n\\c[2]The game was saved in slot 1\\c[0] (Save/SaveData01.sav)."),
     });
     MapEvent librarian = Person(1, "Librarian", kSampleBookX + 3, kSampleBookY + 1, "CharaChip/LibrarianT.png", {
