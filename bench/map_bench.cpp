@@ -167,7 +167,7 @@ void BM_MapUpdate500ParallelEvents(benchmark::State& state) {
     for (const Game_Event& standing : CurrentMap.Events) {
         MapEvent record = *standing.mapEvent;
         record.pages[0].conditionFlags = 2;
-        record.pages[0].commands = {ruvo_test::MakeCommand(180, {2000000000}), ruvo_test::MakeCommand(kEndMarker)};
+        record.pages[0].commands = {ruvo_test::MakeCommand(kCmdWait, {2000000000}), ruvo_test::MakeCommand(kEndMarker)};
         events.emplace_back(0, std::make_shared<const MapEvent>(std::move(record)));
     }
     CurrentMap.Events = std::move(events);
