@@ -629,7 +629,7 @@ void ShowPicture(PictureSlot& s, int dx, int dy, int x, int y, int pattern, int 
     s.Cut = 0;
     s.ReloadPending = 0;
     s.ReleaseImages();
-    s.NearestNeighbour = CurrentSystemState.SystemValue123;
+    s.NearestNeighbour = CurrentSystemState.PicturesUnsmoothed;
     if (kind != 4 && !CheckDivisions(s, dx, dy)) return;
 
     int64_t addX = 0;
@@ -720,7 +720,7 @@ void ShowPictureQuad(PictureSlot& s, int dx, int dy, int x0, int y0, int x1, int
     s.CaptureKind = -1;
     s.Cut = 0;
     s.ReloadPending = 0;
-    s.NearestNeighbour = CurrentSystemState.SystemValue123;
+    s.NearestNeighbour = CurrentSystemState.PicturesUnsmoothed;
     if (s.FourCorner == 0) {
         s.CornerX = {s.DrawnLeft, s.DrawnRight, s.DrawnLeft, s.DrawnRight};
         s.CornerY = {s.DrawnTop, s.DrawnTop, s.DrawnBottom, s.DrawnBottom};
@@ -787,7 +787,7 @@ void ShowTextPicture(PictureSlot& s, int x, int y, int pattern, int opacity, int
     s.CaptureKind = -1;
     s.Cut = 0;
     s.ReloadPending = 0;
-    s.NearestNeighbour = CurrentSystemState.SystemValue123;
+    s.NearestNeighbour = CurrentSystemState.PicturesUnsmoothed;
     int64_t addX = 0;
     int64_t addY = 0;
     MapOffset(s, flags, relative, addX, addY);

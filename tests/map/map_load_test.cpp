@@ -200,7 +200,7 @@ TEST_F(MapLoadTest, ASaveWithoutTilesGetsThemFromTheMapFile) {
     const MapData file = File({Named(1, "a")});
     maps_.AddMap(1, {.file = "MapData/A.mps"}, &file);
     CurrentMap.Load(1);
-    CurrentSystemState.SystemValue127 = 1;
+    CurrentSystemState.MapTilesNotSaved = 1;
     SaveBuffer::StartSizePass();
     CurrentMap.WriteMapRecord();
     SaveBuffer::StartWritePass(static_cast<size_t>(SaveBuffer::position));

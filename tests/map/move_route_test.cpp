@@ -144,7 +144,7 @@ TEST_F(MoveRouteTest, SettingsTakeEffectInTheForcingFrameAndTheWaitDelaysTheStep
 }
 
 TEST_F(MoveRouteTest, CommandsOfEveryKind) {
-    CurrentSystemState.SystemValue50 = 0;
+    CurrentSystemState.RouteImmediateMode = 0;
     SetVariable(2000001, 3);
     struct Case {
         const char* what;
@@ -207,7 +207,7 @@ TEST_F(MoveRouteTest, ImmediateModeAdvancesWhileTheCharacterMoves) {
     AddEvents({Placed(1, 10, 10, false)});
     for (const int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        CurrentSystemState.SystemValue50 = mode;
+        CurrentSystemState.RouteImmediateMode = mode;
         Game_Event& e = Ev(0);
         e.PlaceOnMap(10, 10, 1);
         e.ForceMoveRoute(Route({Cmd(2), Cmd(2), Cmd(2)}));
