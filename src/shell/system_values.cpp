@@ -89,31 +89,30 @@ void WriteScrollY(int32_t value) {
 }
 
 // Values 95 and 97: a script volume for the playing music or sound, faded in over 3 ticks.
-void SetPlayingVolume(int32_t& fadeLeft, int32_t& fadeLength, int32_t& fadeFrom, int32_t& volume,
-                      int32_t& rowVolume, int32_t& paramsVolume, int32_t master, int32_t value) {
-    if (fadeLeft < 0) fadeLeft = fadeLength = kVolumeFadeTicks;
-    fadeFrom = volume;
+void SetPlayingVolume(sound::SoundStream& stream, int32_t& paramsVolume, int32_t master, int32_t value) {
+    if (stream.FadeLeft < 0) stream.FadeLeft = stream.FadeLength = kVolumeFadeTicks;
+    stream.FadeFrom = stream.Volume;
     paramsVolume = value;
-    rowVolume = value;
-    volume = Cut32(int64_t{value} * master / 100);
+    stream.RowVolume = value;
+    stream.Volume = Cut32(int64_t{value} * master / 100);
 }
 
 // Values 100 and 101: a master volume; the playing volume follows at once.
-void SetMasterVolume(int32_t& fadeLeft, int32_t& fadeLength, int32_t& fadeFrom, int32_t& volume,
-                     int32_t rowVolume, int32_t& master, int32_t value, bool live) {
+void SetMasterVolume(sound::SoundStream& stream, int32_t& master, int32_t value, bool live) {
     if (live) {
-        if (fadeLeft < 0) {
-            fadeLength = 1;
-            fadeLeft = 0;
+        if (stream.FadeLeft < 0) {
+            stream.FadeLength = 1;
+            stream.FadeLeft = 0;
         }
-        fadeFrom = volume;
-        volume = Cut32(int64_t{value} * rowVolume / 100);
+        stream.FadeFrom = stream.Volume;
+        stream.Volume = Cut32(int64_t{value} * stream.RowVolume / 100);
     }
     master = std::max(0, value);
 }
 
-void SetTempo(int32_t& tempo, int32_t handle, int32_t value) {
-    tempo = value;
+void SetTempo(sound::SoundStream& stream, int32_t value) {
+    stream.Tempo = value;
+    const int handle = stream.CurHandle;
     const auto base = SoundManager.BaseFrequency.find(handle);
     if (base != SoundManager.BaseFrequency.end()) SetFrequencySoundMem(Cut32(int64_t{base->second} * value / 100), handle);
 }
@@ -269,9 +268,9 @@ int32_t ReadSystemValue(VariableStore& store, int32_t i) {
             return k < s.AllyShadowNumbers.size() ? s.AllyShadowNumbers[k] : 0;
         }
         case 95: return live.CurrentBgmParams[0];
-        case 96: return SoundManager.BgmTempo;
+        case 96: return SoundManager.Bgm.Tempo;
         case 97: return live.CurrentBgsParams[0];
-        case 98: return SoundManager.BgsTempo;
+        case 98: return SoundManager.Bgs.Tempo;
         case 100: return s.BgmMasterVolume;
         case 101: return s.BgsMasterVolume;
         case 102: return s.SeMasterVolume;
@@ -413,27 +412,21 @@ void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
             break;
         }
         case 95:
-            SetPlayingVolume(SoundManager.BgmFadeLeft, SoundManager.BgmFadeLength, SoundManager.BgmFadeFrom,
-                             SoundManager.BgmVolume, SoundManager.BgmRowVolume, live.CurrentBgmParams[0],
-                             live.BgmMasterVolume, value);
+            SetPlayingVolume(SoundManager.Bgm, live.CurrentBgmParams[0], live.BgmMasterVolume, value);
             break;
         case 97:
-            SetPlayingVolume(SoundManager.BgsFadeLeft, SoundManager.BgsFadeLength, SoundManager.BgsFadeFrom,
-                             SoundManager.BgsVolume, SoundManager.BgsRowVolume, live.CurrentBgsParams[0],
-                             live.BgsMasterVolume, value);
+            SetPlayingVolume(SoundManager.Bgs, live.CurrentBgsParams[0], live.BgsMasterVolume, value);
             break;
         case 96:
             if (SoundManager.CurBgmIsMidi != 0) MidiPlayer::Instance().SetMasterTempo(value * 0.01);
-            SetTempo(SoundManager.BgmTempo, SoundManager.CurBgmHandle, value);
+            SetTempo(SoundManager.Bgm, value);
             break;
-        case 98: SetTempo(SoundManager.BgsTempo, SoundManager.CurBgsHandle, value); break;
+        case 98: SetTempo(SoundManager.Bgs, value); break;
         case 100:
-            SetMasterVolume(SoundManager.BgmFadeLeft, SoundManager.BgmFadeLength, SoundManager.BgmFadeFrom,
-                            SoundManager.BgmVolume, SoundManager.BgmRowVolume, s.BgmMasterVolume, value, running);
+            SetMasterVolume(SoundManager.Bgm, s.BgmMasterVolume, value, running);
             break;
         case 101:
-            SetMasterVolume(SoundManager.BgsFadeLeft, SoundManager.BgsFadeLength, SoundManager.BgsFadeFrom,
-                            SoundManager.BgsVolume, SoundManager.BgsRowVolume, s.BgsMasterVolume, value, running);
+            SetMasterVolume(SoundManager.Bgs, s.BgsMasterVolume, value, running);
             break;
         case 102: s.SeMasterVolume = std::max(0, value); break;
         case 104:
