@@ -65,12 +65,6 @@ struct Bytes {
 
 class PictureSaveTest : public PictureTest {
 protected:
-    void TearDown() override {
-        SaveBuffer::Release();
-        SaveReadError = 0;
-        SaveBodyVersion = kCurrentSaveBodyVersion;
-        PictureTest::TearDown();
-    }
 };
 
 TEST_F(PictureSaveTest, AnImagePictureRoundTripsInItsFixedLayout) {

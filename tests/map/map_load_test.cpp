@@ -34,11 +34,6 @@ protected:
         plain.TileFlags[40] = 0xF;
         plain.TileTags.assign(64, 3);
         CurrentMap.TileSets.TileSets = {TileSet{}, plain};
-        savedCommons_ = CommonEvents;
-    }
-    void TearDown() override {
-        CommonEvents = savedCommons_;
-        MapTest::TearDown();
     }
 
     // A 12 x 9 map of tile set 1 with the given events.
@@ -58,9 +53,6 @@ protected:
 
     ruvo_test::MapFolder maps_;
     ruvo_test::ScopedErrorRecorder errors_;
-
-private:
-    std::vector<CommonEvent> savedCommons_;
 };
 
 TEST_F(MapLoadTest, LoadingBuildsTheMapState) {
@@ -233,19 +225,9 @@ protected:
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + "/Data/";
-        savedCommons_ = CommonEvents;
-    }
-    void TearDown() override {
-        CommonEvents = savedCommons_;
-        CommonEventNameIndex.clear();
-        SystemDatabase = Database{};
-        UserDatabase = Database{};
-        MainInterpreter.Reset(true);
-        MapTest::TearDown();
     }
     ruvo_test::ScopedGameFolder restore_;
     ruvo_test::ScratchFolder folder_;
-    std::vector<CommonEvent> savedCommons_;
 };
 
 TEST_F(TestPlayReloadTest, TheEditedDataComesBackAndTheViewStays) {

@@ -39,14 +39,11 @@ protected:
     void SetUp() override {
         MapTest::SetUp();
         savedSeed_ = Random(kRandomGetSeed);
-        savedVariables_ = GameVariables;
         if (GameVariables.VariableSets.empty()) GameVariables.VariableSets.resize(1);
         GameVariables.VariableSets[0].assign(10, 0);
-        MainInterpreter.commands = {};
     }
     void TearDown() override {
         Random(kRandomSetSeed, savedSeed_);
-        GameVariables = savedVariables_;
         MapTest::TearDown();
     }
     // A map event standing on its cell (half tiles).
@@ -79,7 +76,6 @@ protected:
 
 private:
     uint32_t savedSeed_ = 0;
-    VariableStore savedVariables_;
 };
 
 TEST_F(MoveRouteTest, ForcedRoutesWaitAtWallsOrSkipThemAndGiveBackThePageRoute) {

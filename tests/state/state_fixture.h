@@ -44,12 +44,17 @@ protected:
             db->SetItemLayout(0, {1, 1, 2}, 3, {0, 0, 0});
             db->SetDataCount(0, 10);
         }
+        CurrentMap = Game_Map{};  // made again after the data version, which it reads
         CurrentMap.MapId = 3;
         CurrentMap.Data.events.resize(2);
         CurrentMap.Data.events[0].id = 1;
         CurrentMap.Data.events[1].id = 6;
         CurrentMap.Events.resize(2);
-        GameVariables = VariableStore{};  // sized by the spare-variable types above
+        // Made again after the settings and types above, which they read when made.
+        Player = Game_Player{};
+        CurrentRun = RunState{};
+        CurrentSystemState = SystemState{};
+        GameVariables = VariableStore{};
     }
 
     // Runs a section writer as the save writer does (a size pass, then a write pass into an image

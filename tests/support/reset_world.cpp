@@ -43,7 +43,15 @@ void ResetWorld() {
     SoftModeFlag = -1;
     WindowModeFlag = 1;
     SeAndBgmMode = 3;
+    ScreenShotFlag = 1;
+    F12_Reset = 1;
+    Display_Number = 0;
+    Old_DirectX_Use = 0;
     ClipBoard_Use = 1;
+    MainText_to_ClipBoard = 0;
+    SelectedText_to_ClipBoard_F2 = 0;
+    DebugWindow_Width = -1;
+    DebugWindow_Height = -1;
     StartWindowScale = -1;
     WindowMaximized = 0;
     DataFolderName = "Data/";
@@ -57,6 +65,7 @@ void ResetWorld() {
     ProxyPort.clear();
     NextBoot_BasicFolder.clear();
     FreeSystemText.clear();
+    IconFolder.clear();
     ValWatchList.clear();
     PictureWatchList.clear();
     DebugLogText.clear();
