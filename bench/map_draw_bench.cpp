@@ -95,7 +95,7 @@ void SetUpWorld(int width, int height, int zoom) {
     SystemDatabase.Types[9].Rows[0].Strings = {"shadow.png"};
     CurrentRun = RunState{};
     CurrentSystemState = SystemState{};
-    CurrentSystemState.SystemValue122 = zoom != 100 ? 1 : 0;
+    CurrentSystemState.SmoothMapZoom = zoom != 100 ? 1 : 0;
     CurrentSystemState.BackgroundGraphic = "bg.png\n8\n0\n2";
     CurrentRun.BackgroundReloadRequest = 1;
     CurrentSystemState.FogGraphic = "fog.png\n4\n4";

@@ -75,7 +75,10 @@ void BM_PictureMoveOverARange(benchmark::State& state) {
         interpreter.Update();
         const auto middle = std::chrono::steady_clock::now();
         for (int i = 0; i < kMoves; ++i) {
-            for (PictureSlot& slot : Pictures.Items) slot.Move(320, 240, 1, 200, 0, 30, 100, 100, 0, 0x646464, 0, 0);
+            for (PictureSlot& slot : Pictures.Items) {
+                slot.Move({.x0 = 320, .y0 = 240, .pattern = 1, .opacity = 200, .blend = 0, .frames = 30, .zoomX = 100,
+                           .zoomY = 100, .angle = 0, .colour = 0x646464});
+            }
         }
         const auto stop = std::chrono::steady_clock::now();
         commandNs += std::chrono::duration<double, std::nano>(middle - start).count();

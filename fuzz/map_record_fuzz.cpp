@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever was read writes back, both passes ending at the same place (the cells of a
     // large blank map are left out, as a save without tiles does, to keep the fuzzer fast).
     const int64_t cells = int64_t{CurrentMap.Data.header.width} * CurrentMap.Data.header.height;
-    CurrentSystemState.SystemValue127 = cells > 65536 ? 1 : 0;
+    CurrentSystemState.MapTilesNotSaved = cells > 65536 ? 1 : 0;
     SaveBuffer::StartSizePass();
     CurrentMap.WriteMapRecord();
     const int32_t counted = SaveBuffer::position;
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveReadError = 0;
     SaveBodyVersion = kCurrentSaveBodyVersion;
     CurrentMap = Game_Map{};
-    CurrentSystemState.SystemValue127 = 0;
+    CurrentSystemState.MapTilesNotSaved = 0;
     return 0;
 }

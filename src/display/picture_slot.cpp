@@ -40,9 +40,9 @@ uint8_t CountDownPair(int32_t& remaining, int32_t& start1, int32_t& start2, int3
     return target1 == rest && target2 == rest ? 0 : 1;
 }
 
-constexpr int kKeep = -1000000;      // keeps the present pattern, opacity, zoom or angle
-constexpr int kKeepBlend = 15;       // keeps the present blend kind
-constexpr int kKeepColour = 0x1000000;
+constexpr int kKeep = PictureMove::kKeep;  // keeps the present pattern, opacity, zoom or angle
+constexpr int kKeepBlend = PictureMove::kKeepBlend;  // keeps the present blend kind
+constexpr int kKeepColour = PictureMove::kKeepColour;
 
 
 
@@ -629,7 +629,7 @@ void ShowPicture(PictureSlot& s, int dx, int dy, int x, int y, int pattern, int 
     s.Cut = 0;
     s.ReloadPending = 0;
     s.ReleaseImages();
-    s.NearestNeighbour = CurrentSystemState.SystemValue123;
+    s.NearestNeighbour = CurrentSystemState.PicturesUnsmoothed;
     if (kind != 4 && !CheckDivisions(s, dx, dy)) return;
 
     int64_t addX = 0;
@@ -720,7 +720,7 @@ void ShowPictureQuad(PictureSlot& s, int dx, int dy, int x0, int y0, int x1, int
     s.CaptureKind = -1;
     s.Cut = 0;
     s.ReloadPending = 0;
-    s.NearestNeighbour = CurrentSystemState.SystemValue123;
+    s.NearestNeighbour = CurrentSystemState.PicturesUnsmoothed;
     if (s.FourCorner == 0) {
         s.CornerX = {s.DrawnLeft, s.DrawnRight, s.DrawnLeft, s.DrawnRight};
         s.CornerY = {s.DrawnTop, s.DrawnTop, s.DrawnBottom, s.DrawnBottom};
@@ -787,7 +787,7 @@ void ShowTextPicture(PictureSlot& s, int x, int y, int pattern, int opacity, int
     s.CaptureKind = -1;
     s.Cut = 0;
     s.ReloadPending = 0;
-    s.NearestNeighbour = CurrentSystemState.SystemValue123;
+    s.NearestNeighbour = CurrentSystemState.PicturesUnsmoothed;
     int64_t addX = 0;
     int64_t addY = 0;
     MapOffset(s, flags, relative, addX, addY);
@@ -829,10 +829,11 @@ void ShowTextPicture(PictureSlot& s, int x, int y, int pattern, int opacity, int
 
 // ---- Move and erase ---------------------------------------------------------------------
 
-void PictureSlot::Move(int x, int y, int pattern, int opacity, int blend, int frames, int zoomX, int zoomY, int angle,
-                       int colour, int delay, int relative) {
-    if (delay >= 1) {
-        Queue(*this, {delay, 2, x, y, pattern, opacity, blend, frames, zoomX, zoomY, angle, colour, relative != 0 ? 1 : 0},
+void PictureSlot::Move(const PictureMove& m) {
+    if (m.delay >= 1) {
+        Queue(*this,
+              {m.delay, 2, m.x0, m.y0, m.pattern, m.opacity, m.blend, m.frames, m.zoomX, m.zoomY, m.angle, m.colour,
+               m.relative != 0 ? 1 : 0},
               std::string(), 1);
         return;
     }
@@ -841,12 +842,12 @@ void PictureSlot::Move(int x, int y, int pattern, int opacity, int blend, int fr
     CarryMoveChange(*this, remaining);
     StartAnchor = Anchor;
     if (FourCorner == 0) {
-        X = x + (relative != 0 ? StartX : 0.0);
-        Y = y + (relative != 0 ? StartY : 0.0);
+        X = m.x0 + (m.relative != 0 ? StartX : 0.0);
+        Y = m.y0 + (m.relative != 0 ? StartY : 0.0);
     } else {
-        PlaceCorners(*this, x, y, relative);
+        PlaceCorners(*this, m.x0, m.y0, m.relative);
     }
-    SetMoveValues(*this, pattern, opacity, blend, zoomX, zoomY, angle, colour);
+    SetMoveValues(*this, m.pattern, m.opacity, m.blend, m.zoomX, m.zoomY, m.angle, m.colour);
     if (IsText != 0) {
         int width = 0;
         int height = 0;
@@ -855,19 +856,19 @@ void PictureSlot::Move(int x, int y, int pattern, int opacity, int blend, int fr
         CellHeight = height;
     }
     if (!PatternFits(*this)) return;
-    RemainingFrames = TotalFrames = frames;
+    RemainingFrames = TotalFrames = m.frames;
 }
 
-void PictureSlot::MoveEx(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, int pattern, int opacity,
-                         int blend, int frames, int zoomX, int zoomY, int angle, int colour, int delay, int relative) {
-    if (delay >= 1) {
-        Queue(*this, {delay, 6, x0, y0, x1, y1, x2, y2, x3, y3, pattern, opacity, blend, frames, zoomX, zoomY, angle,
-                      colour, relative != 0 ? 1 : 0},
+void PictureSlot::MoveEx(const PictureMove& m) {
+    if (m.delay >= 1) {
+        Queue(*this,
+              {m.delay, 6, m.x0, m.y0, m.x1, m.y1, m.x2, m.y2, m.x3, m.y3, m.pattern, m.opacity, m.blend, m.frames,
+               m.zoomX, m.zoomY, m.angle, m.colour, m.relative != 0 ? 1 : 0},
               std::string(), 1);
         return;
     }
     if (IsText != 0 || IsSized != 0) {
-        Move(x0, y0, pattern, opacity, blend, frames, zoomX, zoomY, angle, colour, delay, relative);
+        Move(m);
         return;
     }
     if (FourCorner == 0) {
@@ -901,15 +902,15 @@ void PictureSlot::MoveEx(int x0, int y0, int x1, int y1, int x2, int y2, int x3,
     CarryMoveChange(*this, remaining);
     FourCorner = wasFourCorner;
     StartAnchor = Anchor;
-    const int xs[4] = {x0, x1, x2, x3};
-    const int ys[4] = {y0, y1, y2, y3};
+    const int32_t xs[4] = {m.x0, m.x1, m.x2, m.x3};
+    const int32_t ys[4] = {m.y0, m.y1, m.y2, m.y3};
     for (size_t i = 0; i < 4; ++i) {
-        CornerX[i] = xs[i] + (relative != 0 ? StartCornerX[i] : 0.0);
-        CornerY[i] = ys[i] + (relative != 0 ? StartCornerY[i] : 0.0);
+        CornerX[i] = xs[i] + (m.relative != 0 ? StartCornerX[i] : 0.0);
+        CornerY[i] = ys[i] + (m.relative != 0 ? StartCornerY[i] : 0.0);
     }
-    SetMoveValues(*this, pattern, opacity, blend, zoomX, zoomY, angle, colour);
+    SetMoveValues(*this, m.pattern, m.opacity, m.blend, m.zoomX, m.zoomY, m.angle, m.colour);
     if (!PatternFits(*this)) return;
-    RemainingFrames = TotalFrames = frames;
+    RemainingFrames = TotalFrames = m.frames;
     FourCorner = 1;
 }
 
@@ -979,7 +980,10 @@ void PictureSlot::Update() {
                 }
                 break;
             case 2:
-                if (n >= 13) Move(a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], 0, a[12]);
+                if (n >= 13) {
+                    Move({.x0 = a[2], .y0 = a[3], .pattern = a[4], .opacity = a[5], .blend = a[6], .frames = a[7],
+                          .zoomX = a[8], .zoomY = a[9], .angle = a[10], .colour = a[11], .relative = a[12]});
+                }
                 break;
             case 3:
                 if (n >= 4) Erase(a[2], 0, a[3]);
@@ -992,8 +996,9 @@ void PictureSlot::Update() {
                 break;
             case 6:
                 if (n >= 19) {
-                    MoveEx(a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15],
-                           a[16], a[17], 0, a[18]);
+                    MoveEx({.x0 = a[2], .y0 = a[3], .x1 = a[4], .y1 = a[5], .x2 = a[6], .y2 = a[7], .x3 = a[8],
+                            .y3 = a[9], .pattern = a[10], .opacity = a[11], .blend = a[12], .frames = a[13],
+                            .zoomX = a[14], .zoomY = a[15], .angle = a[16], .colour = a[17], .relative = a[18]});
                 }
                 break;
             default:

@@ -23,6 +23,20 @@
 #include "display/text_object.h"
 
 
+// The targets of a move. A move by the position uses (x0, y0); a move by the corners uses all
+// four: top-left (x0, y0), top-right (x1, y1), bottom-left (x2, y2), bottom-right (x3, y3).
+// kKeep keeps the pattern, opacity, zoom or angle (both zooms only together), blend 15 keeps
+// the blend kind, colour bit 24 keeps the colour: by default a move keeps them all. delay >= 1
+// queues the move; relative != 0 moves by offsets from where the picture starts.
+struct PictureMove {
+    static constexpr int32_t kKeep = -1000000;
+    static constexpr int32_t kKeepBlend = 15;
+    static constexpr int32_t kKeepColour = 0x1000000;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+    int32_t pattern = kKeep, opacity = kKeep, blend = kKeepBlend, frames = 0;
+    int32_t zoomX = kKeep, zoomY = kKeep, angle = kKeep, colour = kKeepColour, delay = 0, relative = 0;
+};
+
 struct PictureSlot {
     PictureSlot();
     // A fresh record with a number (tests and the list's own inserts).
@@ -35,15 +49,11 @@ struct PictureSlot {
     // the filter lists, `MovieVolume`, `MovieSpeed` and `ReloadPending`.
     void Reset();
 
-    // Move towards new targets over `frames`; -1000000 keeps pattern, opacity, zoom or angle
-    // (both zooms only together), blend 15 keeps the blend kind, colour bit 24 keeps the
-    // colour. delay >= 1 queues the command.
-    void Move(int x, int y, int pattern, int opacity, int blend, int frames, int zoomX, int zoomY, int angle,
-              int colour, int delay, int relative);
-    // The same with four corners (top-left, top-right, bottom-left, bottom-right); a plain
-    // image picture becomes a four-corner one.
-    void MoveEx(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, int pattern, int opacity,
-                int blend, int frames, int zoomX, int zoomY, int angle, int colour, int delay, int relative);
+    // Move towards the targets of `move` over its frames, by the position (x0, y0).
+    void Move(const PictureMove& move);
+    // The same by the four corners; a plain image picture becomes a four-corner one. A text or
+    // sized picture moves by its position (x0, y0).
+    void MoveEx(const PictureMove& move);
     // Fades the picture out over `frames` towards `colour`; 0 frames or less ends it at once.
     void Erase(int frames, int delay, int colour);
     // Ends the picture at once: erased, hidden, no image.

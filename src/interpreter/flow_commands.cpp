@@ -289,7 +289,7 @@ bool EventInterpreter::CmdMoveRoute() {
     MoveRoute route = given;
     if (CurrentGameInfo.GameDataVersion() >= 230) route = ResolveRouteOperands(std::move(route));
     ForceMoveRoute(*character, route);
-    if (CurrentSystemState.SystemValue50 != 0) character->RunMoveRoute();
+    if (CurrentSystemState.RouteImmediateMode != 0) character->RunMoveRoute();
     return true;
 }
 

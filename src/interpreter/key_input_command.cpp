@@ -139,8 +139,8 @@ int32_t ReadTouch(int32_t subKind, int32_t index) {
 
 int32_t ReadGameKeys(int32_t subKind, int32_t option, bool waiting) {
     const InputState& in = CurrentInput;
-    const bool repeatConfirm = CurrentSystemState.SystemValue59 == 1;
-    const bool repeatCancel = CurrentSystemState.SystemValue60 == 1;
+    const bool repeatConfirm = CurrentSystemState.KeyInputRepeatsConfirm == 1;
+    const bool repeatCancel = CurrentSystemState.KeyInputRepeatsCancel == 1;
     if (!waiting) {
         if ((option & kOptionConfirm) != 0 && in.Confirm != 0) return 10;
         if ((option & kOptionCancel) != 0 && in.Cancel != 0) return 11;

@@ -27,7 +27,7 @@ constexpr int32_t kFirstBaseTileIndex = 32;
 constexpr int kCurrentChipNumbersVersion = 230;
 
 // The tile layers are drawn from images of their own (system value 121 = 1).
-bool ImageMode() { return CurrentSystemState.SystemValue121 == 1; }
+bool ImageMode() { return CurrentSystemState.TileImageMode == 1; }
 
 // A chip operand: a constant is a chip number as the editor stores it; a variable holds a chip
 // index already (in the numbering of the game's data version).

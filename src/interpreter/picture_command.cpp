@@ -156,14 +156,16 @@ bool EventInterpreter::CmdPicture() {
             break;
         }
         case kMove: {
-            const int rel = relative ? 1 : 0;
+            PictureMove move{.x0 = v.x0, .y0 = v.y0, .x1 = v.x1, .y1 = v.y1, .x2 = v.x2, .y2 = v.y2, .x3 = v.x3,
+                             .y3 = v.y3, .pattern = v.pattern, .opacity = v.opacity, .blend = blend,
+                             .frames = v.frames, .zoomX = v.zoomX, .zoomY = v.zoomY, .angle = v.angle,
+                             .colour = v.colour, .delay = v.delay, .relative = relative ? 1 : 0};
+            if (corners) move.zoomX = move.zoomY = move.angle = kKeep;
             ForEachPicture(first, last, [&](PictureSlot& slot) {
                 if (corners) {
-                    slot.MoveEx(v.x0, v.y0, v.x1, v.y1, v.x2, v.y2, v.x3, v.y3, v.pattern, v.opacity, blend, v.frames,
-                                kKeep, kKeep, kKeep, v.colour, v.delay, rel);
+                    slot.MoveEx(move);
                 } else {
-                    slot.Move(v.x0, v.y0, v.pattern, v.opacity, blend, v.frames, v.zoomX, v.zoomY, v.angle, v.colour,
-                              v.delay, rel);
+                    slot.Move(move);
                 }
                 slot.LastMoveMap = CurrentMap.MapId;
                 slot.LastMoveEvent = CurrentEventId;

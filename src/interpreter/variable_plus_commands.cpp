@@ -276,7 +276,7 @@ int32_t MouseButton(uint8_t held, uint8_t pressed) { return pressed != 0 ? 2 : h
 // Play position (positionWanted) or length in ms of the playing background music (bgm) or
 // sound; 0 when none plays.
 int32_t SoundTime(bool bgm, bool positionWanted) {
-    const int handle = bgm ? SoundManager.CurBgmHandle : SoundManager.CurBgsHandle;
+    const int handle = bgm ? SoundManager.Bgm.CurHandle : SoundManager.Bgs.CurHandle;
     if (bgm && SoundManager.CurBgmIsMidi != 0) {
         uint8_t record[64] = {};
         int32_t ms = 0;

@@ -48,7 +48,7 @@ int64_t QuarterToPixels(int64_t v) { return v >= 0 ? (v + 3) / 4 : v / 4; }
 // The top limit of characters' screen y: 0, or with the zoomed drawing window (system value 139)
 // the window's top row.
 int64_t ScreenLowLimit() {
-    if (CurrentSystemState.SystemValue139 < 1) return 0;
+    if (CurrentSystemState.MapBeyondEdges < 1) return 0;
     return std::min<int64_t>(0, int64_t{4} * TileSize * (int64_t{CurrentRun.RendererRows[1]} + 1));
 }
 

@@ -334,8 +334,8 @@ void CharacterSprite::UpdateAndDraw() {
     const int32_t W = ScreenWidth / scale;
     const int32_t H = ScreenHeight / scale;
     if (X + cw < -TileSize || X - cw > W + TileSize || G < -4 * TileSize || Y - ch > H + TileSize) return;
-    Y += CurrentSystemState.SystemValue49;
-    G += CurrentSystemState.SystemValue49;
+    Y += CurrentSystemState.CharacterOffsetY;
+    G += CurrentSystemState.CharacterOffsetY;
 
     // Colour effects.
     std::array<int32_t, 3> delta{};

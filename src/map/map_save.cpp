@@ -70,7 +70,7 @@ void Game_Map::WriteMapRecord() const {
     const int32_t height = std::max(0, Data.header.height);
     SaveBuffer::WriteI32(width);
     SaveBuffer::WriteI32(height);
-    if (CurrentSystemState.SystemValue127 != 0) {
+    if (CurrentSystemState.MapTilesNotSaved != 0) {
         SaveBuffer::WriteI32(kNoTilesMarker);
     } else if (int64_t{width} * height > 0) {
         for (size_t layer = 0; layer < Data.layers.size(); ++layer) {

@@ -237,15 +237,15 @@ void Game_Map::PlayMapSound() {
         SystemDatabase.GetString(file, kMapSettingsType, MapId, kMusicFileItem);
         const int32_t row = SoundManager.PlayFile(0, kMapSoundFadeTicks, 0, 100, 100, 0, file);
         if (row != kPlayFileDone) SoundManager.Play(0, row, kMapSoundFadeTicks, 0, -1);
-        SoundManager.BgmRowVolume = SoundManager.LastPlayFileVolume;
+        SoundManager.Bgm.RowVolume = SoundManager.LastPlayFileVolume;
     } else if (music >= -1) {
         SoundManager.Play(0, music, kMapSoundFadeTicks, 0, -1);
     }
-    SoundManager.PrevBgmVolume = SoundManager.BgmVolume;
-    s.CurrentBgmParams[0] = SoundManager.BgmRowVolume;
-    SoundManager.BgmVolume = Clamp32(int64_t{s.BgmMasterVolume} * SoundManager.BgmRowVolume / 100);
-    SoundManager.BgmFadeLength = 1;
-    SoundManager.BgmFadeLeft = 0;
+    SoundManager.Bgm.PrevVolume = SoundManager.Bgm.Volume;
+    s.CurrentBgmParams[0] = SoundManager.Bgm.RowVolume;
+    SoundManager.Bgm.Volume = Clamp32(int64_t{s.BgmMasterVolume} * SoundManager.Bgm.RowVolume / 100);
+    SoundManager.Bgm.FadeLength = 1;
+    SoundManager.Bgm.FadeLeft = 0;
 
     // The background sound.
     const int32_t sound = SystemDatabase.GetNumber(kMapSettingsType, MapId, kSoundItem);
@@ -256,15 +256,15 @@ void Game_Map::PlayMapSound() {
         if (!(s.CurrentBgsId == kPlayByFile && row == kPlayFileDone)) {
             SoundManager.Play(1, row, kMapSoundFadeTicks, 0, -1);
         }
-        SoundManager.BgsRowVolume = SoundManager.LastPlayFileVolume;
+        SoundManager.Bgs.RowVolume = SoundManager.LastPlayFileVolume;
     } else if (sound >= -1) {
         SoundManager.Play(1, sound, kMapSoundFadeTicks, 0, -1);
     }
-    SoundManager.PrevBgsVolume = SoundManager.BgsVolume;
-    s.CurrentBgsParams[0] = SoundManager.BgsRowVolume;
-    SoundManager.BgsVolume = Clamp32(int64_t{s.BgsMasterVolume} * SoundManager.BgsRowVolume / 100);
-    SoundManager.BgsFadeLength = 1;
-    SoundManager.BgsFadeLeft = 0;
+    SoundManager.Bgs.PrevVolume = SoundManager.Bgs.Volume;
+    s.CurrentBgsParams[0] = SoundManager.Bgs.RowVolume;
+    SoundManager.Bgs.Volume = Clamp32(int64_t{s.BgsMasterVolume} * SoundManager.Bgs.RowVolume / 100);
+    SoundManager.Bgs.FadeLength = 1;
+    SoundManager.Bgs.FadeLeft = 0;
 }
 
 void ReloadGameDataForTestPlay() {

@@ -195,7 +195,7 @@ bool DoMove(Game_Character& c, int32_t code, int32_t a, int32_t b, Game_Event* p
 // The runner of both kinds of route; page is the map event whose page route runs (touch-
 // checking steps, no immediate mode, common self variables reported), null for the plain runner.
 void AdvanceRoute(Game_Character& c, Game_Event* page) {
-    if (page != nullptr || CurrentSystemState.SystemValue50 == 0) {
+    if (page != nullptr || CurrentSystemState.RouteImmediateMode == 0) {
         if (c.jumpLeft > 0 || c.IsMoving()) return;
     }
     if (c.routeIndex < 0 || c.routeIndex > static_cast<int64_t>(c.route.commands.size()) || c.routeWait > 0) return;

@@ -94,7 +94,7 @@ void TilemapRenderer::UpdateChipPriorities() {
 
 void TilemapRenderer::LoadTileSetImages() {
     LogFrameCall("TilemapRenderer::LoadTileSetImages");
-    if (CurrentSystemState.SystemValue121 == 1) {
+    if (CurrentSystemState.TileImageMode == 1) {
         LoadMapImages();
         return;
     }
@@ -169,7 +169,7 @@ void TilemapRenderer::ComputeWindow(int32_t extraTop) {
     const int32_t T = TileSize;
     const int32_t scale = std::max(1, ScreenScale);
     win = {-1, -1, 21, 16, 1, 2};
-    if (CurrentSystemState.SystemValue139 == 0 && extraTop == 0) {
+    if (CurrentSystemState.MapBeyondEdges == 0 && extraTop == 0) {
         auto cells = [&](int32_t pixels) {
             int32_t n = pixels / T + (pixels % T != 0 ? 1 : 0) + 1;
             if (pixels - n * T + 32 >= 1) ++n;
@@ -177,7 +177,7 @@ void TilemapRenderer::ComputeWindow(int32_t extraTop) {
         };
         win[2] = cells(ScreenWidth / scale);
         win[3] = cells(ScreenHeight / scale);
-    } else if (CurrentSystemState.SystemValue139 == 1 || extraTop != 0) {
+    } else if (CurrentSystemState.MapBeyondEdges == 1 || extraTop != 0) {
         const int32_t z = CurrentMap.zoom;
         const int32_t zc = std::min(z, 100);
         const int32_t m = 100 / zc;
@@ -209,7 +209,7 @@ void TilemapRenderer::DrawLayers(int pass, int row) {
         if (masked == 1) kit::SetUseMaskScreenFlag(1);
     }
     if (TileSize <= 0) return;
-    if (CurrentSystemState.SystemValue121 == 1) {
+    if (CurrentSystemState.TileImageMode == 1) {
         DrawImageLayers(pass, row);
         return;
     }
@@ -413,7 +413,7 @@ void TilemapRenderer::Place(int handle, int32_t x, int32_t y, int32_t size) {
     const double y1 = zy(static_cast<double>(y) * scale);
     const double x2 = zx(static_cast<double>(x + size) * scale);
     const double y2 = zy(static_cast<double>(y + size) * scale);
-    if (CurrentSystemState.SystemValue122 == 1) {
+    if (CurrentSystemState.SmoothMapZoom == 1) {
         kit::DrawExtendGraphF(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                               static_cast<float>(y2), handle, 1);
     } else {

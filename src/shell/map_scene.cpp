@@ -160,7 +160,7 @@ void MapScene::DrawMap() {
 
     SwitchMaskOffWhenInUse();
     ApplyToneBrightness();
-    kit::SetDrawMode(CurrentSystemState.SystemValue122 == 1 ? kit::kDrawModeAnisotropic : kit::kDrawModeNearest);
+    kit::SetDrawMode(CurrentSystemState.SmoothMapZoom == 1 ? kit::kDrawModeAnisotropic : kit::kDrawModeNearest);
     CurrentRun.RendererRows[0] = kNoDrawRow;
     renderer_.drawX = CurrentMap.ScrollX / 4;
     renderer_.drawY = CurrentMap.ScrollY / 4;
@@ -170,7 +170,7 @@ void MapScene::DrawMap() {
     DrawMapPictures(kHighestTilePicture, -1);
 
     SwitchMaskOffWhenInUse();
-    kit::SetDrawMode(CurrentSystemState.SystemValue122 == 1 ? kit::kDrawModeBilinear : kit::kDrawModeNearest);
+    kit::SetDrawMode(CurrentSystemState.SmoothMapZoom == 1 ? kit::kDrawModeBilinear : kit::kDrawModeNearest);
     ApplyToneBrightness();
 
     BuildDrawList();
@@ -181,9 +181,9 @@ void MapScene::DrawMap() {
     int32_t row = CurrentMap.ScrollY / 4;
     if (mapPixelHeight > 0) {
         row %= mapPixelHeight;
-        if (CurrentSystemState.SystemValue121 == 0) {
+        if (CurrentSystemState.TileImageMode == 0) {
             while (row < 0) row += mapPixelHeight;
-        } else if (CurrentSystemState.SystemValue121 == 1) {
+        } else if (CurrentSystemState.TileImageMode == 1) {
             const int32_t lowest = (CurrentMap.Height - ScreenHeight / std::max(1, TileSize)) * TileSize;
             while (row > lowest) row -= mapPixelHeight;
         }

@@ -212,7 +212,7 @@ void RunFrame(FrameScene& scene) {
     if (CurrentRun.TileRefreshRequest != 0) {
         CurrentRun.TileRefreshRequest = 0;
         scene.UpdateChipPriorities();
-        if (CurrentSystemState.SystemValue121 == 1) scene.LoadTileSetImages();
+        if (CurrentSystemState.TileImageMode == 1) scene.LoadTileSetImages();
     }
 
     const bool newOrder = CurrentGameInfo.GameDataVersion() > kOldUpdateOrderVersion;

@@ -89,31 +89,30 @@ void WriteScrollY(int32_t value) {
 }
 
 // Values 95 and 97: a script volume for the playing music or sound, faded in over 3 ticks.
-void SetPlayingVolume(int32_t& fadeLeft, int32_t& fadeLength, int32_t& fadeFrom, int32_t& volume,
-                      int32_t& rowVolume, int32_t& paramsVolume, int32_t master, int32_t value) {
-    if (fadeLeft < 0) fadeLeft = fadeLength = kVolumeFadeTicks;
-    fadeFrom = volume;
+void SetPlayingVolume(sound::SoundStream& stream, int32_t& paramsVolume, int32_t master, int32_t value) {
+    if (stream.FadeLeft < 0) stream.FadeLeft = stream.FadeLength = kVolumeFadeTicks;
+    stream.FadeFrom = stream.Volume;
     paramsVolume = value;
-    rowVolume = value;
-    volume = Cut32(int64_t{value} * master / 100);
+    stream.RowVolume = value;
+    stream.Volume = Cut32(int64_t{value} * master / 100);
 }
 
 // Values 100 and 101: a master volume; the playing volume follows at once.
-void SetMasterVolume(int32_t& fadeLeft, int32_t& fadeLength, int32_t& fadeFrom, int32_t& volume,
-                     int32_t rowVolume, int32_t& master, int32_t value, bool live) {
+void SetMasterVolume(sound::SoundStream& stream, int32_t& master, int32_t value, bool live) {
     if (live) {
-        if (fadeLeft < 0) {
-            fadeLength = 1;
-            fadeLeft = 0;
+        if (stream.FadeLeft < 0) {
+            stream.FadeLength = 1;
+            stream.FadeLeft = 0;
         }
-        fadeFrom = volume;
-        volume = Cut32(int64_t{value} * rowVolume / 100);
+        stream.FadeFrom = stream.Volume;
+        stream.Volume = Cut32(int64_t{value} * stream.RowVolume / 100);
     }
     master = std::max(0, value);
 }
 
-void SetTempo(int32_t& tempo, int32_t handle, int32_t value) {
-    tempo = value;
+void SetTempo(sound::SoundStream& stream, int32_t value) {
+    stream.Tempo = value;
+    const int handle = stream.CurHandle;
     const auto base = SoundManager.BaseFrequency.find(handle);
     if (base != SoundManager.BaseFrequency.end()) SetFrequencySoundMem(Cut32(int64_t{base->second} * value / 100), handle);
 }
@@ -226,20 +225,20 @@ int32_t ReadSystemValue(VariableStore& store, int32_t i) {
         case 39: return s.KeyboardEntryState;
         case 40: return s.KeyboardStringX;
         case 41: return s.KeyboardStringY;
-        case 42: return s.SystemValue42;
+        case 42: return s.StringInputSmoothing;
         case 43: return CurrentDownload.ShownReceived;
         case 44: return CurrentDownload.ShownTotal;
         case 45: return CurrentDownload.ShownSpeed;
         case 46: return CurrentDownload.ShownElapsed;
         case 47: return CurrentDownload.ShownRemaining;
         case 48: return CurrentDownload.ShownStatus;
-        case 49: return s.SystemValue49;
-        case 50: return s.SystemValue50;
+        case 49: return s.CharacterOffsetY;
+        case 50: return s.RouteImmediateMode;
         case 51: return CurrentRun.LastHttpStatus;
         case 52: case 53: case 54: return GetKeyConfig(i - 52, true, &s);
         case 55: case 56: case 57: return GetKeyConfig(i - 55, false, &s);
-        case 59: return s.SystemValue59;
-        case 60: return s.SystemValue60;
+        case 59: return s.KeyInputRepeatsConfirm;
+        case 60: return s.KeyInputRepeatsCancel;
         case 61: return s.FogNumber;
         case 62: return s.FogSpeedX;
         case 63: return s.FogSpeedY;
@@ -269,9 +268,9 @@ int32_t ReadSystemValue(VariableStore& store, int32_t i) {
             return k < s.AllyShadowNumbers.size() ? s.AllyShadowNumbers[k] : 0;
         }
         case 95: return live.CurrentBgmParams[0];
-        case 96: return SoundManager.BgmTempo;
+        case 96: return SoundManager.Bgm.Tempo;
         case 97: return live.CurrentBgsParams[0];
-        case 98: return SoundManager.BgsTempo;
+        case 98: return SoundManager.Bgs.Tempo;
         case 100: return s.BgmMasterVolume;
         case 101: return s.BgsMasterVolume;
         case 102: return s.SeMasterVolume;
@@ -288,11 +287,11 @@ int32_t ReadSystemValue(VariableStore& store, int32_t i) {
         case 118: return CurrentGameInfo.SettingByte(kTileSizeByte);
         case 119: return ScreenScale;
         case 120: return ResetHistory;
-        case 121: return s.SystemValue121;
-        case 122: return s.SystemValue122;
-        case 123: return s.SystemValue123;
+        case 121: return s.TileImageMode;
+        case 122: return s.SmoothMapZoom;
+        case 123: return s.PicturesUnsmoothed;
         case 125: return s.FontThickness;
-        case 127: return s.SystemValue127;
+        case 127: return s.MapTilesNotSaved;
         case 129: return s.EventDiagonalSpeedX;
         case 130: return s.EventDiagonalSpeedY;
         case 131: return s.HeroCenterOffsetX;
@@ -302,10 +301,10 @@ int32_t ReadSystemValue(VariableStore& store, int32_t i) {
         case 136: return static_cast<int32_t>((kit::GetWindowSizeExtendRate() + 0.0001) * 1000);
         case 137: return static_cast<int32_t>((kit::GetWindowSizeExtendRate() + 0.001) * 100);
         case 138: return WindowModeFlag == 0 ? 2 : WindowMaximized != 0 ? 1 : 0;
-        case 139: return s.SystemValue139;
+        case 139: return s.MapBeyondEdges;
         case 141: return UiLanguage;
         case 143: return 1;
-        case 146: return live.SystemValue146;
+        case 146: return live.PadsThroughDirectInput;
         case 148: return StartWindowScale;
         default: return kNoValue;
     }
@@ -354,16 +353,16 @@ void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
         case 37: s.PartySeparation = Low16(value); break;
         case 40: s.KeyboardStringX = Low16(value); break;
         case 41: s.KeyboardStringY = Low16(value); break;
-        case 42: s.SystemValue42 = std::clamp(value, 0, 3); break;
+        case 42: s.StringInputSmoothing = std::clamp(value, 0, 3); break;
         case 48:
             if (value == -1) AbortDownload();
             break;
-        case 49: s.SystemValue49 = value; break;
-        case 50: s.SystemValue50 = value; break;
+        case 49: s.CharacterOffsetY = value; break;
+        case 50: s.RouteImmediateMode = value; break;
         case 52: case 53: case 54: SetKeyConfig(value, i - 52, true, &s); break;
         case 55: case 56: case 57: SetKeyConfig(value, i - 55, false, &s); break;
-        case 59: s.SystemValue59 = value; break;
-        case 60: s.SystemValue60 = value; break;
+        case 59: s.KeyInputRepeatsConfirm = value; break;
+        case 60: s.KeyInputRepeatsCancel = value; break;
         case 61:
             s.FogNumber = value;
             if (CurrentRun.FogObject != nullptr) CurrentRun.FogObject->LoadImage();
@@ -413,27 +412,21 @@ void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
             break;
         }
         case 95:
-            SetPlayingVolume(SoundManager.BgmFadeLeft, SoundManager.BgmFadeLength, SoundManager.BgmFadeFrom,
-                             SoundManager.BgmVolume, SoundManager.BgmRowVolume, live.CurrentBgmParams[0],
-                             live.BgmMasterVolume, value);
+            SetPlayingVolume(SoundManager.Bgm, live.CurrentBgmParams[0], live.BgmMasterVolume, value);
             break;
         case 97:
-            SetPlayingVolume(SoundManager.BgsFadeLeft, SoundManager.BgsFadeLength, SoundManager.BgsFadeFrom,
-                             SoundManager.BgsVolume, SoundManager.BgsRowVolume, live.CurrentBgsParams[0],
-                             live.BgsMasterVolume, value);
+            SetPlayingVolume(SoundManager.Bgs, live.CurrentBgsParams[0], live.BgsMasterVolume, value);
             break;
         case 96:
             if (SoundManager.CurBgmIsMidi != 0) MidiPlayer::Instance().SetMasterTempo(value * 0.01);
-            SetTempo(SoundManager.BgmTempo, SoundManager.CurBgmHandle, value);
+            SetTempo(SoundManager.Bgm, value);
             break;
-        case 98: SetTempo(SoundManager.BgsTempo, SoundManager.CurBgsHandle, value); break;
+        case 98: SetTempo(SoundManager.Bgs, value); break;
         case 100:
-            SetMasterVolume(SoundManager.BgmFadeLeft, SoundManager.BgmFadeLength, SoundManager.BgmFadeFrom,
-                            SoundManager.BgmVolume, SoundManager.BgmRowVolume, s.BgmMasterVolume, value, running);
+            SetMasterVolume(SoundManager.Bgm, s.BgmMasterVolume, value, running);
             break;
         case 101:
-            SetMasterVolume(SoundManager.BgsFadeLeft, SoundManager.BgsFadeLength, SoundManager.BgsFadeFrom,
-                            SoundManager.BgsVolume, SoundManager.BgsRowVolume, s.BgsMasterVolume, value, running);
+            SetMasterVolume(SoundManager.Bgs, s.BgsMasterVolume, value, running);
             break;
         case 102: s.SeMasterVolume = std::max(0, value); break;
         case 104:
@@ -444,16 +437,16 @@ void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
             break;
         case 110: Random(kRandomSetSeed, static_cast<uint32_t>(value)); break;
         case 120: ResetHistory = std::clamp(value, 0, 2); break;
-        case 121: s.SystemValue121 = value; break;
-        case 122: s.SystemValue122 = std::clamp(value, 0, 1); break;
-        case 123: s.SystemValue123 = std::clamp(value, 0, 1); break;
+        case 121: s.TileImageMode = value; break;
+        case 122: s.SmoothMapZoom = std::clamp(value, 0, 1); break;
+        case 123: s.PicturesUnsmoothed = std::clamp(value, 0, 1); break;
         case 125: {
             const int32_t before = s.FontThickness;
             s.FontThickness = std::clamp(value, 1, 10);
             if (value != before) ClearFontHandleCache();
             break;
         }
-        case 127: s.SystemValue127 = std::clamp(value, 0, 1); break;
+        case 127: s.MapTilesNotSaved = std::clamp(value, 0, 1); break;
         case 129: s.EventDiagonalSpeedX = std::clamp(value, 0, 10000); break;
         case 130: s.EventDiagonalSpeedY = std::clamp(value, 0, 10000); break;
         case 131: s.HeroCenterOffsetX = std::clamp(value, -99999, 99999); break;
@@ -474,7 +467,7 @@ void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
             break;
         }
         case 138: SetScreenMode(value, s); break;
-        case 139: s.SystemValue139 = std::clamp(value, 0, 1); break;
+        case 139: s.MapBeyondEdges = std::clamp(value, 0, 1); break;
         case 141:
             if (value == -1) {
                 live.LanguageOverride = -1;
@@ -483,7 +476,7 @@ void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
                 UiLanguage = live.LanguageOverride = std::clamp(value, 0, 1);
             }
             break;
-        case 146: live.SystemValue146 = std::clamp(value, 0, 1); break;
+        case 146: live.PadsThroughDirectInput = std::clamp(value, 0, 1); break;
         case 148: StartWindowScale = std::clamp(value, -1, 5000); break;
         default: break;
     }

@@ -137,6 +137,18 @@ void ReportLoad(const std::string& line2, const std::string& line3) {
 
 }  // namespace
 
+void SoundStream::Reset() {
+    PrevHandle = CurHandle = 0;
+    FadeLeft = FadeLength = -1;
+    Volume = Tempo = 100;
+}
+
+void SoundStream::StartFade(int32_t ticks, int32_t volume) {
+    FadeFrom = PrevVolume = Volume;
+    FadeLeft = FadeLength = ticks;
+    Volume = volume;
+}
+
 SoundManager::~SoundManager() {
     kit::InitSoundMem();
     SeQueueHandle.clear();
@@ -184,9 +196,8 @@ bool SoundManager::Reset() {
     BaseFrequency.clear();
     LoopStartSample.clear();
     LoopEndSample.clear();
-    PrevBgmHandle = CurBgmHandle = PrevBgsHandle = CurBgsHandle = 0;
-    BgmFadeLeft = BgsFadeLeft = BgmFadeLength = BgsFadeLength = -1;
-    BgmVolume = BgsVolume = BgmTempo = BgsTempo = 100;
+    Bgm.Reset();
+    Bgs.Reset();
     CurBgmIsMidi = 0;
     MidiListLoaded = 0;
     LoadedSeCount = 0;
@@ -337,8 +348,7 @@ void SoundManager::ReadOggLoopTags(int handle, const uint8_t* image, size_t size
 
 void SoundManager::ReleaseHandle(int kind, int handle) {
     if (handle == 0 || kind < 0 || kind > 2) return;
-    if (kind == kBgm && handle == CurBgmHandle) return;
-    if (kind == kBgs && handle == CurBgsHandle) return;
+    if (kind != kSe && handle == Stream(kind).CurHandle) return;
     if (kind == kSe && std::find(SeQueueHandle.begin(), SeQueueHandle.end(), handle) != SeQueueHandle.end()) return;
     bool deleted = false;
     for (auto& [row, held] : RowHandles[kind]) {
@@ -369,7 +379,7 @@ void SoundManager::ReleaseHandle(int kind, int handle) {
             if (held == handle) return;
         }
     }
-    if (handle == CurBgmHandle || handle == CurBgsHandle || handle == PrevBgmHandle || handle == PrevBgsHandle) return;
+    if (handle == Bgm.CurHandle || handle == Bgs.CurHandle || handle == Bgm.PrevHandle || handle == Bgs.PrevHandle) return;
     if (std::find(SeQueueHandle.begin(), SeQueueHandle.end(), handle) != SeQueueHandle.end()) return;
     if (std::find(DisplacedSeHandles.begin(), DisplacedSeHandles.end(), handle) != DisplacedSeHandles.end()) return;
     BaseFrequency[handle] = 0;
@@ -380,7 +390,7 @@ void SoundManager::ReleaseHandle(int kind, int handle) {
 bool SoundManager::UnloadSound(int kind, int32_t row) {
     if (kind < 0 || kind > 2 || row < 0) return false;
     const int handle = RowHandle(kind, row);
-    if (handle == 0 || handle == CurBgmHandle || handle == CurBgsHandle) return false;
+    if (handle == 0 || handle == Bgm.CurHandle || handle == Bgs.CurHandle) return false;
     kit::StopSoundMem(handle);
     kit::DeleteSoundMem(handle);
     BaseFrequency[handle] = 0;
@@ -436,23 +446,58 @@ void SoundManager::Play(int kind, int32_t row, int32_t fadeOrDelay, int32_t star
     if (kind == kSe) PlaySe(row, fadeOrDelay, channel);
 }
 
-void SoundManager::StopBgm(int32_t fade) {
+void SoundManager::StopStream(int kind, int32_t fade) {
     SystemState& s = CurrentSystemState;
-    PrevBgmVolume = BgmVolume;
-    CurBgmIsMidi = 0;
-    BgmVolume = 0;
+    SoundStream& stream = Stream(kind);
+    int32_t& id = kind == kBgm ? s.CurrentBgmId : s.CurrentBgsId;
+    stream.PrevVolume = stream.Volume;
+    stream.Volume = 0;
     if (fade == 0) {
-        if (s.CurrentBgmId < CurrentRun.SoundSlotBase[kBgm]) {
-            kit::DeleteSoundMem(CurBgmHandle);
-            PrevBgmHandle = 0;
+        if (id < CurrentRun.SoundSlotBase[kind]) {
+            kit::DeleteSoundMem(stream.CurHandle);
+            stream.PrevHandle = 0;
         }
-        if (s.CurrentBgmId >= 0) ClearRow(kBgm, s.CurrentBgmId);
+        if (id >= 0) ClearRow(kind, id);
     }
-    s.CurrentBgmId = -1;
-    CurBgmHandle = 0;
-    BgmFadeLeft = BgmFadeLength = FadeCounter(fade);
-    BgmFadeFrom = 0;
-    s.CurrentBgmFile.clear();
+    id = -1;
+    stream.CurHandle = 0;
+    stream.FadeLeft = stream.FadeLength = FadeCounter(fade);
+    stream.FadeFrom = 0;
+    (kind == kBgm ? s.CurrentBgmFile : s.CurrentBgsFile).clear();
+}
+
+void SoundManager::DropPrevious(int kind) {
+    SoundStream& stream = Stream(kind);
+    const int previous = stream.PrevHandle;
+    stream.PrevHandle = 0;
+    kit::ChangeVolumeSoundMem(0, previous);
+    ReleaseHandle(kind, previous);
+}
+
+void SoundManager::SetLoop(int handle, int32_t loopMs, bool loopEnd) {
+    if (loopMs != 0) {
+        kit::SetLoopTimePosSoundMem(loopMs, handle);
+        return;
+    }
+    const auto start = LoopStartSample.find(handle);
+    if (start != LoopStartSample.end() && start->second != 0) {
+        kit::SetLoopSamplePosSoundMem(start->second, handle);
+    } else {
+        kit::SetLoopTimePosSoundMem(0, handle);
+    }
+    if (!loopEnd) return;
+    const auto end = LoopEndSample.find(handle);
+    if (end != LoopEndSample.end() && end->second != 0) kit::SetLoopStartSamplePosSoundMem(end->second, handle);
+}
+
+void SoundManager::EndFadeStep(int kind, int32_t n) {
+    SoundStream& stream = Stream(kind);
+    if (n == 0 && stream.PrevHandle != 0) {
+        const int previous = stream.PrevHandle;
+        stream.PrevHandle = 0;
+        if (!(previous == stream.CurHandle && stream.CurHandle != 0)) ReleaseHandle(kind, previous);
+    }
+    stream.FadeLeft = n > 0 ? std::max(0, n - TicksPerFrame) : -1;
 }
 
 void SoundManager::PlayBgm(int32_t row, int32_t fade, int32_t startMs) {
@@ -463,27 +508,23 @@ void SoundManager::PlayBgm(int32_t row, int32_t fade, int32_t startMs) {
             MidiStop();
             MidiPlay(CurMidiListId, startMs, 0);
         } else if (startMs != 0) {
-            kit::StopSoundMem(CurBgmHandle);
-            kit::SetSoundCurrentTime(startMs, CurBgmHandle);
-            kit::PlaySoundMem(CurBgmHandle, kit::kPlayTypeLoop, 0);
+            kit::StopSoundMem(Bgm.CurHandle);
+            kit::SetSoundCurrentTime(startMs, Bgm.CurHandle);
+            kit::PlaySoundMem(Bgm.CurHandle, kit::kPlayTypeLoop, 0);
         }
-        BgmRowVolume = OrHundred(Item(kBgm, row, 1));
+        Bgm.RowVolume = OrHundred(Item(kBgm, row, 1));
         return;
     }
-    if (PrevBgmHandle != 0 && PrevBgmHandle != RowHandle(kBgm, row)) {
-        const int previous = PrevBgmHandle;
-        PrevBgmHandle = 0;
-        kit::ChangeVolumeSoundMem(0, previous);
-        ReleaseHandle(kBgm, previous);
-    }
+    if (Bgm.PrevHandle != 0 && Bgm.PrevHandle != RowHandle(kBgm, row)) DropPrevious(kBgm);
     if (PrevBgmIsMidi != 0 && CurBgmIsMidi == 0) {
         MidiStop();
         kit::WaitTimer(1);
     }
     PrevBgmIsMidi = CurBgmIsMidi;
-    PrevBgmHandle = CurBgmHandle;
+    Bgm.PrevHandle = Bgm.CurHandle;
     if (row == -1) {
-        StopBgm(fade);
+        CurBgmIsMidi = 0;
+        StopStream(kBgm, fade);
         return;
     }
     s.CurrentBgmId = row;
@@ -493,158 +534,116 @@ void SoundManager::PlayBgm(int32_t row, int32_t fade, int32_t startMs) {
     if (flag == 1) {
         if (MidiEnabled == 0) return;
         CurBgmIsMidi = 1;
-        PrevBgmVolume = BgmVolume;
-        CurBgmHandle = 0;
+        Bgm.CurHandle = 0;
         MidiSetMasterVolume(-127);
-        BgmTempo = OrHundred(Item(kBgm, row, 2));
-        MidiSetMasterTempo(BgmTempo * 0.01);
+        Bgm.Tempo = OrHundred(Item(kBgm, row, 2));
+        MidiSetMasterTempo(Bgm.Tempo * 0.01);
         const int32_t v = OrHundred(Item(kBgm, row, 1));
-        BgmVolume = Percent(v, s.BgmMasterVolume);
-        BgmRowVolume = v;
-        BgmFadeFrom = 0;
-        BgmFadeLeft = BgmFadeLength = fadeTicks;
+        Bgm.StartFade(fadeTicks, Percent(v, s.BgmMasterVolume));
+        Bgm.FadeFrom = 0;
+        Bgm.RowVolume = v;
         const int32_t key = std::clamp(Item(kBgm, row, 3), -24, 24);
         CurMidiListId = row + 1;
         MidiPlay(row + 1, startMs, key);
-        if (BgmVolume != 0) {
+        if (Bgm.Volume != 0) {
             MidiPaused = 0;
         } else {
             MidiPause();
             MidiPaused = 1;
         }
         s.CurrentBgmFile = ItemName(kBgm, row);
-        s.CurrentBgmParams = {v, BgmTempo, 0};
+        s.CurrentBgmParams = {v, Bgm.Tempo, 0};
         return;
     }
     if (flag != 0) return;
 
     CurBgmIsMidi = 0;
-    if (PrevBgmHandle != 0) ReleaseHandle(kBgs, PrevBgmHandle);
+    if (Bgm.PrevHandle != 0) ReleaseHandle(kBgs, Bgm.PrevHandle);
     if (!LoadSound(kBgm, row)) {
-        BgmFadeLeft = BgmFadeLength = fadeTicks;
-        BgmVolume = Item(kBgm, row, 1);
-        s.CurrentBgmParams = {BgmVolume, BgmTempo, Item(kBgm, row, 3)};
+        Bgm.FadeLeft = Bgm.FadeLength = fadeTicks;
+        Bgm.Volume = Item(kBgm, row, 1);
+        s.CurrentBgmParams = {Bgm.Volume, Bgm.Tempo, Item(kBgm, row, 3)};
         return;
     }
     const int h = RowHandle(kBgm, row);
     if (h == 0) {
         s.CurrentBgmId = -1;
-        PrevBgmVolume = BgmVolume;
-        BgmVolume = 0;
-        CurBgmHandle = 0;
-        BgmFadeFrom = 0;
-        BgmRowVolume = 0;
-        BgmFadeLeft = BgmFadeLength = fadeTicks;
+        Bgm.PrevVolume = Bgm.Volume;
+        Bgm.Volume = 0;
+        Bgm.CurHandle = 0;
+        Bgm.FadeFrom = 0;
+        Bgm.RowVolume = 0;
+        Bgm.FadeLeft = Bgm.FadeLength = fadeTicks;
         s.CurrentBgmFile.clear();
         return;
     }
-    CurBgmHandle = h;
-    PrevBgmVolume = BgmVolume;
+    Bgm.CurHandle = h;
     const int32_t v = OrHundred(Item(kBgm, row, 1));
-    BgmVolume = Percent(v, s.BgmMasterVolume);
-    BgmRowVolume = v;
-    BgmFadeFrom = 0;
-    BgmFadeLeft = BgmFadeLength = fadeTicks;
+    Bgm.StartFade(fadeTicks, Percent(v, s.BgmMasterVolume));
+    Bgm.FadeFrom = 0;
+    Bgm.RowVolume = v;
     const int32_t loop = Item(kBgm, row, 3);
-    if (loop != 0) {
-        kit::SetLoopTimePosSoundMem(loop, h);
-    } else {
-        const auto start = LoopStartSample.find(h);
-        if (start != LoopStartSample.end() && start->second != 0) {
-            kit::SetLoopSamplePosSoundMem(start->second, h);
-        } else {
-            kit::SetLoopTimePosSoundMem(0, h);
-        }
-        const auto end = LoopEndSample.find(h);
-        if (end != LoopEndSample.end() && end->second != 0) kit::SetLoopStartSamplePosSoundMem(end->second, h);
-    }
+    SetLoop(h, loop, true);
     const int32_t tempo = Item(kBgm, row, 2);
     if (tempo > 0) {
-        BgmTempo = tempo;
+        Bgm.Tempo = tempo;
         kit::SetFrequencySoundMem(Percent(BaseFrequency[h], tempo), h);
     } else {
-        BgmTempo = 100;
+        Bgm.Tempo = 100;
         kit::SetFrequencySoundMem(-1, h);
     }
-    if (h != PrevBgmHandle) kit::ChangeVolumeSoundMem(0, h);
+    if (h != Bgm.PrevHandle) kit::ChangeVolumeSoundMem(0, h);
     if (startMs >= 1) {
         kit::SetSoundCurrentTime(startMs, h);
         kit::PlaySoundMem(h, kit::kPlayTypeLoop, 0);
-    } else if (h != PrevBgmHandle) {
+    } else if (h != Bgm.PrevHandle) {
         kit::PlaySoundMem(h, kit::kPlayTypeLoop, 1);
     }
     s.CurrentBgmFile = ItemName(kBgm, row);
-    s.CurrentBgmParams = {v, BgmTempo, loop};
+    s.CurrentBgmParams = {v, Bgm.Tempo, loop};
 }
 
 void SoundManager::PlayBgs(int32_t row, int32_t fade, int32_t startMs) {
     SystemState& s = CurrentSystemState;
     if (row == s.CurrentBgsId) return;
-    if (PrevBgsHandle != 0 && (row == -1 || (row >= 0 && RowHandle(kBgs, row) != PrevBgsHandle))) {
-        const int previous = PrevBgsHandle;
-        PrevBgsHandle = 0;
-        kit::ChangeVolumeSoundMem(0, previous);
-        ReleaseHandle(kBgs, previous);
+    if (Bgs.PrevHandle != 0 && (row == -1 || (row >= 0 && RowHandle(kBgs, row) != Bgs.PrevHandle))) {
+        DropPrevious(kBgs);
     }
-    PrevBgsHandle = CurBgsHandle;
-    const int32_t fadeTicks = FadeCounter(fade);
+    Bgs.PrevHandle = Bgs.CurHandle;
     if (row == -1) {
-        PrevBgsVolume = BgsVolume;
-        BgsVolume = 0;
-        if (fade == 0) {
-            if (s.CurrentBgsId < CurrentRun.SoundSlotBase[kBgs]) {
-                kit::DeleteSoundMem(CurBgsHandle);
-                PrevBgsHandle = 0;
-            }
-            if (s.CurrentBgsId >= 0) ClearRow(kBgs, s.CurrentBgsId);
-        }
-        s.CurrentBgsId = -1;
-        CurBgsHandle = 0;
-        BgsFadeLeft = BgsFadeLength = fadeTicks;
-        BgsFadeFrom = 0;
-        s.CurrentBgsFile.clear();
+        StopStream(kBgs, fade);
         return;
     }
+    const int32_t fadeTicks = FadeCounter(fade);
     if (row >= 0 && !LoadSound(kBgs, row)) {
-        BgsFadeLeft = BgsFadeLength = fadeTicks;
-        BgsVolume = Item(kBgs, row, 1);
-        s.CurrentBgsParams = {BgsVolume, BgsTempo, Item(kBgs, row, 3)};
+        Bgs.FadeLeft = Bgs.FadeLength = fadeTicks;
+        Bgs.Volume = Item(kBgs, row, 1);
+        s.CurrentBgsParams = {Bgs.Volume, Bgs.Tempo, Item(kBgs, row, 3)};
         return;
     }
     const int h = row >= 0 ? RowHandle(kBgs, row) : 0;
     if (h == 0) {
         s.CurrentBgsId = -1;
-        PrevBgsVolume = BgsVolume;
-        BgsVolume = 0;
-        CurBgsHandle = 0;
-        BgsFadeLeft = BgsFadeLength = fadeTicks;
-        BgsFadeFrom = 0;
-        BgsRowVolume = s.CurrentBgsParams[0];
+        Bgs.PrevVolume = Bgs.Volume;
+        Bgs.Volume = 0;
+        Bgs.CurHandle = 0;
+        Bgs.FadeLeft = Bgs.FadeLength = fadeTicks;
+        Bgs.FadeFrom = 0;
+        Bgs.RowVolume = s.CurrentBgsParams[0];
         s.CurrentBgsFile.clear();
         return;
     }
     s.CurrentBgsId = row;
-    CurBgsHandle = h;
-    PrevBgsVolume = BgsVolume;
+    Bgs.CurHandle = h;
     const int32_t stored = Item(kBgs, row, 1);
     const int32_t v = OrHundred(stored);
-    BgsFadeFrom = 0;
-    BgsVolume = std::max(1, Percent(v, s.BgsMasterVolume));
-    BgsRowVolume = v;
-    BgsFadeLeft = BgsFadeLength = fadeTicks;
+    Bgs.StartFade(fadeTicks, std::max(1, Percent(v, s.BgsMasterVolume)));
+    Bgs.FadeFrom = 0;
+    Bgs.RowVolume = v;
     const int32_t loop = Item(kBgs, row, 3);
-    if (loop != 0) {
-        kit::SetLoopTimePosSoundMem(loop, h);
-    } else {
-        const auto start = LoopStartSample.find(h);
-        if (start != LoopStartSample.end() && start->second != 0) {
-            kit::SetLoopSamplePosSoundMem(start->second, h);
-        } else {
-            kit::SetLoopTimePosSoundMem(0, h);
-        }
-    }
+    SetLoop(h, loop, false);
     const int32_t tempo = Item(kBgs, row, 2);
-    BgsTempo = tempo != 0 ? tempo : 100;
+    Bgs.Tempo = tempo != 0 ? tempo : 100;
     kit::SetFrequencySoundMem(tempo != 0 ? Percent(BaseFrequency[h], tempo) : -1, h);
     if (startMs >= 1) {
         kit::SetSoundCurrentTime(startMs, h);
@@ -654,7 +653,7 @@ void SoundManager::PlayBgs(int32_t row, int32_t fade, int32_t startMs) {
     }
     kit::ChangeVolumeSoundMem(0, h);
     s.CurrentBgsFile = ItemName(kBgs, row);
-    s.CurrentBgsParams = {stored, BgsTempo, loop};
+    s.CurrentBgsParams = {stored, Bgs.Tempo, loop};
 }
 
 void SoundManager::PlaySe(int32_t row, int32_t delay, int32_t channel) {
@@ -742,12 +741,9 @@ int32_t SoundManager::PlayFile(int kind, int32_t fadeTicks, int32_t item3, int32
     LoadSoundFile(kind, slot, file);
     const int h = SoundFileNameMaps[kind / 2][path];
 
-    if (kind == kBgm && ((CurBgmIsMidi != 0 && file == s.CurrentBgmFile) || (CurBgmIsMidi == 0 && h != 0 && h == CurBgmHandle))) {
-        const int32_t n = std::max(1, FadeCounter(fadeTicks));
-        BgmFadeFrom = PrevBgmVolume = BgmVolume;
-        BgmFadeLeft = BgmFadeLength = n;
-        BgmTempo = tempo;
-        BgmVolume = Percent(volume, s.BgmMasterVolume);
+    if (kind == kBgm && ((CurBgmIsMidi != 0 && file == s.CurrentBgmFile) || (CurBgmIsMidi == 0 && h != 0 && h == Bgm.CurHandle))) {
+        Bgm.StartFade(std::max(1, FadeCounter(fadeTicks)), Percent(volume, s.BgmMasterVolume));
+        Bgm.Tempo = tempo;
         if (CurBgmIsMidi != 0) {
             MidiSetMasterTempo(tempo * 0.01);
             if (startMs != 0) {
@@ -763,18 +759,15 @@ int32_t SoundManager::PlayFile(int kind, int32_t fadeTicks, int32_t item3, int32
             kit::SetFrequencySoundMem(Percent(BaseFrequency[h], tempo), h);
         }
         s.CurrentBgmParams[0] = volume;
-        s.CurrentBgmParams[1] = BgmTempo;
+        s.CurrentBgmParams[1] = Bgm.Tempo;
         return -10;
     }
-    if (kind == kBgs && h == CurBgsHandle) {
-        const int32_t n = std::max(1, FadeCounter(fadeTicks));
-        BgsFadeFrom = PrevBgsVolume = BgsVolume;
-        BgsFadeLeft = BgsFadeLength = n;
-        BgsTempo = tempo;
-        BgsVolume = Percent(volume, s.BgsMasterVolume);
-        kit::SetFrequencySoundMem(Percent(BaseFrequency[h], tempo), CurBgsHandle);
+    if (kind == kBgs && h == Bgs.CurHandle) {
+        Bgs.StartFade(std::max(1, FadeCounter(fadeTicks)), Percent(volume, s.BgsMasterVolume));
+        Bgs.Tempo = tempo;
+        kit::SetFrequencySoundMem(Percent(BaseFrequency[h], tempo), Bgs.CurHandle);
         s.CurrentBgsParams[0] = volume;
-        s.CurrentBgsParams[1] = BgsTempo;
+        s.CurrentBgsParams[1] = Bgs.Tempo;
         return -10;
     }
     if (kind == kSe) {
@@ -825,83 +818,73 @@ void SoundManager::Update() {
 }
 
 void SoundManager::UpdateBgm() {
-    if (BgmFadeLeft == -1) return;
+    if (Bgm.FadeLeft == -1) return;
     SystemState& s = CurrentSystemState;
-    const int32_t n = BgmFadeLeft;
-    const int32_t L = BgmFadeLength > 0 ? BgmFadeLength : 1;
+    const int32_t n = Bgm.FadeLeft;
+    const int32_t L = Bgm.FadeLength > 0 ? Bgm.FadeLength : 1;
     const double rising = (static_cast<double>(L) - n) / L;
     const double falling = static_cast<double>(n) / L;
     auto midiFadeOut = [&] {
-        MidiSetMasterVolume(MidiVolumeCurve(Trunc32((PrevBgmVolume - 110.0) * 1.27 - 127.0 * rising)));
+        MidiSetMasterVolume(MidiVolumeCurve(Trunc32((Bgm.PrevVolume - 110.0) * 1.27 - 127.0 * rising)));
         if (n == 0) MidiStop();
     };
     auto prevWave = [&] {
-        if (PrevBgmHandle != 0) {
-            kit::ChangeVolumeSoundMem(KitVolume(Trunc32(falling * PrevBgmVolume), VolumeScale), PrevBgmHandle);
+        if (Bgm.PrevHandle != 0) {
+            kit::ChangeVolumeSoundMem(KitVolume(Trunc32(falling * Bgm.PrevVolume), VolumeScale), Bgm.PrevHandle);
         }
     };
     if (s.CurrentBgmId == -1) {
         if (PrevBgmIsMidi != 0) {
             midiFadeOut();
-        } else if (PrevBgmHandle != 0) {
+        } else if (Bgm.PrevHandle != 0) {
             prevWave();
-            if (n == 0) kit::StopSoundMem(PrevBgmHandle);
+            if (n == 0) kit::StopSoundMem(Bgm.PrevHandle);
         }
     } else {
         if (PrevBgmIsMidi != 0 && CurBgmIsMidi == 0) {
             midiFadeOut();
         } else if (PrevBgmIsMidi == 0) {
-            if (PrevBgmHandle == CurBgmHandle) {
-                PrevBgmHandle = 0;
+            if (Bgm.PrevHandle == Bgm.CurHandle) {
+                Bgm.PrevHandle = 0;
             } else {
                 prevWave();
             }
         }
-        const int32_t fromPart = static_cast<int32_t>(int64_t{n} * BgmFadeFrom / L);
+        const int32_t fromPart = static_cast<int32_t>(int64_t{n} * Bgm.FadeFrom / L);
         if (CurBgmIsMidi != 0) {
-            if ((BgmVolume == 0 || s.BgmMasterVolume == 0) && n == 0) {
+            if ((Bgm.Volume == 0 || s.BgmMasterVolume == 0) && n == 0) {
                 if (MidiPaused == 0) MidiPause();
                 MidiPaused = 1;
             } else {
-                if (MidiPaused != 0 && BgmVolume != 0) {
+                if (MidiPaused != 0 && Bgm.Volume != 0) {
                     MidiPaused = 0;
                     MidiRestart();
                 }
-                MidiSetMasterVolume(MidiVolumeCurve(Trunc32((rising * BgmVolume + fromPart - 110.0) * 1.27)));
+                MidiSetMasterVolume(MidiVolumeCurve(Trunc32((rising * Bgm.Volume + fromPart - 110.0) * 1.27)));
             }
-        } else if (CurBgmHandle != 0) {
-            const double level = static_cast<double>(Trunc32(rising * BgmVolume)) + fromPart;
-            kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), CurBgmHandle);
+        } else if (Bgm.CurHandle != 0) {
+            const double level = static_cast<double>(Trunc32(rising * Bgm.Volume)) + fromPart;
+            kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), Bgm.CurHandle);
         }
     }
-    if (n == 0 && PrevBgmHandle != 0) {
-        const int previous = PrevBgmHandle;
-        PrevBgmHandle = 0;
-        if (!(previous == CurBgmHandle && CurBgmHandle != 0)) ReleaseHandle(kBgm, previous);
-    }
-    BgmFadeLeft = n > 0 ? std::max(0, n - TicksPerFrame) : -1;
+    EndFadeStep(kBgm, n);
 }
 
 void SoundManager::UpdateBgs() {
-    if (BgsFadeLeft == -1) return;
-    const int32_t n = BgsFadeLeft;
-    const int32_t L = BgsFadeLength > 0 ? BgsFadeLength : 1;
-    if (PrevBgsHandle == CurBgsHandle) PrevBgsHandle = 0;
-    if (PrevBgsHandle != 0) {
-        const int32_t level = Trunc32(static_cast<double>(n) / L * PrevBgsVolume);
-        kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), PrevBgsHandle);
+    if (Bgs.FadeLeft == -1) return;
+    const int32_t n = Bgs.FadeLeft;
+    const int32_t L = Bgs.FadeLength > 0 ? Bgs.FadeLength : 1;
+    if (Bgs.PrevHandle == Bgs.CurHandle) Bgs.PrevHandle = 0;
+    if (Bgs.PrevHandle != 0) {
+        const int32_t level = Trunc32(static_cast<double>(n) / L * Bgs.PrevVolume);
+        kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), Bgs.PrevHandle);
     }
-    if (CurBgsHandle != 0) {
-        const int32_t fromPart = static_cast<int32_t>(int64_t{n} * BgsFadeFrom / L);
-        const int32_t level = Trunc32(static_cast<double>(L - n) / L * BgsVolume + fromPart);
-        kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), CurBgsHandle);
+    if (Bgs.CurHandle != 0) {
+        const int32_t fromPart = static_cast<int32_t>(int64_t{n} * Bgs.FadeFrom / L);
+        const int32_t level = Trunc32(static_cast<double>(L - n) / L * Bgs.Volume + fromPart);
+        kit::ChangeVolumeSoundMem(KitVolume(level, VolumeScale), Bgs.CurHandle);
     }
-    if (n == 0 && PrevBgsHandle != 0) {
-        const int previous = PrevBgsHandle;
-        PrevBgsHandle = 0;
-        ReleaseHandle(kBgs, previous);
-    }
-    BgsFadeLeft = n > 0 ? std::max(0, n - TicksPerFrame) : -1;
+    EndFadeStep(kBgs, n);
 }
 
 void SoundManager::UpdateSeQueue() {

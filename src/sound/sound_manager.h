@@ -27,6 +27,24 @@ namespace sound {
 // The last 10 data rows of each sound type are the temporary rows of sounds played by name.
 inline constexpr int32_t kTemporarySoundRows = 10;
 
+// One looping stream, the background music or the background sound: the handle that plays and
+// the one that fades out, the fade (counter from length + 1 down to 0, -1 = none), the volume it
+// fades to, the volume it fades from and the one the outgoing handle had, and the tempo.
+struct SoundStream {
+    int32_t PrevHandle = 0, CurHandle = 0;
+    int32_t FadeLeft = -1, FadeLength = -1;
+    int32_t Volume = 100, Tempo = 100;
+    int32_t PrevVolume = 0, FadeFrom = 0;
+    // A run value: the volume percent of the row that plays, before the master volume.
+    int32_t RowVolume = 100;
+
+    // The handles, the fade, the volume and the tempo back to their start values (the other
+    // volumes stay).
+    void Reset();
+    // A new fade over `ticks` (as counted) to `volume`, from the volume that plays now.
+    void StartFade(int32_t ticks, int32_t volume);
+};
+
 class SoundManager {
 public:
     SoundManager() = default;
@@ -78,10 +96,7 @@ public:
     std::map<int, int> BaseFrequency;
     std::map<int32_t, int32_t> LoopStartSample;
     std::map<int32_t, int32_t> LoopEndSample;
-    int32_t PrevBgmHandle = 0, CurBgmHandle = 0, PrevBgsHandle = 0, CurBgsHandle = 0;
-    int32_t BgmFadeLeft = -1, BgsFadeLeft = -1, BgmFadeLength = -1, BgsFadeLength = -1;
-    int32_t BgmVolume = 100, BgsVolume = 100, BgmTempo = 100, BgsTempo = 100;
-    int32_t PrevBgmVolume = 0, PrevBgsVolume = 0, BgmFadeFrom = 0, BgsFadeFrom = 0;
+    SoundStream Bgm, Bgs;
     std::vector<int32_t> SeQueueHandle, SeQueueDelay, SeQueueChannel;
     std::vector<int32_t> MidiFlags;
     uint8_t CurBgmIsMidi = 0, PrevBgmIsMidi = 0;
@@ -91,9 +106,8 @@ public:
     std::vector<int32_t> DisplacedSeHandles;
     double VolumeScale = 2.5;
     // Run values kept with the manager, which is built afresh at every run start as they are:
-    // the volume percent of the current BGM and BGS before the master volume, the MIDI BGM
-    // paused because its volume is 0, and the volume of the last sound played by name.
-    int32_t BgmRowVolume = 100, BgsRowVolume = 100;
+    // the MIDI BGM paused because its volume is 0, and the volume of the last sound played by
+    // name.
     uint8_t MidiPaused = 0;
     int32_t LastPlayFileVolume = 0;
 
@@ -101,7 +115,17 @@ private:
     void PlayBgm(int32_t row, int32_t fade, int32_t startMs);
     void PlayBgs(int32_t row, int32_t fade, int32_t startMs);
     void PlaySe(int32_t row, int32_t delay, int32_t channel);
-    void StopBgm(int32_t fade);
+    SoundStream& Stream(int kind) { return kind == 0 ? Bgm : Bgs; }
+    // The stream of `kind` stops: fading out over `fade` ticks, or at once for 0.
+    void StopStream(int kind, int32_t fade);
+    // The outgoing handle of the stream of `kind` silenced and released.
+    void DropPrevious(int kind);
+    // The loop point of a starting handle: the row's item 3 in ms, else the Ogg loop start
+    // (and, with `loopEnd`, the Ogg loop end), else the start.
+    void SetLoop(int handle, int32_t loopMs, bool loopEnd);
+    // The end of a fade step: the outgoing handle released when the fade is over, and the
+    // counter lowered.
+    void EndFadeStep(int kind, int32_t n);
     void UpdateBgm();
     void UpdateBgs();
     void UpdateSeQueue();

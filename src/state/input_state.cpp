@@ -152,7 +152,7 @@ int32_t HatFourWay(int32_t hat, int32_t straight, int32_t current) {
 }
 
 // The triggers of a pad without XInput, by the pad's kind, when the game asks for them
-// (SystemValue146): Nintendo pads have digital triggers on buttons 7 and 8; PlayStation pads
+// (value 146): Nintendo pads have digital triggers on buttons 7 and 8; PlayStation pads
 // lay them on Rx and Ry from -1000 released; the others on Rx and Ry from 0.
 void DirectInputTriggers(InputState& in) {
     const int type = kit::GetJoypadType(kit::kInputPad1);
@@ -313,7 +313,7 @@ void InputState::UpdateInput() {
             TriggerR = PadXI.RightTrigger * 1000 / 255;
         } else {
             TriggerL = TriggerR = -1;
-            if (system.SystemValue146 >= 1) DirectInputTriggers(*this);
+            if (system.PadsThroughDirectInput >= 1) DirectInputTriggers(*this);
         }
     } else {
         StickLX = StickLY = StickRX = StickRY = AxisZ = 0;

@@ -106,7 +106,7 @@ void SystemState::ResetDisplayDefaults() {
     BaseFontSize = w >= 800 ? 28 : w >= 640 ? 22 : 12;
     RubyFontSize = w >= 640 ? 10 : 5;
     FrameCount = 0;
-    SystemValue49 = 0;
+    CharacterOffsetY = 0;
     BgmMasterVolume = BgsMasterVolume = SeMasterVolume = 100;
     PauseCursorX = ClampToI16(int64_t{t} * 10);
     PauseCursorY = ClampToI16(static_cast<int64_t>(t * 4.3));
@@ -114,9 +114,9 @@ void SystemState::ResetDisplayDefaults() {
     KeyboardStringY = ClampToI16(static_cast<int64_t>(t * 12.5));
     FrameSkipLevel = std::clamp(FrameSkip, 0, 2);
     DrawRateFactor = DrawFactorOfLevel(FrameSkipLevel);
-    SystemValue123 = 0;
+    PicturesUnsmoothed = 0;
     FontThickness = 5;
-    SystemValue122 = 0;
+    SmoothMapZoom = 0;
     EventDiagonalSpeedX = EventDiagonalSpeedY = 100;
     StartScreenEffect(-1, 0, 0, 0, 0);
     HsbMode = {0, 0};
@@ -129,7 +129,7 @@ void SystemState::ResetDisplayDefaults() {
     ButtonEnable.fill(1);
     KeyEnable.fill(1);
     Reserved11 = Reserved12 = 1;
-    SystemValue146 = 1;
+    PadsThroughDirectInput = 1;
 }
 
 void StartScreenTone(int r, int g, int b, int ticks) {
@@ -291,22 +291,22 @@ constexpr int16_t kVersionSoundFiles = 108;
 constexpr int16_t kVersionGraphics = 109;
 constexpr int16_t kVersionReserved10 = 110;
 constexpr int16_t kVersionReservedTexts = 119;
-constexpr int16_t kVersionValue49 = 121;
-constexpr int16_t kVersionValue42 = 122;
-constexpr int16_t kVersionValue50 = 124;
+constexpr int16_t kVersionCharacterOffset = 121;
+constexpr int16_t kVersionStringInputSmoothing = 122;
+constexpr int16_t kVersionRouteImmediate = 124;
 constexpr int16_t kVersionCurrentMarkers = 125;
 constexpr int16_t kVersionRubySize = 126;
-constexpr int16_t kVersionValue121 = 128;
+constexpr int16_t kVersionTileImageMode = 128;
 constexpr int16_t kVersionThickness = 129;
-constexpr int16_t kVersionValue122 = 130;
-constexpr int16_t kVersionValue127 = 131;
+constexpr int16_t kVersionSmoothMapZoom = 130;
+constexpr int16_t kVersionMapTilesNotSaved = 131;
 constexpr int16_t kVersionDiagonal = 132;
 constexpr int16_t kVersionPov = 134;
 constexpr int16_t kVersionStick = 136;
 constexpr int16_t kVersionEffects = 137;
 constexpr int16_t kVersionTitleAndFonts = 138;
 constexpr int16_t kVersionInputEnable = 141;
-constexpr int16_t kVersionValue146 = 142;
+constexpr int16_t kVersionPadsThroughDirectInput = 142;
 
 using Buf = SaveBuffer;
 
@@ -399,8 +399,9 @@ void SystemState::WriteSave() {
     WriteTextList(ReservedTexts);
     Buf::WriteI32(static_cast<int32_t>(AllyShadowNumbers.size()));
     for (int32_t v : AllyShadowNumbers) Buf::WriteI32(v);
-    WriteI32s({ChoiceCursorDrawMode, Reserved8, Reserved9, SystemValue59, SystemValue60, KeyboardConfirmKey,
-               PadConfirmButton, KeyboardCancelKey, PadCancelButton, KeyboardSubKey, PadSubButton});
+    WriteI32s({ChoiceCursorDrawMode, Reserved8, Reserved9, KeyInputRepeatsConfirm, KeyInputRepeatsCancel,
+               KeyboardConfirmKey, PadConfirmButton, KeyboardCancelKey, PadCancelButton, KeyboardSubKey,
+               PadSubButton});
     Buf::WriteI16(PartySeparation);
     Buf::WriteString16(MessageAddStart);
     Buf::WriteString16(MessageAddEnd);
@@ -416,12 +417,12 @@ void SystemState::WriteSave() {
     Buf::WriteString16(ReservedText1);
     Buf::WriteString16(ReservedText3);
     Buf::WriteString16(ReservedText2);
-    WriteI32s({SystemValue49, SystemValue42, SystemValue50, RubyFontSize, SystemValue121, SystemValue123,
-               FontThickness, SystemValue122, SystemValue127, EventDiagonalSpeedX, EventDiagonalSpeedY,
-               HeroCenterOffsetX, HeroCenterOffsetY});
+    WriteI32s({CharacterOffsetY, StringInputSmoothing, RouteImmediateMode, RubyFontSize, TileImageMode,
+               PicturesUnsmoothed, FontThickness, SmoothMapZoom, MapTilesNotSaved, EventDiagonalSpeedX,
+               EventDiagonalSpeedY, HeroCenterOffsetX, HeroCenterOffsetY});
     Buf::WriteU8(PovDirectionInput);
     Buf::WriteU8(StickDirectionInput);
-    WriteI32s({SystemValue139, EffectsOn, HsbMode[0], HsbMode[1]});
+    WriteI32s({MapBeyondEdges, EffectsOn, HsbMode[0], HsbMode[1]});
     for (const EffectLayer& l : EffectLayers) {
         WriteI32s({l.HsbTarget[0], l.HsbTarget[1], l.HsbTarget[2], l.BlurTarget, l.HsbRemaining, l.BlurRemaining});
     }
@@ -435,7 +436,7 @@ void SystemState::WriteSave() {
     Buf::WriteBytes(KeyEnable);
     Buf::WriteU8(Reserved11);
     Buf::WriteU8(Reserved12);
-    Buf::WriteI32(SystemValue146);
+    Buf::WriteI32(PadsThroughDirectInput);
 }
 
 bool SystemState::ReadSave(bool intoRunningGame) {
@@ -464,7 +465,8 @@ bool SystemState::ReadSave(bool intoRunningGame) {
     if (v >= kVersionTransition &&
         !(ReadI32s({&SavedTransitionNumber, &SavedTransitionFrames}) && Buf::ReadU8(SavedTransitionOption) &&
           ReadTextList(ReservedTexts) && ReadIntList(AllyShadowNumbers) &&
-          ReadI32s({&ChoiceCursorDrawMode, &Reserved8, &Reserved9, &SystemValue59, &SystemValue60}))) {
+          ReadI32s({&ChoiceCursorDrawMode, &Reserved8, &Reserved9, &KeyInputRepeatsConfirm,
+                    &KeyInputRepeatsCancel}))) {
         return false;
     }
     if (v >= kVersionKeyConfig && !ReadI32s({&KeyboardConfirmKey, &PadConfirmButton, &KeyboardCancelKey,
@@ -490,14 +492,14 @@ bool SystemState::ReadSave(bool intoRunningGame) {
         int16_t from;
         std::initializer_list<int32_t*> fields;
     } kIntGroups[] = {
-        {kVersionValue49, {&SystemValue49}},
-        {kVersionValue42, {&SystemValue42}},
-        {kVersionValue50, {&SystemValue50}},
+        {kVersionCharacterOffset, {&CharacterOffsetY}},
+        {kVersionStringInputSmoothing, {&StringInputSmoothing}},
+        {kVersionRouteImmediate, {&RouteImmediateMode}},
         {kVersionRubySize, {&RubyFontSize}},
-        {kVersionValue121, {&SystemValue121}},
-        {kVersionThickness, {&SystemValue123, &FontThickness}},
-        {kVersionValue122, {&SystemValue122}},
-        {kVersionValue127, {&SystemValue127}},
+        {kVersionTileImageMode, {&TileImageMode}},
+        {kVersionThickness, {&PicturesUnsmoothed, &FontThickness}},
+        {kVersionSmoothMapZoom, {&SmoothMapZoom}},
+        {kVersionMapTilesNotSaved, {&MapTilesNotSaved}},
         {kVersionDiagonal, {&EventDiagonalSpeedX, &EventDiagonalSpeedY, &HeroCenterOffsetX, &HeroCenterOffsetY}},
     };
     for (const auto& group : kIntGroups) {
@@ -506,7 +508,7 @@ bool SystemState::ReadSave(bool intoRunningGame) {
     if (v >= kVersionPov && !Buf::ReadU8(PovDirectionInput)) return false;
     if (v >= kVersionStick && !Buf::ReadU8(StickDirectionInput)) return false;
     if (v >= kVersionEffects) {
-        if (!ReadI32s({&SystemValue139, &EffectsOn, &HsbMode[0], &HsbMode[1]})) return false;
+        if (!ReadI32s({&MapBeyondEdges, &EffectsOn, &HsbMode[0], &HsbMode[1]})) return false;
         for (EffectLayer& l : EffectLayers) {
             if (!ReadI32s({&l.HsbTarget[0], &l.HsbTarget[1], &l.HsbTarget[2], &l.BlurTarget, &l.HsbRemaining,
                            &l.BlurRemaining})) {
@@ -529,7 +531,7 @@ bool SystemState::ReadSave(bool intoRunningGame) {
         !(Buf::ReadBytes(ButtonEnable) && Buf::ReadBytes(KeyEnable) && Buf::ReadU8(Reserved11) && Buf::ReadU8(Reserved12))) {
         return false;
     }
-    if (v >= kVersionValue146 && !Buf::ReadI32(SystemValue146)) return false;
+    if (v >= kVersionPadsThroughDirectInput && !Buf::ReadI32(PadsThroughDirectInput)) return false;
     return true;
 }
 

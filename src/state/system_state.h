@@ -126,7 +126,8 @@ struct SystemState {
     std::vector<int32_t> AllyShadowNumbers{-1, -1, -1, -1, -1};  // values 87 to 91
     int32_t ChoiceCursorDrawMode = 0;                              // value 22
     int32_t Reserved8 = 0, Reserved9 = 0;                          // kept
-    int32_t SystemValue59 = 0, SystemValue60 = 0;  // the key-input wait repeats held keys
+    // Values 59 and 60: the key-input wait repeats a held confirm / cancel key (1).
+    int32_t KeyInputRepeatsConfirm = 0, KeyInputRepeatsCancel = 0;
     // Key configuration: keyboard codes (100 + the DirectInput key code: Z, X, C) and pad
     // button bits (buttons 1, 2, 3).
     int32_t KeyboardConfirmKey = 144, KeyboardCancelKey = 145, KeyboardSubKey = 146;
@@ -141,21 +142,22 @@ struct SystemState {
     std::string ReservedText1, ReservedText2, ReservedText3;  // kept
     uint8_t MouseCursorVisible = 1;  // value 74
     uint8_t Reserved10 = 1;          // kept
-    // Values 49 (vertical offset of character sprites), 42 (smoothing of the string-input
-    // text: 0 none, 1 anti-aliased, 2 or more edged) and 50 (move routes step without waiting).
-    int32_t SystemValue49 = 0, SystemValue42 = 1, SystemValue50 = 0;
-    int32_t RubyFontSize = 10;    // value 23
-    int32_t SystemValue121 = 0;   // value 121: how the tile-set images are loaded
+    // Values 49 (vertical offset of character sprites, pixels), 42 (smoothing of the
+    // string-input text: 0 none, 1 anti-aliased, 2 or more edged) and 50 (move routes step
+    // without waiting while the character moves).
+    int32_t CharacterOffsetY = 0, StringInputSmoothing = 1, RouteImmediateMode = 0;
+    int32_t RubyFontSize = 10;  // value 23
+    int32_t TileImageMode = 0;  // value 121: 0 tile-set images, 1 an image of its own per chip
     // The work value of the string input: the interpreter that owns the box, -1 none. Not saved.
     int32_t StringInputOwner = -1;
     // Values 123 (the next pictures scale without smoothing), 122 (smooth zoom of the map) and
     // 125 (font thickness).
-    int32_t SystemValue123 = 0, SystemValue122 = 0, FontThickness = 5;
-    int32_t SystemValue127 = 0;  // value 127: map tiles left out of saves
+    int32_t PicturesUnsmoothed = 0, SmoothMapZoom = 0, FontThickness = 5;
+    int32_t MapTilesNotSaved = 0;  // value 127: map tiles left out of saves (1)
     int32_t EventDiagonalSpeedX = 100, EventDiagonalSpeedY = 100;  // values 129, 130, percent
     int32_t HeroCenterOffsetX = 0, HeroCenterOffsetY = 0;          // values 131, 132
     uint8_t PovDirectionInput = 1, StickDirectionInput = 1;        // values 134, 135
-    int32_t SystemValue139 = 1;  // value 139: the map is drawn beyond its edges when zoomed out
+    int32_t MapBeyondEdges = 1;  // value 139: the map is drawn beyond its edges when zoomed out (1)
     // Not saved: the tile layers pass through the mask (1) or not (-1, 0; other values leave
     // the mask as the last drawing set it).
     int32_t MapLayersMasked = 0;
@@ -192,7 +194,8 @@ struct SystemState {
     std::array<uint8_t, 14> ButtonEnable;
     std::array<uint8_t, 256> KeyEnable;
     uint8_t Reserved11 = 1, Reserved12 = 1;
-    int32_t SystemValue146 = 1;  // value 146: PlayStation and Switch pads read by kind
+    // Value 146: PlayStation and Switch pads read by kind, as DirectInput shows them (1).
+    int32_t PadsThroughDirectInput = 1;
     // Not saved: the followers walk behind the hero (the party command), and the hero's moves
     // do not drag the view along (the scroll command).
     uint8_t FollowersEnabled = 0;

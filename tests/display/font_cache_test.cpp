@@ -13,6 +13,7 @@
 #include "support/image_fixtures.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace ruvo_test {
 namespace {
@@ -24,18 +25,14 @@ constexpr int kAntiAliasByte = 14;
 class FontCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedInfo_ = CurrentGameInfo;
-        savedState_ = CurrentSystemState;
+        ResetWorld();
         for (int i = 3; i <= 6; ++i) CurrentGameInfo.SettingString(i).clear();
     }
     void TearDown() override {
-        CurrentGameInfo = savedInfo_;
-        CurrentSystemState = savedState_;
+        ResetWorld();
         Fonts = FontCache();
         Fonts.SetUpFonts();
     }
-    GameInfo savedInfo_;
-    SystemState savedState_;
 };
 
 TEST_F(FontCacheTest, DefaultFaceAndSmoothingFollowTheGame) {
@@ -163,12 +160,7 @@ protected:
         FontCacheTest::SetUp();
         kit::SetGameFolder(folder_.Path());
         DataFolderPath = folder_.Path() + "/Data/";
-        savedIconFolder_ = IconFolder;
         IconFolder = "BasicData/";
-    }
-    void TearDown() override {
-        IconFolder = savedIconFolder_;
-        FontCacheTest::TearDown();
     }
     void PutIcon(const std::string& name, int size) {
         folder_.Put("Data/BasicData/" + name, PngBytes(size, size, std::vector<uint32_t>(size * size, 0xFF102030u)));

@@ -37,11 +37,10 @@ namespace {
 class WindowGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetWorld();
         UseTextGame(320, 240);
         if (HasFatalFailure()) return;
-        CurrentSystemState = SystemState{};
-        CurrentRun = RunState{};
-        CurrentInput = InputState{};
+        CurrentSystemState = SystemState{};  // made again: it reads the game's data version
 
         kit::SetGameFolder(folder_.Path());
         DataFolderPath = folder_.Path() + "/Data/";
@@ -60,7 +59,6 @@ protected:
                                                   return x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xFFF0F03Cu : 0xFF28C85Au;
                                               })));
 
-        SystemDatabase = Database{};
         SystemDatabase.Types.resize(13);
         SystemDatabase.SetItemLayout(10, {2, 1}, 2, {0, 1});
         SystemDatabase.SetDataCount(10, 3);
@@ -88,9 +86,7 @@ protected:
         for (const int32_t handle : Fonts.IconHandles) kit::DeleteGraph(handle);
         kit::SetDrawScreen(kit::kScreenBack);
         kit::DeleteGraph(screen_);
-        CurrentSystemState = SystemState{};
-        CurrentRun = RunState{};
-        saved_.Restore();
+        LeaveTextGame();
     }
 
     static void PutIcon() {
@@ -130,7 +126,6 @@ protected:
 
     ScopedGameFolder savedFolder_;
     ScratchFolder folder_;
-    TextGameSaved saved_;
     int screen_ = -1;
 };
 

@@ -25,20 +25,11 @@ class PictureDrawTest : public PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        savedWidth_ = ScreenWidth;
-        savedHeight_ = ScreenHeight;
-        savedScale_ = ScreenScale;
-        savedTile_ = TileSize;
         Masks.MaskScreenInUse = 0;
         PictureKitCallLog = &log_;
     }
     void TearDown() override {
         PictureKitCallLog = nullptr;
-        ScreenWidth = savedWidth_;
-        ScreenHeight = savedHeight_;
-        ScreenScale = savedScale_;
-        TileSize = savedTile_;
-        CurrentMap.LoopsHorizontally = CurrentMap.LoopsVertically = 0;
         Masks.MaskScreenInUse = 0;
         kit::SetDrawBlendMode(0, 255);
         kit::SetDrawBright(255, 255, 255);
@@ -79,7 +70,6 @@ protected:
     }
 
     std::vector<std::string> log_;
-    int savedWidth_ = 0, savedHeight_ = 0, savedScale_ = 1, savedTile_ = 32;
 };
 
 // ---- The pipeline's values ---------------------------------------------------------------

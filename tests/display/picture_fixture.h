@@ -1,7 +1,8 @@
 #pragma once
 // The common ground of the picture tests: a scratch game folder with PNG files written by the
-// test, an empty picture list and image table, a recorded error reporter, and short forms of
-// the show calls with named defaults.
+// test, every global at its start value (an empty picture list and image table; ResetWorld,
+// again after the test), a recorded error reporter, and short forms of the show calls with
+// named defaults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "state/input_state.h"
 #include "state/system_state.h"
 #include "support/error_recorder.h"
+#include "support/reset_world.h"
 #include "support/image_fixtures.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
@@ -53,35 +55,18 @@ protected:
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
         DataFolderPath = folder_.Path() + "/Data/";
-        ResetPictureState();
-        TicksPerFrame = 1;
-        TestPlay = 0;
         CurrentGameInfo.GameDataVersion() = 350;
-        CurrentSystemState = SystemState{};
-        CurrentMap.ScrollX = CurrentMap.ScrollY = 0;
-        CurrentInput.MouseX = CurrentInput.MouseY = 0;
+        CurrentSystemState = SystemState{};  // made again: it reads the game's data version
     }
-    void TearDown() override {
-        ResetPictureState();
-        TicksPerFrame = 1;
-        CurrentGameInfo = GameInfo{};
-    }
-    static void ResetPictureState() {
-        Pictures.Clear(1);
-        Pictures = PictureList{};
-        PictureReleaseCandidates.clear();
-        PictureReleasedBy.clear();
-        KnownPictureFiles.clear();
-        PictureLayersInUse = 0;
-        PictureOrderDirty = 0;
-        PictureDrawOrder.clear();
-    }
+    // The pictures release their images while the test's folder and error recorder are there.
+    void TearDown() override { ResetWorld(); }
     // A PNG of w x h under Data/, every pixel `colour`.
     void PutImage(const std::string& name, int w, int h, uint32_t colour = 0xFF336699u) {
         folder_.Put("Data/" + name, PngBytes(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, colour)));
     }
     static std::string Tr(const char16_t* key) { return TranslateText(key); }
 
+    ScopedWorldReset resetWorld_;
     ScopedGameFolder savedFolder_;
     ScratchFolder folder_;
     ScopedErrorRecorder errors_;

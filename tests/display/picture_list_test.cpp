@@ -14,12 +14,6 @@ constexpr int kKeepColour = 0x1000000;
 
 class PictureListTest : public PictureTest {
 protected:
-    void TearDown() override {
-        SaveBuffer::Release();
-        SaveReadError = 0;
-        SaveBodyVersion = kCurrentSaveBodyVersion;
-        PictureTest::TearDown();
-    }
     // Records numbered 10, 20, 30 ... (count of them), each a shown text picture.
     static void FillNumbered(int count) {
         Pictures.Items.clear();

@@ -16,22 +16,6 @@ namespace {
 
 class PictureQueriesTest : public PictureTest {
 protected:
-    void SetUp() override {
-        PictureTest::SetUp();
-        language_ = UiLanguage;
-        CurrentRun = RunState{};
-    }
-    void TearDown() override {
-        UiLanguage = language_;
-        DebugWindowOpen = 0;
-        PictureWatchList.clear();
-        CurrentEventId = CurrentCommonId = -1;
-        CurrentLine = 0;
-        SelectedText_to_ClipBoard_F2 = 0;
-        ClipBoard_Use = 1;
-        CurrentRun = RunState{};
-        PictureTest::TearDown();
-    }
     // A text picture of 50 x 20 at (0, 0), last drawn at `opacity`.
     void ShownText(int32_t number, const std::string& text, int32_t opacity) {
         PictureSlot& p = PictureNumbered(number);
@@ -45,7 +29,6 @@ protected:
         p.TotalFrames = 1;
         p.LastDrawnOpacity = opacity;
     }
-    int language_ = 0;
 };
 
 TEST_F(PictureQueriesTest, FileNamesOfPicturesTextsAndGaps) {

@@ -15,7 +15,6 @@ class PictureReloadTest : public PictureTest {
 protected:
     void TearDown() override {
         CurrentSystemState.ReleaseCaptures();
-        CurrentRun = RunState{};
         PictureTest::TearDown();
     }
     static bool Alive(int32_t graph) { return kit::render::FindGraph(graph) != nullptr; }

@@ -65,12 +65,6 @@ struct Bytes {
 
 class PictureSaveTest : public PictureTest {
 protected:
-    void TearDown() override {
-        SaveBuffer::Release();
-        SaveReadError = 0;
-        SaveBodyVersion = kCurrentSaveBodyVersion;
-        PictureTest::TearDown();
-    }
 };
 
 TEST_F(PictureSaveTest, AnImagePictureRoundTripsInItsFixedLayout) {
@@ -270,8 +264,11 @@ TEST_F(PictureSaveTest, ExtremeSavedValuesRunWithoutFault) {
         ASSERT_TRUE(ReadRecord(back, WriteRecord(s), 145, true));
         for (int frame = 0; frame < 3; ++frame) back.Update();
         for (int index = 0; index <= 24; ++index) (void)GetPictureProperty(back, index);
-        back.Move(v, v, v, v, v, v, v, v, v, v, 0, 1);
-        back.MoveEx(v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 1);
+        back.Move({.x0 = v, .y0 = v, .pattern = v, .opacity = v, .blend = v, .frames = v, .zoomX = v, .zoomY = v,
+                   .angle = v, .colour = v, .relative = 1});
+        back.MoveEx({.x0 = v, .y0 = v, .x1 = v, .y1 = v, .x2 = v, .y2 = v, .x3 = v, .y3 = v, .pattern = v,
+                     .opacity = v, .blend = v, .frames = v, .zoomX = v, .zoomY = v, .angle = v, .colour = v,
+                     .relative = 1});
         ShowPicture(back, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 1, 4, "<SQUARE>");
         ShowTextPicture(back, v, v, v, v, v, v, v, v, v, v, v, 0, 1, "t");
         for (int index = 0; index <= 24; ++index) (void)GetPictureProperty(back, index);

@@ -193,7 +193,7 @@ TEST_F(PictureSlotTest, AShowDuringAMoveStartsFromWhereThePictureIs) {
     PutImage("a.png", 10, 10);
     PictureSlot s(1);
     Show(s, "a.png");
-    s.Move(100, 0, 1, 255, 0, 10, 100, 100, 0, kKeepColour, 0, 0);
+    s.Move({.x0 = 100, .pattern = 1, .opacity = 255, .blend = 0, .frames = 10, .zoomX = 100, .zoomY = 100, .angle = 0});
     for (int i = 0; i < 5; ++i) s.Update();
     // The command is taken as of the end of this frame: 4 of 10 frames left.
     Show(s, "a.png", {.x = 10, .relative = 1});
@@ -253,14 +253,14 @@ TEST_F(PictureSlotTest, MovesCarryTheRunningChangeOver) {
     PutImage("a.png", 10, 10);
     PictureSlot s(1);
     Show(s, "a.png", {.zoomX = 120, .zoomY = 130});
-    s.Move(0, 0, -1000000, -1000000, 15, 0, 200, -1000000, -1000000, kKeepColour, 0, 0);
+    s.Move({.zoomX = 200});
     EXPECT_EQ(s.ZoomX, 120.0);  // zoom y kept: neither changes
     EXPECT_EQ(s.ZoomY, 130.0);
 
-    s.Move(100, 0, -1000000, -1000000, 15, 10, 100, 100, -1000000, kKeepColour, 0, 0);
+    s.Move({.x0 = 100, .frames = 10, .zoomX = 100, .zoomY = 100});
     for (int i = 0; i < 5; ++i) s.Update();
     const int shownNext = 100 + (0 - 100) * 4 / 10;
-    s.Move(10, 0, -1000000, -1000000, 15, 10, 100, 100, -1000000, kKeepColour, 0, 1);
+    s.Move({.x0 = 10, .frames = 10, .zoomX = 100, .zoomY = 100, .relative = 1});
     EXPECT_EQ(s.StartX, shownNext);
     for (int i = 0; i < 10; ++i) s.Update();
     EXPECT_EQ(GetPictureProperty(s, 0), shownNext + 10);
@@ -271,7 +271,7 @@ TEST_F(PictureSlotTest, FourCornerPicturesKeepTheirShape) {
     PictureSlot s(1);
     ShowPictureQuad(s, 1, 1, 0, 0, 41, 0, 0, 21, 41, 21, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColour, 0, 0, 5, "a.png");
     EXPECT_EQ(s.FourCorner, 1);
-    s.Move(100, 50, -1000000, -1000000, 15, 0, 100, 100, -1000000, kKeepColour, 0, 0);
+    s.Move({.x0 = 100, .y0 = 50, .zoomX = 100, .zoomY = 100});
     // Centre of the start corners: (82 / 4, 42 / 4) = (20, 10).
     EXPECT_EQ(s.CornerX, (std::array<double, 4>{80, 121, 80, 121}));
     EXPECT_EQ(s.CornerY, (std::array<double, 4>{40, 40, 61, 61}));
@@ -283,7 +283,8 @@ TEST_F(PictureSlotTest, FourCornerPicturesKeepTheirShape) {
     PictureSlot plain(2);
     Show(plain, "a.png", {.x = 10, .y = 20});
     EXPECT_EQ(GetPictureProperty(plain, 13), -1);
-    plain.MoveEx(0, 0, 5, 0, 0, 5, 5, 5, 1, 255, 0, 0, 100, 100, 0, kKeepColour, 0, 1);
+    plain.MoveEx({.x1 = 5, .y2 = 5, .x3 = 5, .y3 = 5, .pattern = 1, .opacity = 255, .blend = 0, .zoomX = 100,
+                  .zoomY = 100, .angle = 0, .relative = 1});
     EXPECT_EQ(plain.FourCorner, 1);
     EXPECT_EQ(plain.CornerX, (std::array<double, 4>{10, 25, 10, 25}));  // 10 + 0.5 -> 20, + 5 offsets
 }
@@ -396,7 +397,7 @@ TEST_F(PictureSlotTest, DelayedCommandsRunWhenTheirWaitIsOver) {
         TicksPerFrame = ticks;
         PictureSlot s(1);
         Show(s, "a.png");
-        s.Move(50, 0, -1000000, -1000000, 15, 0, 100, 100, -1000000, kKeepColour, 3, 0);
+        s.Move({.x0 = 50, .zoomX = 100, .zoomY = 100, .delay = 3});
         int ranIn = -1;
         for (int frame = 0; frame < 6 && ranIn < 0; ++frame) {
             s.Update();
@@ -409,10 +410,10 @@ TEST_F(PictureSlotTest, DelayedCommandsRunWhenTheirWaitIsOver) {
     // Delays 5 then 2: the second runs first; equal delays run in queue order.
     PictureSlot s(1);
     Show(s, "a.png");
-    s.Move(5, 0, -1000000, -1000000, 15, 0, 100, 100, -1000000, kKeepColour, 5, 0);
-    s.Move(2, 0, -1000000, -1000000, 15, 0, 100, 100, -1000000, kKeepColour, 2, 0);
-    s.Move(7, 0, -1000000, -1000000, 15, 0, 100, 100, -1000000, kKeepColour, 6, 0);
-    s.Move(8, 0, -1000000, -1000000, 15, 0, 100, 100, -1000000, kKeepColour, 6, 0);
+    s.Move({.x0 = 5, .zoomX = 100, .zoomY = 100, .delay = 5});
+    s.Move({.x0 = 2, .zoomX = 100, .zoomY = 100, .delay = 2});
+    s.Move({.x0 = 7, .zoomX = 100, .zoomY = 100, .delay = 6});
+    s.Move({.x0 = 8, .zoomX = 100, .zoomY = 100, .delay = 6});
     std::vector<int> seen;
     for (int frame = 0; frame < 8; ++frame) {
         s.Update();
@@ -433,8 +434,8 @@ TEST_F(PictureSlotTest, QueuedCommandsRunWithTheirStoredArguments) {
         {"sized show", [](PictureSlot& s, int d) { Show(s, "<TRI-LEFT>", {.dx = 30, .dy = 20, .x = 5, .frames = 4, .delay = d, .relative = 1, .kind = 4}); }},
         {"text show", [](PictureSlot& s, int d) { ShowTextPicture(s, 3, 4, 1, 77, 2, 9, 110, 120, 15, 1, 0x646464, d, 0, "hello"); }},
         {"four-corner show", [](PictureSlot& s, int d) { ShowPictureQuad(s, 1, 1, 1, 2, 30, 3, 4, 40, 50, 60, 1, 200, 0, 6, 100, 100, 0, 0, kKeepColour, d, 0, 5, "b.png"); }},
-        {"move", [](PictureSlot& s, int d) { s.Move(50, 60, 1, 128, 1, 10, 200, 50, 90, 0x00C800, d, 1); }},
-        {"move by corners", [](PictureSlot& s, int d) { s.MoveEx(0, 0, 9, 1, 2, 9, 11, 12, 1, 40, 3, 8, 100, 100, 0, kKeepColour, d, 0); }},
+        {"move", [](PictureSlot& s, int d) { s.Move({.x0 = 50, .y0 = 60, .pattern = 1, .opacity = 128, .blend = 1, .frames = 10, .zoomX = 200, .zoomY = 50, .angle = 90, .colour = 0x00C800, .delay = d, .relative = 1}); }},
+        {"move by corners", [](PictureSlot& s, int d) { s.MoveEx({.x1 = 9, .y1 = 1, .x2 = 2, .y2 = 9, .x3 = 11, .y3 = 12, .pattern = 1, .opacity = 40, .blend = 3, .frames = 8, .zoomX = 100, .zoomY = 100, .angle = 0, .delay = d}); }},
         {"erase", [](PictureSlot& s, int d) { s.Erase(5, d, 0x000000); }},
     };
     for (const auto& [what, call] : kCases) {

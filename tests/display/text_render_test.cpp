@@ -50,10 +50,10 @@ const std::string kCentre = Marker(0x14);
 class TextRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetWorld();
         UseTextGame(640, 480);
         if (HasFatalFailure()) return;
-        CurrentSystemState = SystemState{};
-        SystemDatabase = Database{};
+        CurrentSystemState = SystemState{};  // made again: it reads the game's data version
         SystemDatabase.Types.resize(13);
         DatabaseTypeData& colours = SystemDatabase.Types[12];
         colours.ItemCodes = {1000, 1001, 1002};
@@ -71,8 +71,7 @@ protected:
     void TearDown() override {
         ClearImageCache();
         for (const int32_t handle : Fonts.IconHandles) kit::DeleteGraph(handle);
-        CurrentSystemState = SystemState{};
-        saved_.Restore();
+        LeaveTextGame();
     }
 
     static TextObject Measured(const std::string& source, int* width = nullptr, int* height = nullptr) {
@@ -93,8 +92,6 @@ protected:
         Fonts.IconWidths[static_cast<size_t>(n)] = w;
         Fonts.IconHeights[static_cast<size_t>(n)] = h;
     }
-
-    TextGameSaved saved_;
 };
 
 TEST_F(TextRenderTest, LinesAreMeasuredWithTheirSpacing) {

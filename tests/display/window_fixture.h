@@ -18,7 +18,6 @@ class WindowTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        CurrentInput = InputState{};
         CurrentSystemState.TextWait = 0;
         CurrentSystemState.TextSpeed = 120;
         ActiveMessageWindow = &message;

@@ -30,6 +30,7 @@
 #include "support/sample_game_writer.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ TEST(DataBufferLoad, RefusesAFileAboveItsCapBeforeReadingIt) {
 class ReaderSizeCaps : public ::testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         UiLanguage = 0;
         ASSERT_TRUE(ruvo_test::WriteSampleGame(game_.Path()));
         kit::SetGameFolder(game_.Path());
@@ -86,12 +88,7 @@ protected:
     void TearDown() override {
         SetProcessExitHook(exitHook_);
         CloseArchiveLayer();
-        UiLanguage = 1;
-        CurrentGameInfo = GameInfo();
-        SystemDatabase = Database();
-        UserDatabase = Database();
-        VariableDatabase = Database();
-        CommonEvents.clear();
+        ruvo_test::ResetWorld();
     }
     static void NoExit(int) {}
 

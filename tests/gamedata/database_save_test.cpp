@@ -20,6 +20,7 @@
 #include "support/error_recorder.h"
 #include "support/fake_message_box.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -42,22 +43,15 @@ std::vector<uint8_t> WriteSection(Database& db) {
 class DatabaseSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         UiLanguage = 0;
         previousFolder_ = kit::GameFolder();
         kit::SetGameFolder(scratch_.Path());
         scratch_.MakeFolder("Data/BasicData");
-        SaveStringsUtf8 = true;
-        SaveBodyVersion = kCurrentSaveBodyVersion;
-        SaveReadError = 0;
     }
     void TearDown() override {
         kit::SetGameFolder(previousFolder_);
-        SaveBuffer::Release();
-        SaveReadError = 0;
-        SystemDatabase = Database();
-        UserDatabase = Database();
-        VariableDatabase = Database();
-        UiLanguage = 1;
+        ruvo_test::ResetWorld();
     }
 
     // Makes the game's data: a variable database of these types, loaded with its snapshot.

@@ -128,7 +128,7 @@ TEST_F(KeyInputTest, WaitingForGameKeysTakesNewPressesAndRepeats) {
     EXPECT_EQ(V(6), 0);
 
     // With the confirm repeat on, the held confirm blocks a new direction; its repeat pulse counts.
-    CurrentSystemState.SystemValue59 = 1;
+    CurrentSystemState.KeyInputRepeatsConfirm = 1;
     CurrentInput.Dir4Pressed = 6;
     Frame(interpreter);
     EXPECT_EQ(interpreter.waitKeyInput, 1);
@@ -138,7 +138,7 @@ TEST_F(KeyInputTest, WaitingForGameKeysTakesNewPressesAndRepeats) {
     EXPECT_EQ(interpreter.waitKeyInput, 0);
     Frame(interpreter);
     EXPECT_EQ(V(6), 1);
-    CurrentSystemState.SystemValue59 = 0;
+    CurrentSystemState.KeyInputRepeatsConfirm = 0;
 
     // A held direction counts while another is newly pressed.
     CurrentInput = InputState{};

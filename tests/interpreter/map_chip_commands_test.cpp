@@ -96,10 +96,10 @@ TEST_F(MapChipCommandsTest, ChipFlagsChangeAndComeBackAlsoAfterATileSetSwitch) {
     Run(kCmdSetChipFlags, {10, 2000005});  // chip number 10 = index 34; the word is stored as given
     EXPECT_EQ(CurrentMap.ChipFlags[34], 2000005);
     EXPECT_EQ(CurrentRun.TileRefreshRequest, 1);
-    CurrentSystemState.SystemValue121 = 1;  // image mode: one entry further on
+    CurrentSystemState.TileImageMode = 1;  // image mode: one entry further on
     Run(kCmdSetChipFlags, {10, 0xF});
     EXPECT_EQ(CurrentMap.ChipFlags[35], 0xF);
-    CurrentSystemState.SystemValue121 = 0;
+    CurrentSystemState.TileImageMode = 0;
     Run(kCmdSetChipFlags, {200, 1});  // past the table: only the refresh request
     EXPECT_EQ(CurrentMap.ChipFlags.size(), 64u);
     Run(kCmdSetChipFlags, {-1000000, 99});
@@ -132,7 +132,7 @@ TEST_F(MapChipCommandsTest, ChipFlagsChangeAndComeBackAlsoAfterATileSetSwitch) {
     Run(kCmdSwitchTileSet, {2});
     Run(kCmdSwitchTileSet, {-1});
     EXPECT_EQ(CurrentRun.ChipReloadRequest, 0);
-    CurrentSystemState.SystemValue121 = 1;
+    CurrentSystemState.TileImageMode = 1;
     Run(kCmdSwitchTileSet, {0});
     EXPECT_EQ(CurrentRun.TileCellCacheInvalid, 1);
     EXPECT_TRUE(CurrentMap.baseImageName.empty());

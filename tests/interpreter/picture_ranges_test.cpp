@@ -19,11 +19,6 @@ protected:
         CurrentCommonId = -1;
         CurrentLine = 9;
     }
-    void TearDown() override {
-        CurrentEventId = CurrentCommonId = -1;
-        CurrentLine = 0;
-        PictureTest::TearDown();
-    }
     static std::vector<int32_t> Numbers() {
         std::vector<int32_t> numbers;
         for (const PictureSlot& p : Pictures.Items) numbers.push_back(p.Number);

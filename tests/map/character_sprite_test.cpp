@@ -48,7 +48,7 @@ TEST_F(CharacterSpriteTest, ACellStandsOnTheCharactersGroundPoint) {
 
     // System value 49 moves every character down.
     ClearScreen();
-    CurrentSystemState.SystemValue49 = 5;
+    CurrentSystemState.CharacterOffsetY = 5;
     Draw();
     EXPECT_EQ(At(64, 53), CellColour(0));
     EXPECT_EQ(At(95, 100), CellColour(0));

@@ -465,7 +465,7 @@ TEST_F(CharacterStepsTest, CellFreeOfEventsLooksAtSolidEventsWithAGraphic) {
 
 TEST_F(CharacterStepsTest, ScreenYWrapsOnVerticallyLoopingMaps) {
     CurrentMap.LoopsVertically = 1;  // 15 tiles: 480 pixels
-    CurrentSystemState.SystemValue139 = 0;  // the top limit is the screen's top
+    CurrentSystemState.MapBeyondEdges = 0;  // the top limit is the screen's top
     Game_Event c = At(4, 0);
     CurrentMap.ScrollY = 4 * 200;
     EXPECT_EQ(c.GetScreenY(false), -200 + 32 + 480);  // at or above the top limit: one map lower

@@ -18,14 +18,8 @@ class GameEventTest : public ruvo_test::MapTest {
 protected:
     void SetUp() override {
         MapTest::SetUp();
-        GameVariables = VariableStore{};
         GameVariables.VariableSets.assign(10, std::vector<int32_t>(10, 0));
         MainInterpreter.Reset(true);
-    }
-    void TearDown() override {
-        GameVariables = VariableStore{};
-        MainInterpreter.Reset(true);
-        MapTest::TearDown();
     }
 
     // A page in force while variable 0 equals `when` (any value when when < 0).

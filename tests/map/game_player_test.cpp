@@ -21,16 +21,6 @@ namespace {
 
 class GamePlayerTest : public ruvo_test::MapTest {
 protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        CurrentInput = InputState{};
-        MainInterpreter.commands = {};
-    }
-    void TearDown() override {
-        CurrentInput = InputState{};
-        MainInterpreter.commands = {};
-        MapTest::TearDown();
-    }
 
     // One frame of the hero in the new order: the follow phase, then the input phase.
     static void HeroFrame() {

@@ -1,6 +1,6 @@
 #pragma once
-// A fixture for the map tests: the globals that characters and tile queries read are set to a
-// small known world at set-up and put back at tear-down (the suite runs shuffled). The world: a
+// A fixture for the map tests: every global of the run starts at its start value, is set to a
+// small known world at set-up and put back after the test (the suite runs shuffled). The world: a
 // 20 x 15 map (40 x 30 half tiles) of 32-pixel tiles whose cells are all empty and whose 64
 // chip flags are 0 (open ground), one frame = one tick, a four-direction game of three patterns
 // stepping by half tiles at speed 4 quarter pixels per tick, and the hero far away in the
@@ -19,21 +19,13 @@
 #include "map/game_player.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "support/reset_world.h"
 
 namespace ruvo_test {
 
 class MapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedInfo_ = CurrentGameInfo;
-        savedTileSize_ = TileSize;
-        savedTicks_ = TicksPerFrame;
-        TileSize = 32;
-        TicksPerFrame = 1;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        CurrentGameInfo = GameInfo{};
         CurrentGameInfo.GameDataVersion() = 350;
         SetByte(1, 4);   // four-direction chips
         SetByte(2, 4);   // four-direction movement
@@ -42,28 +34,12 @@ protected:
         SetByte(9, 0);
         SetByte(34, 0);
         for (int i = 1; i <= 14; ++i) CurrentGameInfo.SettingShort(i) = 4;
-        CurrentRun = RunState{};
-        CurrentSystemState = SystemState{};
+        // The map and the hero are made again: they read the settings above when made.
         CurrentMap = Game_Map{};
         MakeMap(20, 15);
         Player = Game_Player{};
         Player.x = 38;
         Player.y = 28;
-        SaveBodyVersion = kCurrentSaveBodyVersion;
-        SaveStringsUtf8 = true;
-    }
-    void TearDown() override {
-        CurrentMap = Game_Map{};
-        Player = Game_Player{};
-        CurrentRun = RunState{};
-        CurrentSystemState = SystemState{};
-        CurrentGameInfo = savedInfo_;
-        TileSize = savedTileSize_;
-        TicksPerFrame = savedTicks_;
-        SaveBuffer::Release();
-        SaveReadError = 0;
-        SaveBodyVersion = kCurrentSaveBodyVersion;
-        SaveStringsUtf8 = true;
     }
 
     static void SetByte(int index, int value) { CurrentGameInfo.SettingByte(index) = static_cast<int8_t>(value); }
@@ -117,9 +93,7 @@ protected:
     }
 
 private:
-    GameInfo savedInfo_;
-    int savedTileSize_ = 32;
-    int savedTicks_ = 1;
+    ScopedWorldReset resetWorld_;
 };
 
 }  // namespace ruvo_test

@@ -35,11 +35,6 @@ protected:
         plain.TileFlags[40] = 0xF;
         plain.TileTags.assign(64, 3);
         CurrentMap.TileSets.TileSets = {TileSet{}, plain};
-        savedCommons_ = CommonEvents;
-    }
-    void TearDown() override {
-        CommonEvents = savedCommons_;
-        MapTest::TearDown();
     }
 
     // A 12 x 9 map of tile set 1 with the given events.
@@ -59,9 +54,6 @@ protected:
 
     ruvo_test::MapFolder maps_;
     ruvo_test::ScopedErrorRecorder errors_;
-
-private:
-    std::vector<CommonEvent> savedCommons_;
 };
 
 TEST_F(MapLoadTest, LoadingBuildsTheMapState) {
@@ -201,7 +193,7 @@ TEST_F(MapLoadTest, ASaveWithoutTilesGetsThemFromTheMapFile) {
     const MapData file = File({Named(1, "a")});
     maps_.AddMap(1, {.file = "MapData/A.mps"}, &file);
     CurrentMap.Load(1);
-    CurrentSystemState.SystemValue127 = 1;
+    CurrentSystemState.MapTilesNotSaved = 1;
     SaveBuffer::StartSizePass();
     CurrentMap.WriteMapRecord();
     SaveBuffer::StartWritePass(static_cast<size_t>(SaveBuffer::position));
@@ -234,19 +226,9 @@ protected:
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + "/Data/";
-        savedCommons_ = CommonEvents;
-    }
-    void TearDown() override {
-        CommonEvents = savedCommons_;
-        CommonEventNameIndex.clear();
-        SystemDatabase = Database{};
-        UserDatabase = Database{};
-        MainInterpreter.Reset(true);
-        MapTest::TearDown();
     }
     ruvo_test::ScopedGameFolder restore_;
     ruvo_test::ScratchFolder folder_;
-    std::vector<CommonEvent> savedCommons_;
 };
 
 TEST_F(TestPlayReloadTest, TheEditedDataComesBackAndTheViewStays) {

@@ -100,9 +100,9 @@ TEST_F(MapSaveTest, RecordReadsBack) {
 
 TEST_F(MapSaveTest, SavesWithoutTilesHoldOneMarker) {
     Fill();
-    CurrentSystemState.SystemValue127 = 1;
+    CurrentSystemState.MapTilesNotSaved = 1;
     const std::vector<uint8_t> bytes = Write();
-    CurrentSystemState.SystemValue127 = 0;
+    CurrentSystemState.MapTilesNotSaved = 0;
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 24), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.begin() + 28), (std::vector<uint8_t>{9, 0, 0, 0}));
     ASSERT_TRUE(Read(bytes, kCurrentSaveBodyVersion));

@@ -192,7 +192,7 @@ TEST_F(MapUpdateTest, TheMapsMusicStartsOnEntryUnlessItsItemKeepsIt) {
         CurrentMap.PlayMapSound();
         FrameCallLog = nullptr;
         EXPECT_EQ(std::count(log.begin(), log.end(), "SoundManager::Play"), c.plays) << c.music << " " << c.sound;
-        EXPECT_EQ(SoundManager.BgmFadeLength, 1);
+        EXPECT_EQ(SoundManager.Bgm.FadeLength, 1);
     }
 }
 

@@ -39,14 +39,11 @@ protected:
     void SetUp() override {
         MapTest::SetUp();
         savedSeed_ = Random(kRandomGetSeed);
-        savedVariables_ = GameVariables;
         if (GameVariables.VariableSets.empty()) GameVariables.VariableSets.resize(1);
         GameVariables.VariableSets[0].assign(10, 0);
-        MainInterpreter.commands = {};
     }
     void TearDown() override {
         Random(kRandomSetSeed, savedSeed_);
-        GameVariables = savedVariables_;
         MapTest::TearDown();
     }
     // A map event standing on its cell (half tiles).
@@ -79,7 +76,6 @@ protected:
 
 private:
     uint32_t savedSeed_ = 0;
-    VariableStore savedVariables_;
 };
 
 TEST_F(MoveRouteTest, ForcedRoutesWaitAtWallsOrSkipThemAndGiveBackThePageRoute) {
@@ -144,7 +140,7 @@ TEST_F(MoveRouteTest, SettingsTakeEffectInTheForcingFrameAndTheWaitDelaysTheStep
 }
 
 TEST_F(MoveRouteTest, CommandsOfEveryKind) {
-    CurrentSystemState.SystemValue50 = 0;
+    CurrentSystemState.RouteImmediateMode = 0;
     SetVariable(2000001, 3);
     struct Case {
         const char* what;
@@ -207,7 +203,7 @@ TEST_F(MoveRouteTest, ImmediateModeAdvancesWhileTheCharacterMoves) {
     AddEvents({Placed(1, 10, 10, false)});
     for (const int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        CurrentSystemState.SystemValue50 = mode;
+        CurrentSystemState.RouteImmediateMode = mode;
         Game_Event& e = Ev(0);
         e.PlaceOnMap(10, 10, 1);
         e.ForceMoveRoute(Route({Cmd(2), Cmd(2), Cmd(2)}));

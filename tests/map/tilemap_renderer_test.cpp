@@ -131,7 +131,7 @@ TEST_F(TilemapRendererTest, SmoothZoomPlacesAtFractionalCoordinates) {
     TilemapRenderer renderer;
     DrawAllPasses(renderer);
     EXPECT_EQ(At(57, 10), BaseColour(2));  // truncated to 57
-    CurrentSystemState.SystemValue122 = 1;
+    CurrentSystemState.SmoothMapZoom = 1;
     DrawAllPasses(renderer);
     EXPECT_EQ(At(57, 10), BaseColour(1));  // pixel 57's centre lies left of 57.6
     EXPECT_EQ(At(58, 10), BaseColour(2));
@@ -205,7 +205,7 @@ TEST_F(TilemapRendererTest, ImageModeDrawsEveryChipWithItsOwnAnimatedImage) {
                                              return y < 32 ? 0xFF11AA22u : 0xFF2211AAu;
                                          })));
     SystemState& s = CurrentSystemState;
-    s.SystemValue121 = 1;
+    s.TileImageMode = 1;
     s.MapImageNames.assign(40, "");
     s.MapImageNames[38] = "img.png";
     s.MapImageFrames.assign(40, 0);

@@ -24,6 +24,7 @@
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 #include "support/zip_writer.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -51,26 +52,19 @@ HttpTestReply Reply(int status, std::string body, bool sendLength = true) {
 class DownloadJobTest : public testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + "Data/";
         folder_.MakeFolder("Data");
         Proxy = "NO";
-        ProxyPort = "";
-        TestPlay = 0;
         UiLanguage = 0;  // the texts as the tests spell them
     }
     void TearDown() override {
         AbortDownload();
         PollDownload();
-        Proxy = savedProxy_;
-        ProxyPort = savedPort_;
-        TestPlay = savedTestPlay_;
-        UiLanguage = savedLanguage_;
-        GameVariables = savedVariables_;
-        CurrentRun = savedRun_;
-        CurrentDownload = savedDownload_;
         RefusedDownloadHosts.clear();
+        ruvo_test::ResetWorld();
     }
 
     // Polls once per "frame" until the job is no longer running; the number of polls.
@@ -109,12 +103,6 @@ protected:
     ruvo_test::ScopedGameFolder scopedFolder_;
     ruvo_test::ScratchFolder folder_;
     ruvo_test::ScopedErrorRecorder errors_;
-    std::string savedProxy_ = Proxy, savedPort_ = ProxyPort;
-    int savedTestPlay_ = TestPlay;
-    int savedLanguage_ = UiLanguage;
-    VariableStore savedVariables_ = GameVariables;
-    RunState savedRun_ = CurrentRun;
-    DownloadJob savedDownload_ = CurrentDownload;
 };
 
 TEST_F(DownloadJobTest, AFileIsWrittenExactlyAndNoTemporaryFileStays) {

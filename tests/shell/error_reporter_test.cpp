@@ -22,6 +22,7 @@
 #include "support/fake_message_box.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -32,20 +33,13 @@ constexpr uint32_t kBlack = 0xFF000000u;
 class ErrorReporterTest : public testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         kit::SetGameFolder(folder_.Path());
         GameFolder = folder_.Path() + "/";
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
         UiLanguage = 0;
         kit::SetGraphMode(640, 480, 32);
         kit::SetWindowSizeExtendRate(1.0);
-        CurrentRun = RunState{};
         CurrentRun.RunMode = 1;
-        CurrentEventId = -1;
-        CurrentCommonId = -1;
-        CurrentLine = 0;
-        DebugLogText.clear();
         CurrentInput.Reset();
         CurrentInput.UpdateInput();  // confirm up, so the press below is new
         input_.Hold(kit::kKeyZ);
@@ -56,9 +50,7 @@ protected:
     void TearDown() override {
         SetErrorReporter(previous_);
         DropHeldErrorReports();
-        CurrentRun = RunState{};
-        GameFolder.clear();
-        UiLanguage = 1;
+        ruvo_test::ResetWorld();
         kit::SetGraphMode(640, 480, 32);
     }
 

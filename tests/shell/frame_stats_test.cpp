@@ -8,22 +8,14 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_clock.h"
+#include "support/reset_world.h"
 
 namespace {
 
 class FrameStatsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ResetFrameStatsForTest();
-        CurrentSystemState = SystemState{};
-        CurrentRun = RunState{};
-        CurrentGameInfo = GameInfo{};
-    }
-    void TearDown() override {
-        ResetFrameStatsForTest();
-        CurrentGameInfo = GameInfo{};
-        CurrentRun = RunState{};
-    }
+    void SetUp() override { ruvo_test::ResetWorld(); }
+    void TearDown() override { ruvo_test::ResetWorld(); }
 
     // count passes, one every msPerPass milliseconds.
     void Passes(int count, int msPerPass) {

@@ -27,6 +27,7 @@
 #include "support/fake_input.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -39,22 +40,12 @@ void CountReload() { ++ReloadCalls; }
 class HotKeysTest : public testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         kit::SetGameFolder(folder_.Path());
         GameFolder = folder_.Path() + "/";
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        UiLanguage = 1;
         kit::SetGraphMode(640, 480, 32);
         CurrentGameInfo.SetDefaults();
-        CurrentRun = RunState{};
         CurrentRun.RunMode = 1;
-        CurrentSystemState = SystemState{};
-        TestPlay = 0;
-        F12_Reset = 1;
-        ScreenShotFlag = 1;
-        WindowModeFlag = 1;
-        ResetHistory = 0;
         ReloadCalls = 0;
         CurrentInput.Reset();
         CurrentInput.UpdateInput();
@@ -63,12 +54,8 @@ protected:
     void TearDown() override {
         ResetHotKeysForTest();
         ResetDebugWindowForTest();
-        CurrentRun = RunState{};
-        CurrentSystemState = SystemState{};
-        TestPlay = 0;
         SetFrameSkip(0);
-        FrameSkip = 0;
-        GameFolder.clear();
+        ruvo_test::ResetWorld();
     }
 
     // One frame with the key held (after a frame without it), then the function keys.

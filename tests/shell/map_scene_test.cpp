@@ -15,6 +15,7 @@
 #include "state/run_state.h"
 #include "shell/start_up.h"
 #include "state/system_state.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -22,29 +23,16 @@ namespace {
 class MapSceneTest : public testing::Test {
 protected:
     void SetUp() override {
-        TileSize = 32;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        CurrentRun = RunState{};
-        CurrentSystemState = SystemState{};
-        CurrentMap = Game_Map{};
+        ruvo_test::ResetWorld();
         CurrentMap.MapId = 1;
         CurrentMap.Width = 20;
         CurrentMap.Height = 20;
-        Player = Game_Player{};
         SetSortY(Player, 96);
         for (Game_Character& follower : Player.Followers) SetSortY(follower, 96);
-        Pictures = PictureList{};
-        PictureLayersInUse = 0;
-        PictureDrawOrder.clear();
     }
     void TearDown() override {
         FrameCallLog = nullptr;
-        CurrentMap = Game_Map{};
-        Player = Game_Player{};
-        Pictures = PictureList{};
-        CurrentRun = RunState{};
+        ruvo_test::ResetWorld();
     }
 
     // Places a character so that GetSortY answers TileSize + pixels (unscrolled, unshaken).

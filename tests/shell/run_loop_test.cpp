@@ -36,6 +36,7 @@
 #include "support/sample_game_writer.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -55,16 +56,11 @@ void RecordExit(int code) {
 class RunLoopTest : public testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         ASSERT_TRUE(ruvo_test::WriteSampleGame(folder_.Path()));
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + DataFolderName;
-        TestPlay = 0;
-        ResetFrameStatsForTest();
-        SystemDatabase = Database{};
-        UserDatabase = Database{};
-        CurrentRun = RunState{};
-        CurrentMap = Game_Map{};
         FrameSkip = 2;
         previousExit_ = SetProcessExitHook(&RecordExit);
         ExitCalls = 0;
@@ -74,18 +70,7 @@ protected:
         FrameCallLog = nullptr;
         SetProcessExitHook(previousExit_);
         ResetShutDownForTest();
-        TestPlay = 0;
-        FrameSkip = 0;
-        CurrentRun = RunState{};
-        CurrentMap = Game_Map{};
-        CurrentGameInfo = GameInfo{};
-        SystemDatabase = Database{};
-        UserDatabase = Database{};
-        VariableDatabase = Database{};
-        for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
-        CommonEventNameIndex.clear();
-        ResizeCommonEvents(1);
-        UiLanguage = 1;  // Game.dat's language byte may have set it
+        ruvo_test::ResetWorld();  // Game.dat's language byte may have set UiLanguage
     }
 
     ruvo_test::ScopedGameFolder restoreFolder_;

@@ -128,7 +128,7 @@ TEST_F(SaveTest, SystemStateSectionReadsOlderBodies) {
     written.TextShadow = 3;
     written.ChoiceCursorDrawMode = 2;
     written.KeyboardConfirmKey = 200;
-    written.SystemValue146 = 9;
+    written.PadsThroughDirectInput = 9;
     const std::vector<uint8_t> section = WriteSection([&] { written.WriteSave(); });
 
     // Version 100: fields up to ChoiceCursorDrawMode (231 bytes), nothing after.
@@ -139,7 +139,7 @@ TEST_F(SaveTest, SystemStateSectionReadsOlderBodies) {
     EXPECT_EQ(read.Reserved4, 55);
     EXPECT_EQ(read.ChoiceCursorDrawMode, 2);
     EXPECT_EQ(read.KeyboardConfirmKey, 144);
-    EXPECT_EQ(read.SystemValue146, 1);
+    EXPECT_EQ(read.PadsThroughDirectInput, 1);
 
     // Version 96: four more bytes before Reserved4, and no fields from TextShadow on.
     std::vector<uint8_t> old(section.begin(), section.begin() + 162);

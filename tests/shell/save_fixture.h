@@ -35,16 +35,10 @@ protected:
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + DataFolderName;
         CurrentGameInfo.GameTitle() = "Save Test";
-        SaveSlots = SaveCache{};
         ReplayPlayback = 0;
-        Pictures = PictureList{};
         InstallStandInSections();
     }
     void TearDown() override {
-        Game_Map::SaveSeam = {};
-        Game_Player::SaveSeam = {};
-        SaveSlots = SaveCache{};
-        Pictures = PictureList{};
         ReplayPlayback = 0;
         CurrentReplay = ReplayRecord{};
         StateTest::TearDown();

@@ -25,7 +25,7 @@ TEST_F(SoundDriveTest, TheStartMapPlaysItsWavMusic) {
     float loudest = 0.0f;
     scene_.onFrame = [&](int frame) {
         if (frame < 5) return;
-        handle = SoundManager.CurBgmHandle;
+        handle = SoundManager.Bgm.CurHandle;
         playing = handle > 0 ? kit::CheckSoundMem(handle) : 0;
         // A tenth of a second of the mix, past the map's short fade-in.
         std::vector<float> block(2 * 4410);

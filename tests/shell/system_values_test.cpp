@@ -105,7 +105,7 @@ TEST_F(SystemValuesTest, FontThicknessClearsTheFontCacheWhenTheWriteDiffers) {
 }
 
 TEST_F(SystemValuesTest, ValuesOfASnapshotGoToItsOwnRecord) {
-    SoundManager.BgmFadeLength = -1;  // as a fresh run has it; other tests may leave a fade
+    SoundManager.Bgm.FadeLength = -1;  // as a fresh run has it; other tests may leave a fade
     SystemState snapshot;
     VariableStore slot;
     slot.Owner = &snapshot;
@@ -115,31 +115,31 @@ TEST_F(SystemValuesTest, ValuesOfASnapshotGoToItsOwnRecord) {
     EXPECT_EQ(snapshot.TextSpeed, 77);
     EXPECT_EQ(snapshot.BgmMasterVolume, 40);
     EXPECT_EQ(CurrentSystemState.TextSpeed, 120);
-    EXPECT_EQ(SoundManager.BgmFadeLength, -1);  // the sound manager plays the live game only
+    EXPECT_EQ(SoundManager.Bgm.FadeLength, -1);  // the sound manager plays the live game only
     EXPECT_EQ(CurrentMap.ScrollX, 0);
     slot.SetSystemValue(21, 1);  // a live value, whatever the owner
     EXPECT_EQ(CurrentSystemState.TextShadow, 1);
 }
 
 TEST_F(SystemValuesTest, VolumesAndTempoActOnTheSoundManager) {
-    SoundManager.BgmFadeLeft = -1;  // no fade running, as a fresh run has it
-    SoundManager.BgmVolume = 80;
+    SoundManager.Bgm.FadeLeft = -1;  // no fade running, as a fresh run has it
+    SoundManager.Bgm.Volume = 80;
     Set(95, 50);
-    EXPECT_EQ(SoundManager.BgmFadeLeft, 3);
-    EXPECT_EQ(SoundManager.BgmFadeFrom, 80);
+    EXPECT_EQ(SoundManager.Bgm.FadeLeft, 3);
+    EXPECT_EQ(SoundManager.Bgm.FadeFrom, 80);
     EXPECT_EQ(CurrentSystemState.CurrentBgmParams[0], 50);
-    EXPECT_EQ(SoundManager.BgmVolume, 50);
+    EXPECT_EQ(SoundManager.Bgm.Volume, 50);
     EXPECT_EQ(Get(95), 50);
-    SoundManager.BgmFadeLeft = -1;
+    SoundManager.Bgm.FadeLeft = -1;
     Set(100, 60);
-    EXPECT_EQ(SoundManager.BgmFadeLength, 1);
-    EXPECT_EQ(SoundManager.BgmFadeLeft, 0);
-    EXPECT_EQ(SoundManager.BgmVolume, 30);  // 60 % of the script's 50
+    EXPECT_EQ(SoundManager.Bgm.FadeLength, 1);
+    EXPECT_EQ(SoundManager.Bgm.FadeLeft, 0);
+    EXPECT_EQ(SoundManager.Bgm.Volume, 30);  // 60 % of the script's 50
     EXPECT_EQ(Get(100), 60);
     Set(101, -20);
     EXPECT_EQ(Get(101), 0);
 
-    SoundManager.CurBgmHandle = 5;
+    SoundManager.Bgm.CurHandle = 5;
     SoundManager.CurBgmIsMidi = 1;
     SoundManager.BaseFrequency[5] = 44100;
     EXPECT_EQ(LoggedCalls([&] { Set(96, 150); }),
@@ -266,11 +266,11 @@ TEST_F(SystemValuesTest, ExtremeWritesClampWithoutOverflow) {
     ScreenScale = 2;
     CurrentMap.Width = 40;
     CurrentMap.Height = 30;
-    SoundManager.CurBgmHandle = 5;
-    SoundManager.CurBgsHandle = 6;
+    SoundManager.Bgm.CurHandle = 5;
+    SoundManager.Bgs.CurHandle = 6;
     SoundManager.BaseFrequency[5] = 44100;
     SoundManager.BaseFrequency[6] = 22050;
-    SoundManager.BgmRowVolume = 100;
+    SoundManager.Bgm.RowVolume = 100;
     for (const int32_t value : {INT32_MIN, INT32_MAX}) {
         for (int32_t i = -1; i <= 150; ++i) {
             if (i >= 136 && i <= 138) continue;
@@ -288,7 +288,7 @@ TEST_F(SystemValuesTest, ExtremeWritesClampWithoutOverflow) {
     }
     EXPECT_EQ(input.mouseX, INT32_MAX);  // the game point times the scale, held at the limit
     EXPECT_EQ(input.mouseY, INT32_MAX);
-    EXPECT_EQ(SoundManager.BgmVolume, INT32_MAX);
+    EXPECT_EQ(SoundManager.Bgm.Volume, INT32_MAX);
     EXPECT_EQ(Get(100), INT32_MAX);
     EXPECT_EQ(Get(148), 5000);
     EXPECT_EQ(Get(120), 2);

@@ -29,6 +29,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 #include "support/image_fixtures.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -73,18 +74,11 @@ bool AnyLit(const kit::Image& frame, int y0, int y1) {
 class OverlayTest : public testing::Test {
 protected:
     void SetUp() override {
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        TileSize = 32;
-        UiLanguage = 1;
+        ruvo_test::ResetWorld();
         TestPlay = 1;
         kit::SetGraphMode(640, 480, 32);
         kit::SetWindowSizeExtendRate(1.0);
-        CurrentRun = RunState{};
         CurrentRun.RunMode = 1;
-        Pictures.Clear(1);
-        SystemDatabase = Database{};
         PictureOverlayPage = 0;
         CurrentInput.Reset();
         CurrentInput.UpdateInput();
@@ -92,10 +86,8 @@ protected:
         kit::ClearDrawScreen();
     }
     void TearDown() override {
-        TestPlay = 0;
-        CurrentRun = RunState{};
-        Pictures.Clear(1);
         PictureOverlayPage = 0;
+        ruvo_test::ResetWorld();
     }
 
     FakeInput input_;

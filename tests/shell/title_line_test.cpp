@@ -24,36 +24,27 @@
 #include "state/system_state.h"
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
+#include "support/reset_world.h"
 
 namespace {
 
 class TitleLineTest : public testing::Test {
 protected:
     void SetUp() override {
+        ruvo_test::ResetWorld();
         ResetTitleLineForTest();
-        ResetFrameStatsForTest();
         CurrentGameInfo.SetDefaults();
         CurrentGameInfo.GameTitle() = "Quest";
         CurrentGameInfo.SettingString(8) = " II";
-        CurrentRun = RunState{};
-        CurrentSystemState = SystemState{};
         SoftModeFlag = 0;
-        TestPlay = 0;
-        UiLanguage = 1;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
         kit::SetGraphMode(640, 480, 32);
         kit::SetMainWindowText("");
     }
     void TearDown() override {
         ResetTitleLineForTest();
-        CurrentGameInfo.SetDefaults();
-        CurrentRun = RunState{};
-        CurrentSystemState = SystemState{};
-        SoftModeFlag = -1;
-        TestPlay = 0;
         ReplayPlayback = 0;
         CurrentReplay = ReplayRecord{};
+        ruvo_test::ResetWorld();
     }
 
     FakeClock clock_{5'000'000};

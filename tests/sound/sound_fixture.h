@@ -1,6 +1,6 @@
 #pragma once
 // A game folder with sound files and a system database whose types 1 to 3 list them, the kit's
-// output in manual mode, and the globals the sound manager reads put back afterwards.
+// output in manual mode, over a world at its start values (ResetWorld) that is put back after.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +18,7 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/error_recorder.h"
+#include "support/reset_world.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
 #include "support/sound_file_writer.h"
@@ -35,21 +36,11 @@ protected:
         kit::SetSoundOutputManual();
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
-        savedDataFolder_ = DataFolderName;
-        DataFolderName = "Data/";
         DataFolderPath = GameFolder + DataFolderName;
-        savedDatabase_ = SystemDatabase;
-        savedInfo_ = CurrentGameInfo;
-        savedMode_ = SeAndBgmMode;
-        savedTicks_ = TicksPerFrame;
-        savedMidi_ = MidiEnabled;
-        SeAndBgmMode = 3;
-        TicksPerFrame = 1;
         MidiEnabled = 1;
         CurrentGameInfo.GameDataVersion() = 300;
         kit::SetUseOldVolumeCalcFlag(0);
-        CurrentSystemState = SystemState{};
-        CurrentRun = RunState{};
+        CurrentSystemState = SystemState{};  // made again: it reads the game's data version
 
         // Constant levels of 0.5, each on one side, long enough to play through the tests.
         const int frames = 44100 * 4;
@@ -68,7 +59,6 @@ protected:
         Put("Data/BGM/song.mid", std::vector<uint8_t>{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
         Put("Data/BGS/town.mid.ogg", WriteWav({}, click));
 
-        SystemDatabase = Database{};
         SystemDatabase.Types.resize(4);
         MakeType(1, {"BGM/left.wav", "BGM/right.wav", "BGM/song.mid", "", "BGM/count.wav", "BGM/missing.ogg"});
         MakeType(2, {"BGM/left.wav", "BGS/town.mid.ogg", "BGM/right.wav"});
@@ -76,24 +66,14 @@ protected:
         for (int kind = 0; kind < 3; ++kind) {
             CurrentRun.SoundSlotBase[kind] = SystemDatabase.GetDataCount(kind + 1) - sound::kTemporarySoundRows;
         }
-        ::SoundManager = sound::SoundManager{};
         ::SoundManager.ResizeTables();
         sound::MidiCallLog = &midiCalls_;
     }
     void TearDown() override {
         sound::MidiCallLog = nullptr;
         kit::SetSoundOutputManual();
-        ::SoundManager = sound::SoundManager{};
-        kit::InitSoundMem();
+        ResetWorld();  // the manager's sounds go before the folder does
         kit::SetUseOldVolumeCalcFlag(0);
-        SystemDatabase = savedDatabase_;
-        CurrentGameInfo = savedInfo_;
-        SeAndBgmMode = savedMode_;
-        TicksPerFrame = savedTicks_;
-        MidiEnabled = savedMidi_;
-        DataFolderName = savedDataFolder_;
-        CurrentSystemState = SystemState{};
-        CurrentRun = RunState{};
     }
 
     void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -130,14 +110,11 @@ protected:
         return static_cast<float>(0.5 * std::pow(kitVolume / 255.0, 2.5));
     }
 
+    ScopedWorldReset resetWorld_;
     ScopedGameFolder restoreFolder_;
     ScratchFolder folder_;
     ScopedErrorRecorder errors_;
     std::vector<std::string> midiCalls_;
-    Database savedDatabase_;
-    GameInfo savedInfo_;
-    std::string savedDataFolder_;
-    int savedMode_ = 3, savedTicks_ = 1, savedMidi_ = 0;
 };
 
 }  // namespace ruvo_test

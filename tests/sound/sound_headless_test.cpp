@@ -38,7 +38,7 @@ TEST_F(SoundHeadlessTest, FramesRunAndTheMusicAdvancesWithoutASoundCard) {
         UseDriver(driver);
         SoundManager.Play(0, 0, 0, 0, -1);  // left.wav, 4 s, looped
         SoundManager.Play(2, 0, 0, 0, -1);  // click.wav, 2000 frames
-        const int bgm = SoundManager.CurBgmHandle;
+        const int bgm = SoundManager.Bgm.CurHandle;
         ASSERT_GT(bgm, 0);
         const auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < 30; ++frame) {

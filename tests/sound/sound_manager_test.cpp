@@ -63,9 +63,9 @@ TEST_F(SoundManagerTest, AMissingMidiFileIsMarkedAndReported) {
     EXPECT_EQ(SoundManager.MidiListLoaded, 1);
     // A BGM row whose MIDI file is missing plays nothing and leaves the BGM as it was.
     SoundManager.Play(0, 0, 0, 0, -1);
-    const int playing = SoundManager.CurBgmHandle;
+    const int playing = SoundManager.Bgm.CurHandle;
     SoundManager.Play(0, 1, 0, 0, -1);
-    EXPECT_EQ(SoundManager.CurBgmHandle, playing);
+    EXPECT_EQ(SoundManager.Bgm.CurHandle, playing);
     EXPECT_EQ(kit::CheckSoundMem(playing), 1);
 }
 
@@ -119,8 +119,8 @@ TEST_F(SoundManagerTest, TemporaryRowsOfOneFileShareAHandle) {
 TEST_F(SoundManagerTest, UnloadRefusesTheCurrentMusicForEveryKind) {
     SoundManager.Play(0, 0, 0, 0, -1);
     SoundManager.Play(1, 2, 0, 0, -1);
-    const int bgm = SoundManager.CurBgmHandle;
-    const int bgs = SoundManager.CurBgsHandle;
+    const int bgm = SoundManager.Bgm.CurHandle;
+    const int bgs = SoundManager.Bgs.CurHandle;
     for (int kind = 0; kind < 3; ++kind) {
         SoundManager.RowHandles[kind][7] = bgm;
         EXPECT_FALSE(SoundManager.UnloadSound(kind, 7)) << kind;
@@ -140,7 +140,7 @@ TEST_F(SoundManagerTest, ReleasingIdleSoundsKeepsPlayingAndQueuedOnes) {
     SoundManager.Play(2, 0, 50, 0, 0);     // queued
     SoundManager.LoadSound(2, 2);          // a silent preload
     SoundManager.LoadSound(1, 0);          // another
-    const int bgm = SoundManager.CurBgmHandle;
+    const int bgm = SoundManager.Bgm.CurHandle;
     const int se = SoundManager.RowHandle(2, 0);
     const int preloadSe = SoundManager.RowHandle(2, 2);
     const int preloadBgs = SoundManager.RowHandle(1, 0);
@@ -196,7 +196,7 @@ TEST_F(SoundManagerTest, OggLoopTagsSetTheLoopInTheMix) {
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         SoundManager.Play(0, row, 0, 0, -1);
-        const int handle = SoundManager.CurBgmHandle;
+        const int handle = SoundManager.Bgm.CurHandle;
         EXPECT_EQ(SoundManager.LoopStartSample.count(handle), row == 0 ? 1u : 0u);
         for (int i = 0; i < 45; ++i) Mix();  // 46,080 frames: past the end once
         const int64_t expected = row == 0 ? (22050 + 46080 - 44100) * 1000 / 44100 : (46080 - 44100) * 1000 / 44100;
@@ -209,14 +209,14 @@ TEST_F(SoundManagerTest, TheCurrentRowAgainOnlySeeksOrTakesItsVolume) {
     SoundManager.Play(0, 4, 0, 0, -1);
     SoundManager.Update();
     SoundManager.Update();
-    const int handle = SoundManager.CurBgmHandle;
+    const int handle = SoundManager.Bgm.CurHandle;
     SetRow(0, 4, 70, 0, 0);
     const sound::SoundManager before = SoundManager;
     SoundManager.Play(0, 4, 30, 0, -1);
-    EXPECT_EQ(SoundManager.BgmRowVolume, 70);
-    EXPECT_EQ(SoundManager.BgmFadeLeft, before.BgmFadeLeft);
-    EXPECT_EQ(SoundManager.BgmVolume, before.BgmVolume);
-    EXPECT_EQ(SoundManager.CurBgmHandle, handle);
+    EXPECT_EQ(SoundManager.Bgm.RowVolume, 70);
+    EXPECT_EQ(SoundManager.Bgm.FadeLeft, before.Bgm.FadeLeft);
+    EXPECT_EQ(SoundManager.Bgm.Volume, before.Bgm.Volume);
+    EXPECT_EQ(SoundManager.Bgm.CurHandle, handle);
     SoundManager.Play(0, 4, 0, 500, -1);
     EXPECT_NEAR(kit::GetSoundCurrentTime(handle), 500, 1);
     Mix();
@@ -233,15 +233,15 @@ TEST_F(SoundManagerTest, AStartPositionOfANewBgm) {
     Put("Data/BGM/long.wav", ruvo_test::WriteWav({}, std::vector<int32_t>(44100 * 8, 100)));
     SystemDatabase.SetString(1, 4, 0, "BGM/long.wav");
     SoundManager.Play(0, 4, 0, 5000, -1);
-    EXPECT_NEAR(kit::GetSoundCurrentTime(SoundManager.CurBgmHandle), 5000, 1);
+    EXPECT_NEAR(kit::GetSoundCurrentTime(SoundManager.Bgm.CurHandle), 5000, 1);
     Mix();
-    EXPECT_NEAR(kit::GetSoundCurrentTime(SoundManager.CurBgmHandle), 5023, 2);
+    EXPECT_NEAR(kit::GetSoundCurrentTime(SoundManager.Bgm.CurHandle), 5023, 2);
 }
 
 TEST_F(SoundManagerTest, StoppingWithoutAFade) {
     // A row of the list: its sound is deleted at once.
     SoundManager.Play(0, 0, 0, 0, -1);
-    const int listed = SoundManager.CurBgmHandle;
+    const int listed = SoundManager.Bgm.CurHandle;
     SoundManager.Play(0, -1, 0, 0, -1);
     EXPECT_EQ(kit::CheckSoundMem(listed), -1);
     EXPECT_EQ(CurrentSystemState.CurrentBgmId, -1);
@@ -252,7 +252,7 @@ TEST_F(SoundManagerTest, StoppingWithoutAFade) {
     SoundManager.Play(0, slot, 0, 0, -1);
     SoundManager.Update();
     SoundManager.Update();
-    const int temporary = SoundManager.CurBgmHandle;
+    const int temporary = SoundManager.Bgm.CurHandle;
     EXPECT_NEAR(Mix().first, Level(250), 1e-4);
     SoundManager.Play(0, -1, 0, 0, -1);
     EXPECT_EQ(SoundManager.RowHandle(0, slot), 0);
@@ -269,7 +269,7 @@ TEST_F(SoundManagerTest, WithEffectsOnlyABgmIsOnlyRecorded) {
     SoundManager.Play(1, 0, 0, 0, -1);
     EXPECT_EQ(CurrentSystemState.CurrentBgmId, 0);
     EXPECT_EQ(CurrentSystemState.CurrentBgsId, 0);
-    EXPECT_EQ(SoundManager.CurBgmHandle, 0);
+    EXPECT_EQ(SoundManager.Bgm.CurHandle, 0);
     EXPECT_EQ(SoundManager.RowHandle(0, 0), 0);
     SoundManager.Play(2, 0, 0, 0, 0);
     EXPECT_EQ(SoundManager.SeQueueHandle.size(), 1u);
@@ -333,23 +333,23 @@ TEST_F(SoundManagerTest, PlayFileOverrideLines) {
 TEST_F(SoundManagerTest, PlayFileStartsAtItsTempoAndTheSameFileAgainOnlyChangesIt) {
     const int32_t slot = SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "BGM/left.wav\n80\n150");
     SoundManager.Play(0, slot, 0, 0, -1);
-    const int handle = SoundManager.CurBgmHandle;
+    const int handle = SoundManager.Bgm.CurHandle;
     EXPECT_EQ(kit::GetFrequencySoundMem(handle), 66150);
-    EXPECT_EQ(SoundManager.BgmTempo, 150);
-    EXPECT_EQ(SoundManager.BgmVolume, 80);
+    EXPECT_EQ(SoundManager.Bgm.Tempo, 150);
+    EXPECT_EQ(SoundManager.Bgm.Volume, 80);
     EXPECT_EQ(SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "BGM/left.wav\n40\n50"), -10);
-    EXPECT_EQ(SoundManager.CurBgmHandle, handle);
+    EXPECT_EQ(SoundManager.Bgm.CurHandle, handle);
     EXPECT_EQ(kit::GetFrequencySoundMem(handle), 22050);
-    EXPECT_EQ(SoundManager.BgmVolume, 40);
-    EXPECT_EQ(SoundManager.BgmFadeFrom, 80);
-    EXPECT_EQ(SoundManager.BgmFadeLeft, 1);
+    EXPECT_EQ(SoundManager.Bgm.Volume, 40);
+    EXPECT_EQ(SoundManager.Bgm.FadeFrom, 80);
+    EXPECT_EQ(SoundManager.Bgm.FadeLeft, 1);
     EXPECT_EQ(CurrentSystemState.CurrentBgmParams[0], 40);
     // A BGS the same way.
     const int32_t bgsSlot = SoundManager.PlayFile(1, 0, 0, 100, 100, 0, "BGM/right.wav");
     SoundManager.Play(1, bgsSlot, 0, 0, -1);
     EXPECT_EQ(SoundManager.PlayFile(1, 5, 0, 30, 100, 0, "BGM/right.wav"), -10);
-    EXPECT_EQ(SoundManager.BgsVolume, 30);
-    EXPECT_EQ(SoundManager.BgsFadeLeft, 6);
+    EXPECT_EQ(SoundManager.Bgs.Volume, 30);
+    EXPECT_EQ(SoundManager.Bgs.FadeLeft, 6);
 }
 
 TEST_F(SoundManagerTest, PlayFileRefusesNamesThatLeaveTheDataFolderAndSlotsBelowZero) {
@@ -374,10 +374,10 @@ TEST_F(SoundManagerTest, PlayFileRefusesNamesThatLeaveTheDataFolderAndSlotsBelow
 TEST_F(SoundManagerTest, InitializeStopsAndResets) {
     SoundManager.Play(0, 0, 0, 0, -1);
     SoundManager.Play(1, 0, 0, 0, -1);
-    const int bgm = SoundManager.CurBgmHandle;
+    const int bgm = SoundManager.Bgm.CurHandle;
     EXPECT_EQ(SoundManager.PlayFile(0, 0, 0, 100, 100, 0, "INITIALIZE"), -10);
     EXPECT_EQ(kit::CheckSoundMem(bgm), -1);
-    EXPECT_EQ(SoundManager.CurBgmHandle, 0);
+    EXPECT_EQ(SoundManager.Bgm.CurHandle, 0);
     EXPECT_EQ(SoundManager.MidiListLoaded, 0);
     EXPECT_EQ(CurrentSystemState.CurrentBgmId, -1);
     EXPECT_EQ(CurrentSystemState.CurrentBgsId, -1);
@@ -431,7 +431,7 @@ TEST_F(SoundManagerTest, SoundsInsideAnArchivePlayAsPlainFilesDo) {
 
     SystemDatabase.SetString(1, 0, 0, "BGM/packed.wav");
     SoundManager.Play(0, 0, 0, 0, -1);
-    const int bgm = SoundManager.CurBgmHandle;
+    const int bgm = SoundManager.Bgm.CurHandle;
     ASSERT_GT(bgm, 0);
     EXPECT_EQ(kit::GetSoundTotalTime(bgm), 5000 * 1000 / 44100);
     const int32_t slot = SoundManager.PlayFile(2, 0, 0, 100, 100, 0, "SE/packed.ogg");
@@ -476,11 +476,11 @@ TEST_F(SoundManagerTest, TemporaryBgmRowsHandMidiFilesToTheMidiPlayer) {
 
 TEST_F(SoundManagerTest, ABgmThatFailsToLoadLeavesThePreviousOnePlaying) {
     SoundManager.Play(0, 0, 0, 0, -1);
-    const int playing = SoundManager.CurBgmHandle;
+    const int playing = SoundManager.Bgm.CurHandle;
     SetRow(0, 5, 40, 0, 0);
     SoundManager.Play(0, 5, 0, 0, -1);  // missing.ogg
-    EXPECT_EQ(SoundManager.CurBgmHandle, playing);
-    EXPECT_EQ(SoundManager.BgmVolume, 40);
+    EXPECT_EQ(SoundManager.Bgm.CurHandle, playing);
+    EXPECT_EQ(SoundManager.Bgm.Volume, 40);
     EXPECT_EQ(CurrentSystemState.CurrentBgmId, 5);
     SoundManager.Update();
     SoundManager.Update();

@@ -21,15 +21,15 @@ TEST_F(SoundUpdateTest, CrossFadeFollowsTheFormulasThroughTheCurve) {
         SetUp();
         TicksPerFrame = c.ticksPerFrame;
         StartFull(0);  // left.wav
-        const int oldHandle = SoundManager.CurBgmHandle;
+        const int oldHandle = SoundManager.Bgm.CurHandle;
         EXPECT_NEAR(Mix().first, Level(250), 1e-4);
         SoundManager.Play(0, 1, 60, 0, -1);  // right.wav over 60 ticks
-        EXPECT_EQ(SoundManager.BgmFadeLeft, 61);
+        EXPECT_EQ(SoundManager.Bgm.FadeLeft, 61);
         std::vector<int32_t> counters;
         int updates = 0;
-        while (SoundManager.BgmFadeLeft != -1) {
-            const int32_t n = SoundManager.BgmFadeLeft;
-            const int32_t length = SoundManager.BgmFadeLength;
+        while (SoundManager.Bgm.FadeLeft != -1) {
+            const int32_t n = SoundManager.Bgm.FadeLeft;
+            const int32_t length = SoundManager.Bgm.FadeLength;
             counters.push_back(n);
             ASSERT_EQ(kit::CheckSoundMem(oldHandle), 1) << n;  // still there before the last
             const auto [left, right] = UpdateAndMix();
@@ -54,7 +54,7 @@ TEST_F(SoundUpdateTest, FadeZeroIsSilentInTheFirstUpdateAndFullInTheSecond) {
     EXPECT_NEAR(Mix().second, 0.0f, 1e-6);  // started at volume 0
     EXPECT_NEAR(UpdateAndMix().second, 0.0f, 1e-6);
     EXPECT_NEAR(UpdateAndMix().second, Level(250), 1e-4);
-    EXPECT_EQ(SoundManager.BgmFadeLeft, -1);
+    EXPECT_EQ(SoundManager.Bgm.FadeLeft, -1);
 }
 
 TEST_F(SoundUpdateTest, OldDataSendsThePercentageOnTheOldCurve) {
@@ -72,7 +72,7 @@ TEST_F(SoundUpdateTest, BgsCrossFadeAndStop) {
     SoundManager.Update();
     EXPECT_NEAR(UpdateAndMix().first, Level(250), 1e-4);
     SoundManager.Play(1, 2, 10, 0, -1);
-    const int oldHandle = SoundManager.PrevBgsHandle;
+    const int oldHandle = SoundManager.Bgs.PrevHandle;
     for (int i = 0; i < 12; ++i) SoundManager.Update();
     const auto [left, right] = Mix();
     EXPECT_NEAR(left, 0.0f, 1e-6);
@@ -93,10 +93,10 @@ TEST_F(SoundUpdateTest, MidiVolumesFollowTheCurveOfTheDataVersion) {
             CurrentGameInfo.GameDataVersion() = old ? 210 : 300;
             SoundManager.CurBgmIsMidi = 1;
             SoundManager.MidiPaused = 0;
-            SoundManager.BgmVolume = c.volume;
-            SoundManager.BgmFadeFrom = c.volume;
-            SoundManager.BgmFadeLeft = 0;
-            SoundManager.BgmFadeLength = 1;
+            SoundManager.Bgm.Volume = c.volume;
+            SoundManager.Bgm.FadeFrom = c.volume;
+            SoundManager.Bgm.FadeLeft = 0;
+            SoundManager.Bgm.FadeLength = 1;
             CurrentSystemState.CurrentBgmId = 2;
             CurrentSystemState.BgmMasterVolume = 100;
             midiCalls_.clear();
@@ -124,9 +124,9 @@ TEST_F(SoundUpdateTest, MidiStartedAtVolumeZeroPausesAndRestartsWhenRaised) {
     EXPECT_EQ(midiCalls_, std::vector<std::string>{"SetMasterVolume -125"});  // n = 1; at n = 0 it stays paused
     // The BGM volume system value: fade of 3 ticks from the old volume.
     CurrentSystemState.BgmMasterVolume = 100;
-    SoundManager.BgmFadeFrom = SoundManager.BgmVolume;
-    SoundManager.BgmVolume = 100;
-    SoundManager.BgmFadeLeft = SoundManager.BgmFadeLength = 3;
+    SoundManager.Bgm.FadeFrom = SoundManager.Bgm.Volume;
+    SoundManager.Bgm.Volume = 100;
+    SoundManager.Bgm.FadeLeft = SoundManager.Bgm.FadeLength = 3;
     midiCalls_.clear();
     SoundManager.Update();
     ASSERT_FALSE(midiCalls_.empty());

@@ -353,7 +353,7 @@ TEST_F(InputStateTest, DirectInputTriggersAreReadByThePadKind) {
         EXPECT_EQ(in.TriggerL, c.triggerL);
         EXPECT_EQ(in.TriggerR, c.triggerR);
     }
-    CurrentSystemState.SystemValue146 = 0;
+    CurrentSystemState.PadsThroughDirectInput = 0;
     const InputState& in = Frame();
     EXPECT_EQ(in.TriggerL, -1);
     EXPECT_EQ(in.StickRX, 300);

@@ -10,23 +10,17 @@
 #include "state/input_state.h"
 #include "state/system_state.h"
 #include "support/error_recorder.h"
+#include "support/reset_world.h"
 
 namespace {
 
 class KeyConfigTest : public testing::Test {
 protected:
     void SetUp() override {
-        CurrentSystemState = SystemState{};
+        ruvo_test::ResetWorld();
         CurrentInput.Reset();
-        TestPlay = 0;
-        UiLanguage = 1;
     }
-    void TearDown() override {
-        CurrentSystemState = SystemState{};
-        CurrentInput.Reset();
-        TestPlay = 0;
-        UiLanguage = 1;
-    }
+    void TearDown() override { ruvo_test::ResetWorld(); }
     ruvo_test::ScopedErrorRecorder errors_;
 };
 

@@ -16,6 +16,7 @@
 #include "state/transition.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
+#include "support/reset_world.h"
 
 namespace {
 
@@ -24,25 +25,20 @@ protected:
     ruvo_test::ScopedGameFolder restoreFolder_;
 
     void SetUp() override {
+        ruvo_test::ResetWorld();
         ScreenWidth = 64;
         ScreenHeight = 48;
-        ScreenScale = 1;
-        TicksPerFrame = 1;
         kit::SetGraphMode(64, 48, 32);
         kit::InitGraph();
         kit::SetDrawScreen(kit::kScreenBack);
         kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
         kit::SetDrawBright(255, 255, 255);
-        CurrentRun = RunState{};
+        CurrentRun = RunState{};  // made again for the screen size above
     }
     void TearDown() override {
-        CurrentRun = RunState{};
+        ruvo_test::ResetWorld();
         kit::InitGraph();
         kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        TicksPerFrame = 1;
         kit::SetGraphMode(640, 480, 32);
     }
 

@@ -1,10 +1,9 @@
 #pragma once
-// A fixture for the game-state tests: every global that the variable access, the system values
-// and strings and the system state touch is copied at set-up and put back at tear-down, so
-// tests may change them freely (the suite runs shuffled). Set-up gives a small world: a
-// current map 3 with two events (ids 1 and 6), four common events, 20 normal variables and
-// three sets of spare variables, and one database type of two number items and a string item
-// in each database.
+// A fixture for the game-state tests: every global of the run starts at its start value and is
+// put back to it after the test (ResetWorld), so tests may change them freely (the suite runs
+// shuffled). Set-up gives a small world: a current map 3 with two events (ids 1 and 6), four
+// common events, 20 normal variables and three sets of spare variables, and one database type
+// of two number items and a string item in each database.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,35 +28,29 @@
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "state/variable_store.h"
+#include "support/reset_world.h"
 
 namespace ruvo_test {
 
 class StateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        TileSize = 32;
-        TicksPerFrame = 1;
-        TestPlay = 0;
         CurrentGameInfo.GameDataVersion() = 350;
         ResizeCommonEvents(4);
-        SystemDatabase = Database{};
         SystemDatabase.SetTypeCount(17);  // sets 0-2 from types 14-16
         for (int k = 0; k < 3; ++k) SystemDatabase.SetDataCount(14 + k, k == 0 ? 20 : 5 + k);
         for (Database* db : {&UserDatabase, &VariableDatabase, &SystemDatabase}) {
-            if (db != &SystemDatabase) *db = Database{};
             if (db->Types.empty()) db->SetTypeCount(1);
             db->SetItemLayout(0, {1, 1, 2}, 3, {0, 0, 0});
             db->SetDataCount(0, 10);
         }
-        CurrentMap = Game_Map{};
+        CurrentMap = Game_Map{};  // made again after the data version, which it reads
         CurrentMap.MapId = 3;
         CurrentMap.Data.events.resize(2);
         CurrentMap.Data.events[0].id = 1;
         CurrentMap.Data.events[1].id = 6;
         CurrentMap.Events.resize(2);
+        // Made again after the settings and types above, which they read when made.
         Player = Game_Player{};
         CurrentRun = RunState{};
         CurrentSystemState = SystemState{};
@@ -86,65 +79,8 @@ protected:
     }
 
 private:
-    // Everything the tests may change, restored by the destructor.
-    struct Saved {
-        VariableStore variables = GameVariables;
-        SystemState system = CurrentSystemState;
-        Database systemDb = SystemDatabase, userDb = UserDatabase, variableDb = VariableDatabase;
-        std::vector<CommonEvent> commons = CommonEvents;
-        Game_Map map = CurrentMap;
-        Game_Player player = Player;
-        GameInfo info = CurrentGameInfo;
-        RunState run = CurrentRun;
-        InputState input = CurrentInput;
-        sound::SoundManager sound = SoundManager;
-        DownloadJob download = CurrentDownload;
-        int testPlay = TestPlay, width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, tile = TileSize;
-        int ticks = TicksPerFrame, language = UiLanguage, clipboardUse = ClipBoard_Use, frameSkip = FrameSkip;
-        int softMode = SoftModeFlag, windowMode = WindowModeFlag, startScale = StartWindowScale;
-        int32_t resetHistory = ResetHistory;
-        std::vector<int32_t> watch = ValWatchList;
-        std::u16string debugLog = DebugLogText;
-        uint8_t debugChanged = DebugLogChanged, debugOpen = DebugWindowOpen, maximized = WindowMaximized;
-        std::string gameClip = GameClipboardText, startClip = StartClipboardText, proxy = Proxy, port = ProxyPort;
-        std::string nextBoot = NextBoot_BasicFolder, freeText = FreeSystemText;
-        int32_t eventId = CurrentEventId, commonId = CurrentCommonId, line = CurrentLine;
-        uint32_t seed = Random(kRandomGetSeed);
-        int16_t bodyVersion = SaveBodyVersion;
-        bool stringsUtf8 = SaveStringsUtf8;
-
-        ~Saved() {
-            GameVariables = variables;
-            CurrentSystemState = system;
-            SystemDatabase = systemDb;
-            UserDatabase = userDb;
-            VariableDatabase = variableDb;
-            CommonEvents = commons;
-            CurrentMap = map;
-            Player = player;
-            CurrentGameInfo = info;
-            CurrentRun = run;
-            CurrentInput = input;
-            SoundManager = sound;
-            CurrentDownload = download;
-            TestPlay = testPlay, ScreenWidth = width, ScreenHeight = height, ScreenScale = scale, TileSize = tile;
-            TicksPerFrame = ticks, UiLanguage = language, ClipBoard_Use = clipboardUse, FrameSkip = frameSkip;
-            SoftModeFlag = softMode, WindowModeFlag = windowMode, StartWindowScale = startScale;
-            ResetHistory = resetHistory;
-            ValWatchList = watch;
-            DebugLogText = debugLog;
-            DebugLogChanged = debugChanged, DebugWindowOpen = debugOpen, WindowMaximized = maximized;
-            GameClipboardText = gameClip, StartClipboardText = startClip, Proxy = proxy, ProxyPort = port;
-            NextBoot_BasicFolder = nextBoot, FreeSystemText = freeText;
-            CurrentEventId = eventId, CurrentCommonId = commonId, CurrentLine = line;
-            Random(kRandomSetSeed, seed);
-            SaveBodyVersion = bodyVersion;
-            SaveStringsUtf8 = stringsUtf8;
-            SaveReadError = 0;
-            SaveBuffer::Release();
-            ResetClipboardConsentForTest();
-        }
-    } saved_;
+    // Every global back at its start value before the test and after it.
+    ScopedWorldReset resetWorld_;
 };
 
 }  // namespace ruvo_test

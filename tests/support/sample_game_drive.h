@@ -31,6 +31,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_input.h"
 #include "support/idle_scene.h"
+#include "support/reset_world.h"
 #include "support/sample_game_writer.h"
 #include "support/scoped_game_folder.h"
 #include "support/scratch_folder.h"
@@ -57,41 +58,18 @@ protected:
         kit::SetGameFolder(folder_.Path());
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + DataFolderName;
-        TestPlay = 0;
-        // The sample game's screen, whatever another test left.
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScreenScale = 1;
-        TileSize = 32;
-        TicksPerFrame = 1;
-        ResetFrameStatsForTest();
-        CurrentRun = RunState{};
-        DbReadErrorCount = 0;  // a count another test left would be reported by the first command
         previousExit_ = SetProcessExitHook([](int) {});
         ResetShutDownForTest();
     }
     void TearDown() override {
-        Game_Map::SaveSeam = {};
-        Game_Player::SaveSeam = {};
         SetProcessExitHook(previousExit_);
         ResetShutDownForTest();
-        CurrentRun = RunState{};
-        CurrentMap = Game_Map{};
-        CurrentGameInfo = GameInfo{};
-        SystemDatabase = Database{};
-        UserDatabase = Database{};
-        VariableDatabase = Database{};
-        for (DatabaseNames& names : DatabaseNameIndex) names = DatabaseNames{};
-        CommonEventNameIndex.clear();
-        ResizeCommonEvents(1);
-        Pictures = PictureList{};
         // The sample map plays its music: the sounds and the manager's fades go with the run.
-        ::SoundManager = sound::SoundManager{};
-        kit::InitSoundMem();
-        SaveSlots = SaveCache{};
-        UiLanguage = 1;
+        ResetWorld();
     }
 
+    // The sample game's screen and a fresh run, whatever another test left.
+    ScopedWorldReset resetWorld_;
     ScopedGameFolder restoreFolder_;
     ScratchFolder folder_;
     FakeClock clock_{10'000'000};

@@ -11,6 +11,7 @@
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "platform/font/font.h"
+#include "support/reset_world.h"
 
 namespace ruvo_test {
 
@@ -33,26 +34,12 @@ inline void UseTextGame(int width, int height) {
     for (int i = 3; i <= 6; ++i) CurrentGameInfo.SettingString(i) = "IPAGothic";
 }
 
-// What UseTextGame and the text tests change, as it was when made; Restore puts it back and sets
-// the fonts up again for the game that is back.
-struct TextGameSaved {
-    GameInfo info = CurrentGameInfo;
-    Database systemDatabase = SystemDatabase;
-    int width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, tile = TileSize, ticks = TicksPerFrame;
-    int soft = SoftModeFlag;
-
-    void Restore() const {
-        CurrentGameInfo = info;
-        SystemDatabase = systemDatabase;
-        ScreenWidth = width;
-        ScreenHeight = height;
-        ScreenScale = scale;
-        TileSize = tile;
-        TicksPerFrame = ticks;
-        SoftModeFlag = soft;
-        Fonts = FontCache();
-        Fonts.SetUpFonts();
-    }
-};
+// Every global back at its start value (ResetWorld), and the fonts set up again for the game
+// that is back.
+inline void LeaveTextGame() {
+    ResetWorld();
+    Fonts = FontCache();
+    Fonts.SetUpFonts();
+}
 
 }  // namespace ruvo_test

@@ -17,8 +17,8 @@ namespace kit {
 namespace {
 
 // How a kind of pad fills the DirectInput record, after the way each kind shows itself to
-// DirectInput on Windows, which the game's pad settings (button numbers, SystemValue146's
-// reading of sticks and triggers by kind) were written for.
+// DirectInput on Windows, which the game's pad settings (button numbers, the reading of sticks
+// and triggers by kind of value 146) were written for.
 enum class Layout {
     // Xbox pads, read through XInput as well. DirectInput: X, Y left stick; Z both triggers
     // (left positive); Rx, Ry right stick; buttons A B X Y LB RB Back Start LS RS.
