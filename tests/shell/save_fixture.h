@@ -35,12 +35,9 @@ protected:
         GameFolder = kit::GameFolder();
         DataFolderPath = GameFolder + DataFolderName;
         CurrentGameInfo.GameTitle() = "Save Test";
-        ReplayPlayback = 0;
         InstallStandInSections();
     }
     void TearDown() override {
-        ReplayPlayback = 0;
-        CurrentReplay = ReplayRecord{};
         StateTest::TearDown();
     }
 

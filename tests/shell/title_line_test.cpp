@@ -42,8 +42,6 @@ protected:
     }
     void TearDown() override {
         ResetTitleLineForTest();
-        ReplayPlayback = 0;
-        CurrentReplay = ReplayRecord{};
         ruvo_test::ResetWorld();
     }
 

@@ -20,6 +20,7 @@
 #include "sound/sound_manager.h"
 #include "state/download_job.h"
 #include "state/input_state.h"
+#include "state/replay_record.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "state/variable_store.h"
@@ -95,6 +96,9 @@ void ResetWorld() {
     GameVariables = VariableStore{};
     CurrentSystemState = SystemState{};
     CurrentInput = InputState{};
+    CurrentReplay = ReplayRecord{};
+    ReplayPlayback = 0;
+    ReplayEnded = 0;
     CurrentDownload = DownloadJob{};
     Player = Game_Player{};
     CurrentMap = Game_Map{};
