@@ -116,6 +116,17 @@ double PerIteration(Clock::duration d, benchmark::IterationCount n) {
     return n > 0 ? std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(n) : 0;
 }
 
+// The update's time per frame beside its floor, timed in the same iterations; returns the
+// update's milliseconds per frame.
+double ReportUpdateAndFloor(benchmark::State& state, Clock::duration updateTime, Clock::duration floorTime) {
+    const double ms = PerIteration(updateTime, state.iterations());
+    const double floor = PerIteration(floorTime, state.iterations());
+    state.counters["ms_per_frame"] = ms;
+    state.counters["floor_ms"] = floor;
+    state.counters["x_floor"] = floor > 0 ? ms / floor : 0;
+    return ms;
+}
+
 void BM_MapUpdate500Events(benchmark::State& state) {
     SetUpGame();
     MapFolder();
@@ -143,13 +154,9 @@ void BM_MapUpdate500Events(benchmark::State& state) {
         benchmark::ClobberMemory();
         updateTime += Clock::now() - start;
     }
-    const double ms = PerIteration(updateTime, state.iterations());
-    const double floor = PerIteration(floorTime, state.iterations());
-    state.counters["ms_per_frame"] = ms;
-    state.counters["floor_ms"] = floor;
+    const double ms = ReportUpdateAndFloor(state, updateTime, floorTime);
     state.counters["goal_ms"] = kUpdateGoalMs;
     state.counters["x_goal"] = ms / kUpdateGoalMs;
-    state.counters["x_floor"] = floor > 0 ? ms / floor : 0;
     state.counters["steps_per_frame"] =
         state.iterations() > 0 ? static_cast<double>(steps) / static_cast<double>(state.iterations()) : 0;
     CurrentMap = Game_Map{};
@@ -190,11 +197,7 @@ void BM_MapUpdate500ParallelEvents(benchmark::State& state) {
         benchmark::ClobberMemory();
         updateTime += Clock::now() - start;
     }
-    const double ms = PerIteration(updateTime, state.iterations());
-    const double floor = PerIteration(floorTime, state.iterations());
-    state.counters["ms_per_frame"] = ms;
-    state.counters["floor_ms"] = floor;
-    state.counters["x_floor"] = floor > 0 ? ms / floor : 0;
+    ReportUpdateAndFloor(state, updateTime, floorTime);
     CurrentMap = Game_Map{};
     SystemDatabase = Database{};
 }
