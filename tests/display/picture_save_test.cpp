@@ -249,7 +249,7 @@ TEST_F(PictureSaveTest, ExtremeSavedValuesRunWithoutFault) {
         s.Pattern = s.Opacity = s.Angle = s.RemainingFrames = s.TotalFrames = v;
         s.ZoomX = s.ZoomY = v;
         s.AnimFirst = v;
-        s.AnimLast = -v - 1;
+        s.AnimLast = ~v;  // -v - 1 without overflowing at INT32_MIN
         s.AnimPattern = v;
         s.AnimStepFrames = 1;
         s.AnimCountdown = 1;
