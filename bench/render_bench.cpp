@@ -3,12 +3,16 @@
 // with bilinear sampling) in the alpha, add and subtract blends; each on the row-band threads
 // (threads:0, the default) and on one thread (threads:1). The bound of memory bandwidth is a
 // plain memcpy of one frame, also timed in the same iterations as each frame (x_memcpy).
+// BM_FrameBesideBusyCores draws the map and pictures frame on the row-band threads and on one
+// thread in turn while one busy thread per core competes for the machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/render/render_list.h"
@@ -225,5 +229,80 @@ void BM_FrameMapPicturesAndGlyphs(benchmark::State& state) {
     kit::DeleteFontToHandle(font);
 }
 BENCHMARK(BM_FrameMapPicturesAndGlyphs)->Apply(FrameArgs);
+
+// The map and pictures frame with every core busy: one thread per core spins for the whole
+// benchmark. Each iteration draws a run of frames with the default threads (the pool decides,
+// its fallback to one thread included; the run starts with the pool tried afresh), then a run
+// on one thread; the reported time is the threaded frame (mean of its frames), the counters
+// give the medians of both and their ratio (x_one_thread, goal at most 1.1), and the ratio of
+// the means.
+void BM_FrameBesideBusyCores(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+        load.emplace_back([&stop] {
+            uint64_t x = 1;
+            while (!stop.load(std::memory_order_relaxed)) {
+                for (int k = 0; k < 1000; ++k) x = x * 6364136223846793005u + 1442695040888963407u;
+                benchmark::DoNotOptimize(x);
+            }
+        });
+    }
+    {
+        Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+        constexpr int kRun = 15;
+        std::vector<double> threaded, one;
+        double meanRatio = 0;
+        const auto frame = [&] {
+            const auto t0 = Clock::now();
+            scene.DrawMap();
+            scene.DrawPictures();
+            kit::render::FlushDraws();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        for (auto _ : state) {
+            double sum = 0;
+            kit::render::SetRenderThreads(0);
+            for (int i = 0; i < kRun; ++i) {
+                const double t = frame();
+                threaded.push_back(t);
+                sum += t;
+            }
+            kit::render::SetRenderThreads(1);
+            double oneSum = 0;
+            for (int i = 0; i < kRun; ++i) {
+                one.push_back(frame());
+                oneSum += one.back();
+            }
+            state.SetIterationTime(sum / kRun);
+            meanRatio += oneSum > 0 ? sum / oneSum : 0;
+        }
+        kit::render::SetRenderThreads(0);
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        const double t = median(threaded), o = median(one);
+        state.counters["median_ms"] = t * 1e3;
+        state.counters["one_thread_ms"] = o * 1e3;
+        state.counters["x_one_thread"] = o > 0 ? t / o : 0;
+        // The means, which count the frames that try the threads again.
+        state.counters["mean_x_one_thread"] =
+            benchmark::Counter(meanRatio, benchmark::Counter::kAvgIterations);
+        state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) +
+                       " beside " + std::to_string(cores) + " busy threads");
+    }
+    stop = true;
+    for (std::thread& t : load) t.join();
+}
+BENCHMARK(BM_FrameBesideBusyCores)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

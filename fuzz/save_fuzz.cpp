@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!gameReady) return 0;
 
-    const SaveOpen open = OpenSaveImage(std::vector<uint8_t>(data, data + size), "fuzz.sav");
+    // The reader unscrambles the image in place: it gets a copy of the input.
+    std::vector<uint8_t> image(data, data + size);
+    const SaveOpen open = OpenSaveImage(image, "fuzz.sav");
     if (open.result == SaveOpenResult::kOk) {
         SaveSnapshot snapshot;
         RestoreSaveBody(snapshot, false);

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_sample_game OUTPUT_FOLDER\n");
         return 2;
     }
-    if (!ruvo_test::WriteSampleGame(argv[1])) {
+    if (!ruvo_test::WritePlayableSampleGame(argv[1])) {
         std::fprintf(stderr, "make_sample_game: could not write the sample game to %s\n", argv[1]);
         return 1;
     }

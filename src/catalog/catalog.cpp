@@ -91,3 +91,5 @@ bool HasKey(std::u16string_view key) {
 }
 
 }  // namespace catalog
+
+int UiLanguage = 1;  // English

@@ -1,7 +1,7 @@
 #pragma once
 // The plain-value global objects of the player: names, paths, texts and the small lists and
-// maps that several subsystems share. All are defined, in their construction order, in
-// shell/global_objects.cpp; the values noted are those before the entry point runs.
+// maps that several subsystems share. All are defined in common/globals.cpp (their construction
+// order is in common/construction_order.h); the values noted are those before the entry point runs.
 // Main thread only, unless a reader says otherwise.
 #include <array>
 #include <cstddef>

@@ -10,6 +10,7 @@ void ReportToStandardError(bool, const std::string& line1, const std::string& li
 }
 
 std::atomic<ErrorReporter> gReporter{&ReportToStandardError};
+std::atomic<EventLocationSource> gLocationSource{nullptr};
 
 }  // namespace
 
@@ -20,4 +21,13 @@ void ReportError(bool flushSaveSlots, const std::string& line1, const std::strin
 
 ErrorReporter SetErrorReporter(ErrorReporter reporter) {
     return gReporter.exchange(reporter == nullptr ? &ReportToStandardError : reporter);
+}
+
+std::string EventLocationText() {
+    const EventLocationSource source = gLocationSource.load();
+    return source != nullptr ? source() : std::string();
+}
+
+EventLocationSource SetEventLocationSource(EventLocationSource source) {
+    return gLocationSource.exchange(source);
 }

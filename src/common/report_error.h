@@ -16,6 +16,12 @@ using ErrorReporter = void (*)(bool flushSaveSlots, const std::string& line1, co
 // Installs the reporter; nullptr puts the standard-error one back. Returns the one before.
 ErrorReporter SetErrorReporter(ErrorReporter reporter);
 
-// The text that names the running event line, for the third line of a report. Defined with the
-// variable store; empty while no event runs.
+// The text that names the running event line, for the third line of a report, as the installed
+// source words it; empty while none is installed.
 std::string EventLocationText();
+
+using EventLocationSource = std::string (*)();
+
+// Installs the source of EventLocationText (the shell's, at start-up); nullptr removes it.
+// Returns the one before.
+EventLocationSource SetEventLocationSource(EventLocationSource source);

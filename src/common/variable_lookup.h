@@ -1,9 +1,14 @@
 #pragma once
 // Reading an integer by its variable number, for the readers' records that test values (event
-// page conditions). The variable store implements it (state/variable_access.cpp, on VariableStore::GetVariable); the
-// declaration lives here so that the data records need not depend on the game state.
-// Main thread only.
+// page conditions), which sit below the game state. The state's GetVariable
+// (state/variable_access.h) is installed as the reader at start-up (shell/installed_services.cpp);
+// until then every number reads 0. Main thread only.
 
-// The integer value of a variable number on the live store `GameVariables`. Never fails: a
-// number of no range reads 0.
-int GetVariable(int variableNumber);
+using VariableReader = int (*)(int variableNumber);
+
+// Installs reader, returning the one installed before.
+VariableReader InstallVariableReader(VariableReader reader);
+
+// The integer value of a variable number on the live store. Never fails: a number of no range
+// reads 0.
+int LookUpVariable(int variableNumber);

@@ -16,6 +16,7 @@
 #include "platform/font/font.h"
 #include "platform/render/graph.h"
 #include "state/system_state.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -276,3 +277,5 @@ int32_t GetFontHandle(int slot, int size, int thickness, int outlineWidth, int a
     Fonts.CreationCount += 1;
     return handle;
 }
+
+[[gnu::init_priority(kConstructFonts)]] FontCache Fonts;

@@ -12,6 +12,7 @@
 #include "platform/files/file_read.h"
 #include "platform/files/path_resolver.h"
 #include "platform/render/graph.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -179,3 +180,5 @@ int32_t LoadDividedImage(int32_t cellsX, int32_t cellsY, std::vector<int32_t>* c
     }
     return whole;
 }
+
+[[gnu::init_priority(kConstructImages)]] ImageCache Images;

@@ -13,6 +13,7 @@
 #include "platform/files/path_resolver.h"
 #include "platform/render/graph.h"
 #include "platform/render/mask.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -135,3 +136,5 @@ void SetMaskUse(int32_t use) {
         kit::SetUseMaskScreenFlag(0);
     }
 }
+
+[[gnu::init_priority(kConstructMasks)]] MaskState Masks;

@@ -20,7 +20,7 @@
 #include "display/picture_slot.h"
 #include "display/text_object.h"
 #include "gamedata/game_info.h"
-#include "map/game_map.h"
+#include "display/map_view.h"
 #include "platform/render/draw.h"
 #include "platform/render/graph.h"
 #include "platform/render/mask.h"
@@ -254,16 +254,16 @@ int32_t LoopLimit(int32_t screen, int64_t span) {
 // Map scrolling and looping for a rectangle or rotation point.
 void MapRelativeRect(PictureSlot& s, Frame& f) {
     s.WrapOffsetX = s.WrapOffsetY = 0;
-    const double sx = CurrentMap.ScrollX / 4;
-    const double sy = CurrentMap.ScrollY / 4;
+    const double sx = CurrentMapView().scrollX / 4;
+    const double sy = CurrentMapView().scrollY / 4;
     f.x1 -= sx;
     f.x2 -= sx;
     f.y1 -= sy;
     f.y2 -= sy;
-    const int64_t w = static_cast<int64_t>(CurrentMap.GetWidth()) * TileSize;
-    const int64_t h = static_cast<int64_t>(CurrentMap.GetHeight()) * TileSize;
+    const int64_t w = static_cast<int64_t>(CurrentMapView().width) * TileSize;
+    const int64_t h = static_cast<int64_t>(CurrentMapView().height) * TileSize;
     for (int round = 0; round < 2; ++round) {
-        if (CurrentMap.LoopsHorizontally != 0) {
+        if (CurrentMapView().loopsHorizontally != 0) {
             const int32_t limit = LoopLimit(ScreenWidth, w);
             if (f.x1 < limit) {
                 f.x1 += static_cast<double>(w);
@@ -276,7 +276,7 @@ void MapRelativeRect(PictureSlot& s, Frame& f) {
                 s.WrapOffsetX = Clamp32(s.WrapOffsetX - w);
             }
         }
-        if (CurrentMap.LoopsVertically != 0) {
+        if (CurrentMapView().loopsVertically != 0) {
             const int32_t limit = LoopLimit(ScreenHeight, h);
             if (f.y1 < limit) {
                 f.y1 += static_cast<double>(h);
@@ -402,8 +402,8 @@ void PlaceQuad(PictureSlot& s, Frame& f) {
     const bool mapped = s.MapRelative != 0;
     if (mapped) {
         s.WrapOffsetX = s.WrapOffsetY = 0;
-        const int32_t sx = CurrentMap.ScrollX / 4;
-        const int32_t sy = CurrentMap.ScrollY / 4;
+        const int32_t sx = CurrentMapView().scrollX / 4;
+        const int32_t sy = CurrentMapView().scrollY / 4;
         for (size_t i = 0; i < 4; ++i) {
             f.qx[i] = Clamp32(static_cast<int64_t>(f.qx[i]) - sx);
             f.qy[i] = Clamp32(static_cast<int64_t>(f.qy[i]) - sy);
@@ -415,8 +415,8 @@ void PlaceQuad(PictureSlot& s, Frame& f) {
         f.qy[i] = TruncToInt32(f.qy[i] + static_cast<double>(TruncToInt32((f.qy[i] - f.py) * k)) + f.dy);
     }
     if (mapped) {
-        const int64_t w = static_cast<int64_t>(CurrentMap.GetWidth()) * TileSize;
-        const int64_t h = static_cast<int64_t>(CurrentMap.GetHeight()) * TileSize;
+        const int64_t w = static_cast<int64_t>(CurrentMapView().width) * TileSize;
+        const int64_t h = static_cast<int64_t>(CurrentMapView().height) * TileSize;
         auto shift = [&](std::array<int32_t, 4>& q, int64_t by) {
             for (int32_t& v : q) v = Clamp32(v + by);
         };
@@ -424,7 +424,7 @@ void PlaceQuad(PictureSlot& s, Frame& f) {
             return (static_cast<int64_t>(q[0]) + q[1] + q[2] + q[3]) / 4;
         };
         for (int round = 0; round < 2; ++round) {
-            if (CurrentMap.LoopsHorizontally != 0) {
+            if (CurrentMapView().loopsHorizontally != 0) {
                 const int32_t limit = LoopLimit(ScreenWidth, w);
                 if (centroid(f.qx) < limit) {
                     shift(f.qx, w);
@@ -435,7 +435,7 @@ void PlaceQuad(PictureSlot& s, Frame& f) {
                     s.WrapOffsetX = Clamp32(s.WrapOffsetX - w);
                 }
             }
-            if (CurrentMap.LoopsVertically != 0) {
+            if (CurrentMapView().loopsVertically != 0) {
                 const int32_t limit = LoopLimit(ScreenHeight, h);
                 if (centroid(f.qy) <= limit) {
                     shift(f.qy, h);
@@ -665,12 +665,12 @@ void PlaceText(PictureSlot& s, Frame& f) {
     double wy = (my - (hx * sn + hy * c)) * ScreenScale;
     if (s.MapRelative != 0) {
         s.WrapOffsetX = s.WrapOffsetY = 0;
-        wx -= TruncToInt32(static_cast<double>(CurrentMap.ScrollX) * ScreenScale / 4);
-        wy -= TruncToInt32(static_cast<double>(CurrentMap.ScrollY) * ScreenScale / 4);
-        const int64_t w = static_cast<int64_t>(CurrentMap.GetWidth()) * TileSize;
-        const int64_t h = static_cast<int64_t>(CurrentMap.GetHeight()) * TileSize;
+        wx -= TruncToInt32(static_cast<double>(CurrentMapView().scrollX) * ScreenScale / 4);
+        wy -= TruncToInt32(static_cast<double>(CurrentMapView().scrollY) * ScreenScale / 4);
+        const int64_t w = static_cast<int64_t>(CurrentMapView().width) * TileSize;
+        const int64_t h = static_cast<int64_t>(CurrentMapView().height) * TileSize;
         for (int round = 0; round < 2; ++round) {
-            if (CurrentMap.LoopsHorizontally != 0) {
+            if (CurrentMapView().loopsHorizontally != 0) {
                 const int32_t limit = LoopLimit(ScreenWidth, w);
                 if (wx < limit) {
                     wx += static_cast<double>(w) * ScreenScale;
@@ -681,7 +681,7 @@ void PlaceText(PictureSlot& s, Frame& f) {
                     s.WrapOffsetX = Clamp32(s.WrapOffsetX - w);
                 }
             }
-            if (CurrentMap.LoopsVertically != 0) {
+            if (CurrentMapView().loopsVertically != 0) {
                 const int32_t limit = LoopLimit(ScreenHeight, h);
                 if (wy < limit) {
                     wy += static_cast<double>(h) * ScreenScale;

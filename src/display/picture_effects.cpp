@@ -12,8 +12,8 @@
 #include "common/saturate.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
-#include "interpreter/event_interpreter.h"
-#include "map/game_map.h"
+#include "display/map_view.h"
+#include "state/run_state.h"
 #include "platform/movie/movie.h"
 #include "platform/render/graph.h"
 #include "state/system_state.h"
@@ -49,7 +49,7 @@ int PictureMovieVolume(int32_t percent) {
 void PictureSlot::SetEffect(int type, int a1, int a2, int a3, int frames) {
     if (frames >= 2) frames /= std::max(1, TicksPerFrame);
     if (TestPlay != 0) {
-        LastEffectMap = CurrentMap.MapId;
+        LastEffectMap = CurrentMapView().mapId;
         LastEffectEvent = CurrentEventId;
         LastEffectCommon = CurrentCommonId;
         LastEffectLine = CurrentLine;

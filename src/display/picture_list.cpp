@@ -7,6 +7,8 @@
 #include "common/report_error.h"
 #include "display/picture_images.h"
 #include "gamedata/save_buffer.h"
+#include "common/construction_order.h"
+#include "display/map_view.h"
 
 namespace {
 
@@ -161,3 +163,19 @@ void UpdatePictures() {
         PictureOrderDirty = 0;
     }
 }
+
+[[gnu::init_priority(kConstructPictures)]] PictureList Pictures;
+
+namespace {
+
+MapViewSource gMapViewSource = nullptr;
+
+}  // namespace
+
+MapViewSource InstallMapViewSource(MapViewSource source) {
+    const MapViewSource previous = gMapViewSource;
+    gMapViewSource = source;
+    return previous;
+}
+
+MapView CurrentMapView() { return gMapViewSource != nullptr ? gMapViewSource() : MapView{}; }

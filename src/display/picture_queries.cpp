@@ -12,7 +12,7 @@
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "display/text_seams.h"
-#include "interpreter/event_interpreter.h"
+#include "state/run_state.h"
 #include "state/run_state.h"
 
 std::string PictureFileName(int number) {

@@ -16,8 +16,8 @@
 #include "display/picture_list.h"
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
-#include "interpreter/event_interpreter.h"
-#include "map/game_map.h"
+#include "display/map_view.h"
+#include "state/run_state.h"
 #include "platform/movie/movie.h"
 #include "platform/render/graph.h"
 #include "platform/text/unicode.h"
@@ -156,8 +156,8 @@ bool CheckDivisions(PictureSlot& slot, int& dx, int& dy) {
 // Position of a show: the map scroll turns screen positions into map positions and back.
 // Returns the offset to add to every x and y.
 void MapOffset(PictureSlot& slot, int flags, int relative, int64_t& addX, int64_t& addY) {
-    const int64_t sx = CurrentMap.ScrollX / 4;
-    const int64_t sy = CurrentMap.ScrollY / 4;
+    const int64_t sx = CurrentMapView().scrollX / 4;
+    const int64_t sy = CurrentMapView().scrollY / 4;
     addX = 0;
     addY = 0;
     if ((flags & 0x100) != 0) {
@@ -1144,8 +1144,8 @@ void PictureSlot::Update() {
 int GetPictureProperty(PictureSlot& s, int index) {
     const int32_t rem = std::max(0, s.RemainingFrames);
     const int32_t tot = std::max(1, s.TotalFrames);
-    const int64_t sx = s.MapRelative != 0 ? CurrentMap.ScrollX / 4 : 0;
-    const int64_t sy = s.MapRelative != 0 ? CurrentMap.ScrollY / 4 : 0;
+    const int64_t sx = s.MapRelative != 0 ? CurrentMapView().scrollX / 4 : 0;
+    const int64_t sy = s.MapRelative != 0 ? CurrentMapView().scrollY / 4 : 0;
     const auto nowPos = [&](double t, double st) { return static_cast<int64_t>(NowInt(TruncToInt32(t), TruncToInt32(st), rem, tot)); };
     const auto nowDouble = [&](double t, double st) { return t + (st - t) * rem / tot; };
     switch (index) {

@@ -10,8 +10,9 @@
 #include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/report_error.h"
+#include "common/text_limit.h"
 #include "common/text_markers.h"
-#include "common/variable_lookup.h"
+#include "state/variable_access.h"
 #include "display/text_seams.h"
 #include "gamedata/database.h"
 #include "state/variable_access.h"
@@ -182,11 +183,22 @@ private:
     int ReadInt(size_t from) const {
         return ReadLeadingIntWith([this](size_t k) { return At(k); }, tail_.size(), from);
     }
-    // The `length` bytes at the current position become `with`.
+    // The `length` bytes at the current position become `with`; nothing is inserted when the
+    // text would pass the size limit.
     void Replace(size_t length, std::string_view with) {
         tail_.resize(tail_.size() - std::min(length, tail_.size()));
+        if (!FitsScriptText(head_->size() + tail_.size(), with.size())) {
+            if (tooLongBytes_ == 0) tooLongBytes_ = uint64_t{head_->size()} + tail_.size() + with.size();
+            return;
+        }
         tail_.append(with.rbegin(), with.rend());
     }
+
+public:
+    // The length of the first text that would have passed the size limit; 0 when none did.
+    uint64_t TooLongBytes() const { return tooLongBytes_; }
+
+private:
 
     // A code of the form \name[n]: the span to the first "]" at or after the code, or, with no
     // "]" (reported), the backslash and the next character.
@@ -303,6 +315,7 @@ private:
     std::string* head_ = nullptr;  // the text before the current position
     std::string tail_;             // the text from the current position on, reversed
     bool inserted_ = false;
+    uint64_t tooLongBytes_ = 0;
 };
 
 size_t Utf8CharCount(std::string_view text) {
@@ -353,6 +366,10 @@ std::string ExpandTextCodes(int eventId, int commonId, int mapId, const TextExpa
         for (size_t k = ids.size(); k-- > 0;) inserted = expander.Handle(ids[k], positions[k]) || inserted;
         expander.Finish();
         if (inserted) passLimit = 2;
+    }
+    if (expander.TooLongBytes() != 0) {
+        ReportTextTooLong(expander.TooLongBytes());
+        if (options.tooLong != nullptr) *options.tooLong = true;
     }
     return text;
 }

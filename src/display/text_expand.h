@@ -10,6 +10,8 @@
 // database string item or data name is scanned a second time (never a third).
 //
 // Malformed codes are reported through ReportError and the expansion goes on; it never fails.
+// A value whose insertion would make the text pass the size limit of script texts is left out
+// and reported (once per expansion).
 // Effects besides the result: system value 0 written by the at-sign line, the store's map
 // override used by `\self`. Main thread only.
 #include <string>
@@ -20,6 +22,10 @@ struct TextExpandOptions {
     const std::string* prefix = nullptr;  // null adds nothing
     const std::string* suffix = nullptr;
     bool atLine = false;                  // a first line "@digits" sets system value 0
+    // Set (when given) when the text would have passed the size limit of script texts
+    // (common/text_limit.h): the values that would have passed it were left out and the
+    // expansion reported it.
+    bool* tooLong = nullptr;
 };
 
 // eventId: the map event whose self variables `\self` reads (-1 none); commonId: the common

@@ -11,7 +11,9 @@
 #include "gamedata/data_file_header.h"
 #include "gamedata/data_read_buffer.h"
 #include "platform/system/message_box.h"
+#include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -188,10 +190,20 @@ bool LoadCommonEvents(std::string_view path) {
     ReportPathTooLong(fullPath.c_str());  // reports only; the load goes on
     switch (DataReadBuffer.Load(fullPath, gamedata::kMaxCommonEventBytes)) {
         case DataLoad::kLoaded: break;
-        case DataLoad::kMissing:
-            kit::ShowMessageBox(TranslateText(u"コモンイベントデータの読み込みに失敗しました"),
-                                TranslateText(u"読み込みエラー"));
+        case DataLoad::kMissing: {
+            // The file is named, and a copy set aside as damaged at an earlier start is told of,
+            // since that rename is what most often makes the file go missing.
+            const std::string shown = GameFolder + fullPath;
+            std::string text = std::string(TranslateText(u"コモンイベントデータの読み込みに失敗しました")) + "\r\n\r\n" +
+                               FormatText(TranslateText(u"ファイル %s がありません。"), shown);
+            const std::optional<std::string> aside = kit::ResolveDataPath(shown + ".broken");
+            if (aside && kit::FileExists(*aside)) {
+                text += "\r\n" + FormatText(TranslateText(u"以前の起動で破損が見つかったため、%s に名前を変えて退けてあります。\r\nゲームの元のファイルを %s として置き直すと遊べます。"),
+                                             shown + ".broken", shown);
+            }
+            kit::ShowMessageBox(text, TranslateText(u"読み込みエラー"));
             return false;
+        }
         case DataLoad::kDamaged:
             ShowDamagedMessage(fullPath, DataReadBuffer.DamageText());
             return false;
@@ -292,3 +304,5 @@ int32_t ReadCommonEventFile(int32_t insertIndex) {
 }
 
 }  // namespace gamedata
+
+[[gnu::init_priority(kConstructCommonEvents)]] std::vector<CommonEvent> CommonEvents(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "archive/aes_ctr.h"
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr size_t kPadBytes = 128;
-
-uint8_t ByteSum(std::span<const uint8_t> bytes) {
-    unsigned sum = 0;
-    for (uint8_t b : bytes) sum += b;
-    return static_cast<uint8_t>(sum);
-}
 
 void XorRandPasses(std::span<uint8_t> range, std::span<const uint8_t> seeds) {
     constexpr size_t kStrides[3] = {1, 2, 5};
@@ -49,7 +44,20 @@ void XorMersennePad(std::span<uint8_t> buffer, size_t first, size_t end, std::sp
     std::mt19937 generator(s);
     uint8_t pad[kPadBytes];
     for (uint8_t& b : pad) b = static_cast<uint8_t>(generator());
-    for (size_t p = first; p < end; ++p) buffer[p] ^= pad[p % kPadBytes];
+    // The pad is laid at multiples of its length: whole runs of it in the middle.
+    uint8_t* bytes = buffer.data();
+    size_t p = first;
+    for (; p < end && p % kPadBytes != 0; ++p) bytes[p] ^= pad[p % kPadBytes];
+    for (; p + kPadBytes <= end; p += kPadBytes) {
+        for (size_t i = 0; i < kPadBytes; i += 8) {
+            uint64_t word, key;
+            std::memcpy(&word, bytes + p + i, 8);
+            std::memcpy(&key, pad + i, 8);
+            word ^= key;
+            std::memcpy(bytes + p + i, &word, 8);
+        }
+    }
+    for (; p < end; ++p) bytes[p] ^= pad[p % kPadBytes];
 }
 
 void ReportTamperedFile(std::string_view fileName) {
@@ -76,6 +84,27 @@ uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at) {
 }
 
 }  // namespace
+
+uint8_t ByteSumOf(std::span<const uint8_t> bytes) {
+    // Eight bytes at a time: each word's bytes added pairwise into four 16-bit lanes, which are
+    // folded into the total every 128 words, before a lane can carry into the next.
+    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    const size_t words = bytes.size() / 8;
+    unsigned sum = 0;
+    size_t w = 0;
+    while (w < words) {
+        const size_t stop = std::min(words, w + 128);
+        uint64_t lanes = 0;
+        for (; w < stop; ++w) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + w * 8, 8);
+            lanes += (word & kLowBytes) + ((word >> 8) & kLowBytes);
+        }
+        for (int shift = 0; shift < 64; shift += 16) sum += static_cast<unsigned>(lanes >> shift) & 0xFFFF;
+    }
+    for (size_t i = words * 8; i < bytes.size(); ++i) sum += bytes[i];
+    return static_cast<uint8_t>(sum);
+}
 
 std::optional<DataFileHeader> DataFileHeader::FromFile(std::span<const uint8_t> file) {
     if (file.size() < kDataFileHeaderBytes) return std::nullopt;
@@ -125,13 +154,13 @@ bool DescrambleDataFile(std::span<uint8_t> buffer, int32_t first, int32_t end, s
     const size_t to = std::max(from, static_cast<size_t>(std::clamp<int64_t>(end, 0, static_cast<int64_t>(buffer.size()))));
     const std::span<uint8_t> range = buffer.subspan(from, to - from);
 
-    if (sumMode < 0 && sum != nullptr) *sum = ByteSum(range);
+    if (sumMode < 0 && sum != nullptr) *sum = ByteSumOf(range);
     if (mode == RandPasses) {
         XorRandPasses(range, seeds);
     } else if (mode == MersennePad) {
         XorMersennePad(buffer, from, to, seeds);
     }
-    if (sumMode > 0 && sum != nullptr && ByteSum(range) != *sum) {
+    if (sumMode > 0 && sum != nullptr && ByteSumOf(range) != *sum) {
         ReportTamperedFile(fileName);
         return false;  // only when the exit hook returned
     }

@@ -54,6 +54,9 @@ struct DataFileHeader {
 
 DataFileVariant VariantOf(DataFileForm form);
 
+// The sum of the bytes, modulo 256: the check value the scrambled forms and saves store.
+uint8_t ByteSumOf(std::span<const uint8_t> bytes);
+
 // How many bytes from offset 20 the encrypted form decrypts in a file of `fileBytes` bytes.
 size_t EncryptedRegionBytes(size_t fileBytes);
 

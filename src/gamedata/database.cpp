@@ -8,6 +8,7 @@
 #include "gamedata/database_file.h"
 #include "gamedata/database_save.h"
 #include "platform/text/unicode.h"
+#include "common/construction_order.h"
 
 int32_t DbReadErrorCount = 0;
 
@@ -365,3 +366,7 @@ bool RemoveVariableDbRows(int32_t type, int32_t data, int32_t count) {
     rows.erase(rows.begin() + data, rows.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
 }
+
+[[gnu::init_priority(kConstructSystemDatabase)]] Database SystemDatabase;
+[[gnu::init_priority(kConstructUserDatabase)]] Database UserDatabase;
+[[gnu::init_priority(kConstructVariableDatabase)]] Database VariableDatabase;

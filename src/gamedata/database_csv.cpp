@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/report_error.h"
 #include "common/text.h"
+#include "common/text_limit.h"
 #include "gamedata/data_read_buffer.h"
 #include "platform/files/fs.h"
 #include "platform/files/path_resolver.h"
@@ -129,6 +130,9 @@ private:
             const int32_t kind = kinds_[static_cast<size_t>(column_)];
             if (kind == 1) {
                 db_.SetNumber(type_, row_, column_, LeadingInt32(field_));
+            } else if (kind == 2 && !FitsScriptText(field_.size())) {
+                // A cell longer than a script's text may be keeps what it held.
+                ReportTextTooLong(field_.size());
             } else if (kind == 2) {
                 db_.SetString(type_, row_, column_, ConvertDataString(field_));
             }

@@ -113,9 +113,19 @@ void Database::ReadSave(bool reportMissing) {
     gamedata::ReadDatabaseDefinitions(*this);
     DataReadBuffer.Assign({});
 
-    // A save made with older game data gets the types and items the data has now.
+    // A save made with older game data gets the types and items the data has now. A type the
+    // save lacks takes its rows and values from the game's data.
     if (Types.empty()) return;
-    if (Types.size() < Definitions.size()) SetTypeCount(static_cast<int32_t>(Definitions.size()));
+    if (Types.size() < Definitions.size()) {
+        const size_t savedTypes = Types.size();
+        Database data;
+        data.Kind = kVariableDb;
+        data.Load(BasicDataFolderName + "CDataBase");
+        SetTypeCount(static_cast<int32_t>(Definitions.size()));
+        for (size_t type = savedTypes; type < Types.size() && type < data.Types.size(); ++type) {
+            Types[type] = std::move(data.Types[type]);
+        }
+    }
     const size_t repairCount = std::min({Definitions.size(), Types.size(), VariableDbItemKinds.size()});
     for (size_t type = 0; type < repairCount; ++type) {
         const std::vector<int32_t>& kinds = VariableDbItemKinds[type];

@@ -63,8 +63,8 @@ bool EventPage::Read() {
 bool EventPage::CheckConditions(int32_t eventId) const {
     for (size_t i = 0; i < conditionOps.size(); ++i) {
         if ((conditionOps[i] & 1) == 0) return true;
-        const int32_t a = GetVariable(gamedata::ConditionLeftNumber(conditionVars[i], eventId));
-        const int32_t b = GetVariable(gamedata::ConditionRightNumber(conditionValues[i], eventId));
+        const int32_t a = LookUpVariable(gamedata::ConditionLeftNumber(conditionVars[i], eventId));
+        const int32_t b = LookUpVariable(gamedata::ConditionRightNumber(conditionValues[i], eventId));
         bool holds = false;
         switch (conditionOps[i] >> 4) {
             case 0: holds = a > b; break;

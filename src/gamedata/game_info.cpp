@@ -13,6 +13,7 @@
 #include "gamedata/data_read_buffer.h"
 #include "platform/system/message_box.h"
 #include "common/runtime_version.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -204,3 +205,5 @@ void GameInfo::ApplyCorrections() {
     }
     if (DataStringsUtf8 == 0 && GameDataVersion() >= kNewestDataVersion) GameDataVersion() = kLegacyDataVersion;
 }
+
+[[gnu::init_priority(kConstructGameInfo)]] GameInfo CurrentGameInfo;

@@ -59,8 +59,22 @@ void SaveBuffer::AssignForReading(std::vector<uint8_t> bytes) {
     sizePass = false;
 }
 
+std::span<uint8_t> SaveBuffer::StartReadingInPlace(size_t bytes) {
+    bytes = std::min<size_t>(bytes, INT32_MAX);
+    data.assign(bytes, 0);
+    size = static_cast<int32_t>(bytes);
+    position = 0;
+    lastItemSize = 0;
+    sizePass = false;
+    return data;
+}
+
 void SaveBuffer::Release() {
-    std::vector<uint8_t>().swap(data);
+    if (data.capacity() > kKeptSaveBufferBytes) {
+        std::vector<uint8_t>().swap(data);
+    } else {
+        data.clear();
+    }
     position = 0;
     size = 0;
     lastItemSize = 0;

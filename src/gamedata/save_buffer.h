@@ -19,6 +19,12 @@
 //
 // There is exactly one save buffer: a record of static members. Main thread only; saves and
 // loads never overlap.
+//
+// Memory kept: `data` keeps its memory from one save or load to the next, so that a save does
+// not pay for fresh zeroed pages each time (the allocator hands a block this large back to the
+// system when it is freed). What is held is the largest image of this run, at most
+// kKeptSaveBufferBytes; a larger one is freed at the end of its operation. Every pass and
+// every read sizes `data` anew and fills it, so no byte of an earlier save is ever read.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,8 +38,8 @@ enum class SaveText { kConverted, kRaw };
 
 class SaveBuffer {
 public:
-    // The save image: allocated for the write pass or by the loader, released at the end of each
-    // save or load.
+    // The save image: sized for the write pass or by the loader, emptied at the end of each save
+    // or load (its memory is kept, see above).
     static std::vector<uint8_t> data;
     // Index in `data` of the next byte to write or read.
     static int32_t position;
@@ -55,7 +61,11 @@ public:
     static void StartWritePass(size_t capacityBytes, int32_t startPosition = 0);
     // Takes a save image for reading: `size` := its length, `position` := 0.
     static void AssignForReading(std::vector<uint8_t> bytes);
-    // Releases `data`; `position`, `size` and `lastItemSize` := 0, `sizePass` := false.
+    // Readies `data` for an image of `bytes` bytes that the caller writes in place (at most
+    // INT32_MAX): `bytes` zero bytes in the kept memory, `size` := bytes, `position` := 0.
+    static std::span<uint8_t> StartReadingInPlace(size_t bytes);
+    // Ends a save or load: `data` emptied (its memory kept up to kKeptSaveBufferBytes);
+    // `position`, `size` and `lastItemSize` := 0, `sizePass` := false.
     static void Release();
 
     static void WriteU8(uint8_t value);
@@ -105,6 +115,10 @@ extern bool SaveStringsUtf8;
 // The version of the save body: 145 while writing; from the body while reading. Section readers
 // compare it with thresholds to know which fields an older save holds.
 extern int16_t SaveBodyVersion;
+
+// The largest memory the save buffer keeps between saves and loads (a 500 x 500 map's save
+// body is about 3 MB).
+inline constexpr size_t kKeptSaveBufferBytes = size_t{32} << 20;
 
 // The body version this player writes.
 inline constexpr int16_t kCurrentSaveBodyVersion = 145;

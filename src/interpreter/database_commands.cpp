@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "common/paths.h"
 #include "common/report_error.h"
+#include "common/text_limit.h"
 #include "common/text_markers.h"
 #include "display/text_expand.h"
 #include "gamedata/database.h"
@@ -117,6 +118,16 @@ bool LookUpNames(const EventInterpreter& interpreter, int32_t option, int32_t se
 
 // A decimal number as the C library's atoi reads it (leading blanks, a sign, the digits up to
 // the first other character), wrapping in 32 bits.
+// Stores head followed by text; the target keeps what it held (reported) when that would pass
+// the size limit of texts.
+void StoreAppended(EventInterpreter& self, int32_t target, const std::string& head, const std::string& text) {
+    if (!FitsScriptText(head.size(), text.size())) {
+        ReportTextTooLong(uint64_t{head.size()} + text.size());
+        return;
+    }
+    self.StoreString(target, head + text);
+}
+
 int32_t ParseDecimal(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -211,7 +222,7 @@ bool EventInterpreter::CmdDatabase() {
         const std::string currentText = numberCell ? std::string() : GetString(cell);
         const auto storeText = [&](const std::string& text) {
             if (calc == 0) StoreString(cell, text);
-            if (calc == 1) StoreString(cell, currentText + text);
+            if (calc == 1) StoreAppended(*this, cell, currentText, text);
         };
         const auto storeNumber = [&](int32_t value) {
             if (const std::optional<int32_t> result = Calculate(calc, current, value)) StoreNumber(cell, *result);
@@ -276,7 +287,7 @@ bool EventInterpreter::CmdDatabase() {
     };
     const auto storeText = [&](const std::string& text) {
         if (calc == 0) StoreString(target, text);
-        if (calc == 1) StoreString(target, GetString(target) + text);
+        if (calc == 1) StoreAppended(*this, target, GetString(target), text);
     };
     // The name queries (-3): a number found by name, or the name of a number.
     const auto nameQuery = [&](int32_t nameBit, int32_t found, const char16_t* error, const auto& name) {

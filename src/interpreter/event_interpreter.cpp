@@ -4,6 +4,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
+#include "common/construction_order.h"
 #include "common/globals.h"
 #include "common/report_error.h"
 #include "gamedata/game_info.h"
@@ -62,21 +63,28 @@ EventInterpreter::EventInterpreter(const EventInterpreter& other)
 }
 
 EventInterpreter::~EventInterpreter() {
-    if (inputHandle != 0) {
-        // A box left open ends as a cancellation: its target gets the starting text.
-        CurrentRun.StringInputOpen = 0;
-        kit::DeleteKeyInput(inputHandle);
-        inputHandle = 0;
-        CurrentRun.StringInputResult = -1;
-        CurrentSystemState.KeyboardEntryState = -1;  // system value 39
-        StoreString(inputTarget, inputText);
-    }
+    // A box left open ends as a cancellation: its target gets the starting text.
+    CancelStringInput();
     if (CurrentRun.RunningInterpreter == this) CurrentRun.RunningInterpreter = nullptr;
     interpreter_registry::Release(handle);
 }
 
-void EventInterpreter::Reset(bool main) {
+void EventInterpreter::CancelStringInput() {
+    if (inputHandle == 0) return;
+    CurrentRun.StringInputOpen = 0;
+    kit::DeleteKeyInput(inputHandle);
     inputHandle = 0;
+    inputCancelDisabled = 0;
+    CurrentRun.StringInputResult = -1;
+    CurrentSystemState.KeyboardEntryState = -1;  // system value 39
+    StoreString(inputTarget, inputText);
+}
+
+void EventInterpreter::Reset(bool main) {
+    // A box of the list that ends here must not stay open (text input on) with nobody to
+    // close it.
+    CancelStringInput();
+    abortRequest = 0;
     callDepth = 0;
     chainDepth = 0;
     isMain = main ? 1 : 0;
@@ -305,3 +313,6 @@ void ParallelCommonSlot::Refresh() {
         interpreter.isParallel = 1;
     }
 }
+
+[[gnu::init_priority(kConstructInterpreterRegistry)]] interpreter_registry::Lists interpreter_registry::lists;
+[[gnu::init_priority(kConstructMainInterpreter)]] EventInterpreter MainInterpreter;

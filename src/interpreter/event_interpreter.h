@@ -30,6 +30,7 @@
 #include "common/frame_call_log.h"
 #include "gamedata/common_event.h"
 #include "gamedata/event_command.h"
+#include "state/run_state.h"
 
 class Game_Character;
 class EventInterpreter;
@@ -42,32 +43,39 @@ struct InterpreterHandle {
 };
 
 namespace interpreter_registry {
-inline std::vector<uint32_t> generations;
-inline std::vector<int32_t> freeSlots;
+// The generation of every slot and the slots free for reuse. Interpreters are global objects too
+// (the main interpreter, the map's events), so the lists are built before all of them and go
+// after all of them (common/construction_order.h), whatever the order of the units.
+struct Lists {
+    Lists() noexcept {}  // not constant-initialised: built, and so destroyed, in its place
+    std::vector<uint32_t> generations;
+    std::vector<int32_t> freeSlots;
+};
+extern Lists lists;
 
 inline InterpreterHandle Register() {
     InterpreterHandle handle;
-    if (!freeSlots.empty()) {
-        handle.slot = freeSlots.back();
-        freeSlots.pop_back();
+    if (!lists.freeSlots.empty()) {
+        handle.slot = lists.freeSlots.back();
+        lists.freeSlots.pop_back();
     } else {
-        handle.slot = static_cast<int32_t>(generations.size());
-        generations.push_back(0);
+        handle.slot = static_cast<int32_t>(lists.generations.size());
+        lists.generations.push_back(0);
     }
-    handle.generation = generations[static_cast<size_t>(handle.slot)];
+    handle.generation = lists.generations[static_cast<size_t>(handle.slot)];
     return handle;
 }
 inline void Release(InterpreterHandle handle) {
-    if (handle.slot < 0 || static_cast<size_t>(handle.slot) >= generations.size()) return;
-    ++generations[static_cast<size_t>(handle.slot)];
-    freeSlots.push_back(handle.slot);
+    if (handle.slot < 0 || static_cast<size_t>(handle.slot) >= lists.generations.size()) return;
+    ++lists.generations[static_cast<size_t>(handle.slot)];
+    lists.freeSlots.push_back(handle.slot);
 }
 }  // namespace interpreter_registry
 
 // Whether the interpreter a handle names still exists.
 inline bool IsLive(InterpreterHandle handle) {
-    return handle.slot >= 0 && static_cast<size_t>(handle.slot) < interpreter_registry::generations.size() &&
-           interpreter_registry::generations[static_cast<size_t>(handle.slot)] == handle.generation;
+    return handle.slot >= 0 && static_cast<size_t>(handle.slot) < interpreter_registry::lists.generations.size() &&
+           interpreter_registry::lists.generations[static_cast<size_t>(handle.slot)] == handle.generation;
 }
 
 // The command list an interpreter runs.
@@ -142,6 +150,8 @@ class EventInterpreter {
 public:
     // The most commands (runner passes and dispatched commands together) of one frame.
     static constexpr int32_t kCommandCap = 5000000;
+    // The dispatch looks for a stop after every this many commands of a frame.
+    static constexpr int32_t kStopCheckCommands = 16;
     static constexpr int32_t kBranchStates = 500;
     // The child a common-event call makes at this caller depth and above is refused.
     static constexpr int32_t kMaxCallDepth = 501;
@@ -158,9 +168,13 @@ public:
     ~EventInterpreter();
 
     // ---- Lifecycle (event_interpreter.cpp) ----
-    // `inputHandle` := 0, `callDepth` := 0, `isMain` := the argument; the main interpreter takes
-    // copies of the auto-run common events. Then Clear.
+    // An open string-input box closes as a cancellation (CancelStringInput), a pending abort is
+    // dropped, `callDepth` := 0, `isMain` := the argument; the main interpreter takes copies of
+    // the auto-run common events. Then Clear.
     void Reset(bool isMain);
+    // Closes an open string-input box as a cancellation: the kit's box goes, text input ends
+    // and the box's target gets the starting text. Nothing when no box is open.
+    void CancelStringInput();
     // Back to no list: waits, children, branch states of indents 0..49, loop stacks.
     void Clear();
     // Clear, then runs `list` from its first command for map event eventId (-1 none) and
@@ -367,8 +381,10 @@ struct ParallelCommonSlot {
 // taken as the event's own self variable, operators 0-6; 7-15 never).
 bool CommonEventConditionHolds(const CommonEvent& event, int32_t commonIndex);
 
-// The interpreter of map events and called events.
-inline EventInterpreter MainInterpreter;
+// The interpreter of map events and called events. It belongs with the run state: it is built
+// right after `CurrentRun` (common/construction_order.h), so that it goes before the run's state
+// and variables, and the shell ends what it opened before the kit shuts down.
+extern EventInterpreter MainInterpreter;
 
 // Set by the load command after a successful load; while set the frame ends after the
 // interpreters.
@@ -377,12 +393,6 @@ inline uint8_t StopEventsThisFrame = 0;
 // The speed-up pass over the loaded common events: rewrites their lists in place for speed
 // (optimize_common_events.cpp).
 void OptimizeCommonEvents();
-
-// The location of the command that is running: map-event id (-1 none), common-event id (-1
-// none) and command index, set by the interpreter before each command.
-inline int32_t CurrentEventId = -1;
-inline int32_t CurrentCommonId = -1;
-inline int32_t CurrentLine = 0;
 
 // Closes the message and choice windows when an abort ends a list that waits for them; the map
 // scene registers it.
@@ -394,3 +404,7 @@ inline std::function<CharacterSprite*(const Game_Character*)> FindCharacterSprit
 
 // The microsecond counter at the start of the frame, for the per-frame cap's time warning.
 inline int64_t FrameStartTime = 0;
+
+// Whether the running frame is to end at once: a stop signal came (looked at by the runner and,
+// every kStopCheckCommands commands, by the dispatch) or the game is ending (run mode -1).
+bool FrameMustEnd();

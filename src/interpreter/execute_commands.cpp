@@ -197,7 +197,8 @@ bool EventInterpreter::ExecuteCommands() {
                 // 0 (empty line), 103 (comment), 212 (label) and unknown codes do nothing.
                 break;
         }
-        ++CurrentRun.CommandsThisFrame;
+        // A list that runs long within the frame still hears a stop.
+        if (++CurrentRun.CommandsThisFrame % kStopCheckCommands == 0 && FrameMustEnd()) return true;
     }
 #undef RUVO_NEXT
 #undef RUVO_RESULT

@@ -12,6 +12,7 @@
 #include "platform/input/key_input.h"
 #include "platform/render/graph.h"
 #include "platform/system/clock.h"
+#include "platform/system/stop_signal.h"
 #include "state/input_state.h"
 #include "state/download_job.h"
 #include "state/run_state.h"
@@ -58,6 +59,8 @@ std::string MarkTypedText(const std::string& typed) {
 
 }  // namespace
 
+bool FrameMustEnd() { return CurrentRun.RunMode == -1 || kit::StopRequested(); }
+
 void EventInterpreter::Update() {
     LogFrameCall("EventInterpreter::Update");
     if (StopEventsThisFrame != 0) return;
@@ -66,6 +69,9 @@ void EventInterpreter::Update() {
     CurrentCommonId = commonId;
     CurrentLine = commandIndex;
     for (;;) {
+        // A stop (a stop signal, or the game ending) ends the frame here whatever the list does,
+        // so that the player ends in order; it is never taken for a runaway list.
+        if (FrameMustEnd()) return;
         // The per-frame cap: a soft stop that reports and holds the list for three ticks.
         if (++CurrentRun.CommandsThisFrame > kCommandCap) {
             const int64_t elapsedMs = (kit::GetNowHiPerformanceCount() - FrameStartTime) / 1000;

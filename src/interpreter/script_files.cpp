@@ -67,3 +67,19 @@ bool SaveDrawnScreen(const std::string& hostPath, int quality) {
     kit::DeleteDxHandle(screen);
     return saved;
 }
+
+namespace {
+
+PlayerRestart gRestart = nullptr;
+
+}  // namespace
+
+PlayerRestart InstallPlayerRestart(PlayerRestart restart) {
+    const PlayerRestart previous = gRestart;
+    gRestart = restart;
+    return previous;
+}
+
+void RestartPlayer(RestartKind kind, const std::string& commandLine) {
+    if (gRestart != nullptr) gRestart(kind, commandLine);
+}

@@ -38,6 +38,11 @@ enum class RestartKind { kCommand, kInternal };
 // "Use_Debug_Window" when they are missing and were in force; the internal restart ends the
 // kit before it writes Game.ini and adds nothing. Pending save-slot writes are flushed by
 // both. Returns only when a test has installed a process-exit hook; a start that fails ends
-// the player with status 1 after a line on standard error. Defined by the shell, which owns
-// what it ends (shell/restart_player.cpp).
+// the player with status 1 after a line on standard error. The shell, which owns what it ends,
+// installs the restart at start-up (shell/restart_player.cpp); until then nothing happens.
 void RestartPlayer(RestartKind kind, const std::string& commandLine);
+
+using PlayerRestart = void (*)(RestartKind kind, const std::string& commandLine);
+
+// Installs the restart, returning the one installed before.
+PlayerRestart InstallPlayerRestart(PlayerRestart restart);

@@ -19,6 +19,7 @@
 #include "common/paths.h"
 #include "common/report_error.h"
 #include "common/text.h"
+#include "common/text_limit.h"
 #include "common/text_markers.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
@@ -205,11 +206,25 @@ std::optional<std::string> ResolveFileToRead(const std::string& s) {
     return resolved;
 }
 
-// Reads a text file: nullopt (nothing stored) when the name is refused.
+// Whether the text made of the file at a resolved path (its bytes, or with base64 their Base64
+// text) stays within the size limit of texts; reported when it does not. A file that cannot be
+// opened passes (it reads as "<NoFile>").
+bool FileTextFitsLimit(const std::string& resolved, bool base64) {
+    const int64_t size = kit::FileRead_size(resolved);
+    if (size <= 0) return true;
+    const uint64_t bytes = base64 ? (static_cast<uint64_t>(size) + 2) / 3 * 4 : static_cast<uint64_t>(size);
+    if (bytes <= kMaxScriptTextBytes) return true;
+    ReportTextTooLong(bytes);
+    return false;
+}
+
+// Reads a text file: nullopt (nothing stored) when the name is refused or the file is larger
+// than the size limit of texts (reported).
 std::optional<std::string> ReadTextFile(const std::string& s, const EventCommand& command) {
     const std::optional<std::string> resolved = ResolveFileToRead(s);
     if (!resolved) return std::nullopt;
-    std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved);
+    if (!FileTextFitsLimit(*resolved, false)) return std::nullopt;
+    std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved, static_cast<int64_t>(kMaxScriptTextBytes));
     if (!bytes) return std::string("<NoFile>");
     std::string text = std::move(*bytes);
     text.resize(std::min(text.size(), text.find('\0')));
@@ -313,10 +328,22 @@ std::string ListFolderText(const std::string& s) {
 
 std::optional<std::string> Base64OfFile(const std::string& s) {
     const std::optional<std::string> resolved = ResolveFileToRead(s);
-    if (!resolved) return std::nullopt;
-    const std::optional<std::string> bytes = kit::FileRead_wholeString(*resolved);
+    if (!resolved || !FileTextFitsLimit(*resolved, true)) return std::nullopt;
+    const std::optional<std::string> bytes =
+        kit::FileRead_wholeString(*resolved, static_cast<int64_t>(kMaxScriptTextBytes / 4 * 3));
     if (!bytes) return std::string("<NoFile>");
     return Base64Encode(reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
+}
+
+// The text with its codes expanded as the interpreter's; nullopt when that passed the size limit
+// of texts (reported by the expansion).
+std::optional<std::string> ExpandWithinLimit(std::string text, const EventInterpreter& self) {
+    bool tooLong = false;
+    TextExpandOptions options;
+    options.tooLong = &tooLong;
+    std::string expanded = ExpandTextCodes(self.eventId, self.commonId, self.mapId, options, std::move(text));
+    if (tooLong) return std::nullopt;
+    return expanded;
 }
 
 bool ReadsTarget(int32_t op) {
@@ -342,7 +369,12 @@ bool EventInterpreter::CmdStringOperation() {
     std::string s;
     int32_t sourceVariable = 0;
     switch (sourceKind) {
-        case 0: s = ExpandTextCodes(StringArg(0), eventId, commonId, mapId); break;
+        case 0: {
+            std::optional<std::string> expanded = ExpandWithinLimit(StringArg(0), *this);
+            if (!expanded) return true;
+            s = std::move(*expanded);
+            break;
+        }
         case 1: sourceVariable = Arg(3); break;
         case 2:
             sourceVariable = IsIntegerVariable(AbsoluteNumber(Arg(3), true)) ? GetNumber(Arg(3)) : Arg(3);
@@ -408,12 +440,25 @@ bool EventInterpreter::CmdStringOperation() {
         case 0x800:
         case 0x900:
         case 0xA00:
-        case 0xB00:
+        case 0xB00: {
+            const uint64_t marked = string_ops::BackslashesToMarkersLength(t);
+            if (marked > kMaxScriptTextBytes) {
+                ReportTextTooLong(marked);
+                return true;
+            }
             t = string_ops::BackslashesToMarkers(t);
             if (op == 0x800) {
                 t = string_ops::RemoveAll(t, s);
             } else if (op == 0x900) {
-                t = string_ops::ReplaceEvery(t, s, ExpandTextCodes(StringArg(1), eventId, commonId, mapId));
+                std::optional<std::string> x = ExpandWithinLimit(StringArg(1), *this);
+                if (!x) return true;
+                uint64_t length = 0;
+                std::optional<std::string> replaced = string_ops::ReplaceEvery(t, s, *x, kMaxScriptTextBytes, &length);
+                if (!replaced) {
+                    ReportTextTooLong(length);
+                    return true;
+                }
+                t = std::move(*replaced);
             } else {
                 s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
                 const int p = FindInCodedText(t, s, 0);
@@ -426,6 +471,7 @@ bool EventInterpreter::CmdStringOperation() {
                 }
             }
             break;
+        }
         case 0xE00: {
             CurrentRun.CommandsThisFrame += kFileCommandWeight;
             std::optional<std::string> encoded = Base64OfFile(s);
@@ -438,7 +484,14 @@ bool EventInterpreter::CmdStringOperation() {
     }
     if (!store) return true;
 
-    std::string text = ExpandTextCodes(eventId, commonId, mapId, TextExpandOptions{}, std::move(r));
+    // The target keeps what it held when the result would pass the size limit of texts.
+    std::optional<std::string> expanded = ExpandWithinLimit(std::move(r), *this);
+    if (!expanded) return true;
+    std::string text = std::move(*expanded);
+    if (!FitsScriptText(t.size(), text.size())) {
+        ReportTextTooLong(uint64_t{t.size()} + text.size());
+        return true;
+    }
     if (!t.empty()) text.insert(0, t);
     if (IsIntegerVariable(AbsoluteNumber(target, true))) {
         StoreNumber(target, LeadingInt32(text));

@@ -1,5 +1,6 @@
 #include "interpreter/string_operations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -87,18 +88,29 @@ std::string RemoveAll(std::string_view text, std::string_view pattern) {
     return out;
 }
 
-std::string ReplaceEvery(std::string_view text, std::string_view pattern, std::string_view replacement) {
+std::optional<std::string> ReplaceEvery(std::string_view text, std::string_view pattern, std::string_view replacement,
+                                        size_t maxBytes, uint64_t* length) {
+    // The search offsets are ints: a longer text is searched no further than they reach.
+    const std::string_view searched = text.substr(0, std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
     std::string out;
     size_t done = 0;
+    uint64_t total = 0;  // the length of the result so far, also once it passed maxBytes
     // Searching the rest of the original text from the end of an occurrence is searching the
     // changed text from the end of the replacement: the bytes there are the same.
-    for (int p = FindInCodedText(text, pattern, 0); p >= 0;
-         p = FindInCodedText(text, pattern, static_cast<int>(done))) {
-        if (out.empty()) out.reserve(text.size());
-        out.append(text.substr(done, static_cast<size_t>(p) - done));
-        out.append(replacement);
+    for (int p = FindInCodedText(searched, pattern, 0); p >= 0;
+         p = FindInCodedText(searched, pattern, static_cast<int>(done))) {
+        const size_t before = static_cast<size_t>(p) - done;
+        total += before + replacement.size();
+        if (total <= maxBytes) {
+            if (out.empty()) out.reserve(std::min(text.size(), maxBytes));
+            out.append(text.substr(done, before));
+            out.append(replacement);
+        }
         done = static_cast<size_t>(p) + pattern.size();
     }
+    total += text.size() - done;
+    if (length != nullptr) *length = total;
+    if (total > maxBytes) return std::nullopt;
     out.append(text.substr(done));
     return out;
 }
@@ -153,5 +165,10 @@ std::string ToTextModeLineEnds(std::string_view text) {
 std::string BackslashMarkersToText(std::string_view text) { return ReplaceAll(std::string(text), kBackslashMarker, "\\"); }
 
 std::string BackslashesToMarkers(std::string_view text) { return ReplaceAll(std::string(text), "\\", kBackslashMarker); }
+
+uint64_t BackslashesToMarkersLength(std::string_view text) {
+    const auto backslashes = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\\'));
+    return text.size() + backslashes * (kBackslashMarker.size() - 1);
+}
 
 }  // namespace string_ops

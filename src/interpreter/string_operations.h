@@ -4,6 +4,7 @@
 // FindInCodedText: a pattern of one to three bytes that does not begin with 0x01 never matches
 // at a position inside a marker; other patterns match anywhere. No function reports anything.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,11 @@ namespace string_ops {
 std::string RemoveAll(std::string_view text, std::string_view pattern);
 
 // The text with every occurrence of pattern replaced by replacement, left to right; the
-// inserted text is never searched again ("a" -> "aa" in "aa" gives "aaaa"). Linear.
-std::string ReplaceEvery(std::string_view text, std::string_view pattern, std::string_view replacement);
+// inserted text is never searched again ("a" -> "aa" in "aa" gives "aaaa"). Linear. Nothing
+// longer than maxBytes is made: nullopt when the result would pass it, with the length it would
+// have had in *length (when given).
+std::optional<std::string> ReplaceEvery(std::string_view text, std::string_view pattern, std::string_view replacement,
+                                        size_t maxBytes = SIZE_MAX, uint64_t* length = nullptr);
 
 // The byte length of the first character of text: a marker counts whole (its length byte + 1,
 // at most what is left), a UTF-8 sequence by its lead byte. 0 for an empty text; -1 when the
@@ -37,5 +41,7 @@ std::string ToTextModeLineEnds(std::string_view text);
 // into the marker.
 std::string BackslashMarkersToText(std::string_view text);
 std::string BackslashesToMarkers(std::string_view text);
+// The length BackslashesToMarkers gives, found without making the text.
+uint64_t BackslashesToMarkersLength(std::string_view text);
 
 }  // namespace string_ops

@@ -9,6 +9,7 @@
 #include "catalog/format_text.h"
 #include "common/random.h"
 #include "common/report_error.h"
+#include "common/text_limit.h"
 #include "common/text.h"
 #include "display/text_expand.h"
 #include "interpreter/event_arithmetic.h"
@@ -202,7 +203,13 @@ bool EventInterpreter::CmdVariableOperation() {
                 const std::string part = GetString(Arg(3));
                 if (part != "<<ERROR>>") added += part;
             }
-            text += ExpandTextCodes(added, eventId, commonId, mapId);
+            const std::string expanded = ExpandTextCodes(added, eventId, commonId, mapId);
+            // The target keeps what it held when the sum would pass the size limit of texts.
+            if (!FitsScriptText(text.size(), expanded.size())) {
+                ReportTextTooLong(uint64_t{text.size()} + expanded.size());
+                return true;
+            }
+            text += expanded;
             StoreString(target, text);
             return true;
         }

@@ -50,6 +50,18 @@ int32_t WrappedDelta(int32_t d, int64_t size, bool wraps) {
     return static_cast<int32_t>(best);
 }
 
+// A pixel move bounded by the map's size on a looping axis. A lap of the axis that nothing
+// blocks leads back to the cells it started from, so a move longer than two laps ends on the
+// cells where the move by its remainder plus one lap ends (one lap kept, so that a block on the
+// way still stops it): the character's position differs only by whole laps.
+int64_t BoundedByLaps(int64_t move, int64_t lapPixels, bool loops) {
+    if (!loops || lapPixels <= 0) return move;
+    const int64_t magnitude = move < 0 ? -move : move;
+    if (magnitude <= 2 * lapPixels) return move;
+    const int64_t bounded = magnitude % lapPixels + lapPixels;
+    return move < 0 ? -bounded : bounded;
+}
+
 // Cell of a character counted one half tile further right / down when it stands at least a
 // quarter tile into its half tile.
 int32_t SubCorrectedX(const Game_Character& c) { return c.x + (c.subX >= TileSize / 4 ? 1 : 0); }
@@ -427,8 +439,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     const int64_t startY = fineY;
     int64_t fx = fineX;
     int64_t fy = fineY;
-    int64_t mx = dx;
-    int64_t my = dy;
+    int64_t mx = BoundedByLaps(dx, MapColumns() * half, CurrentMap.LoopsHorizontally != 0);
+    int64_t my = BoundedByLaps(dy, MapRows() * half, CurrentMap.LoopsVertically != 0);
 
     if (mx > 0) {
         for (;;) {

@@ -1,6 +1,8 @@
 // The event-information variables over the characters of the current map and the party.
 #include "state/event_info_variables.h"
 
+#include "map/installed_services.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -97,9 +99,7 @@ void WriteInfoField(Game_Character& c, Game_Event* event, int32_t id, int32_t va
     }
 }
 
-}  // namespace
-
-int32_t GetEventInfoVariable(int32_t id) {
+int32_t ReadEventInfo(int32_t id) {
     bool beyond = false;
     Game_Event* event = nullptr;
     const Game_Character* c = InfoCharacter(id, beyond, &event);
@@ -107,20 +107,20 @@ int32_t GetEventInfoVariable(int32_t id) {
     return c != nullptr ? ReadInfoField(*c, id % 10) : 0;
 }
 
-void SetEventInfoVariable(int32_t id, int32_t value) {
+void WriteEventInfo(int32_t id, int32_t value) {
     bool beyond = false;
     Game_Event* event = nullptr;
     if (Game_Character* c = InfoCharacter(id, beyond, &event)) WriteInfoField(*c, event, id, value);
 }
 
-const std::string* EventInfoGraphic(int32_t id) {
+const std::string* InfoGraphic(int32_t id) {
     bool beyond = false;
     Game_Event* event = nullptr;
     const Game_Character* c = InfoCharacter(id, beyond, &event);
     return c != nullptr ? &c->graphicName : nullptr;
 }
 
-void SetEventInfoGraphic(int32_t id, std::string_view value) {
+void WriteInfoGraphic(int32_t id, std::string_view value) {
     bool beyond = false;
     Game_Event* event = nullptr;
     if (Game_Character* c = InfoCharacter(id, beyond, &event); c != nullptr && id % 10 == 9) {
@@ -130,4 +130,10 @@ void SetEventInfoGraphic(int32_t id, std::string_view value) {
     }
 }
 
-int32_t CurrentMapId() { return CurrentMap.MapId; }
+int32_t MapIdNow() { return CurrentMap.MapId; }
+
+}  // namespace
+
+EventInfoAccess MapEventInfoAccess() {
+    return {&ReadEventInfo, &WriteEventInfo, &InfoGraphic, &WriteInfoGraphic, &MapIdNow};
+}

@@ -15,6 +15,7 @@
 #include "state/input_state.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -530,3 +531,5 @@ bool Game_Player::ReadHeroSection() {
     pixelPairsY = std::move(ys);
     return true;
 }
+
+[[gnu::init_priority(kConstructPlayer)]] Game_Player Player;

@@ -10,6 +10,7 @@
 #include "map/game_map.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -147,3 +148,5 @@ void Game_Map::ReloadTiles(int32_t mapId) {
     }
     Data.layers = std::move(loaded.layers);
 }
+
+[[gnu::init_priority(kConstructMap)]] Game_Map CurrentMap;

@@ -9,7 +9,7 @@
 #include "common/random.h"
 #include "common/report_error.h"
 #include "common/saturate.h"
-#include "common/variable_lookup.h"
+#include "state/variable_access.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"
 #include "map/game_character.h"

@@ -25,6 +25,7 @@
 #include "common/paths.h"
 #include "common/report_error.h"
 #include "common/text.h"
+#include "common/text_limit.h"
 #include "display/text_expand.h"
 #include "gamedata/game_info.h"
 #include "platform/files/fs.h"
@@ -33,6 +34,7 @@
 #include "platform/files/zip_extract.h"
 #include "platform/net/http_transfer.h"
 #include "platform/system/clock.h"
+#include "shell/installed_services.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"
 #include "state/variable_access.h"
@@ -81,6 +83,7 @@ struct DownloadWork {
 
     // The worker's results: read by the main thread only once `ended` is true.
     std::string text;
+    uint64_t textTooLong = 0;  // the length of a text reply longer than a script's text may be
     std::string tempPath;
     std::string errorText, errorDetail;
     std::vector<std::string> skippedEntries;
@@ -212,6 +215,13 @@ void RunDownload(DownloadWork& work) {
     switch (reply.outcome) {
         case kit::HttpOutcome::kDone: break;
         case kit::HttpOutcome::kTooLarge:
+            if (work.stringOnly && work.target > 0) {
+                // Held to the size of a script's text: the text is refused, not cut.
+                work.textTooLong = static_cast<uint64_t>(
+                    std::max<int64_t>({work.transfer.Received(), work.transfer.Total(), int64_t{kMaxScriptTextBytes} + 1}));
+                work.status.store(-1);
+                return;
+            }
             Fail(work, work.interruptedText, std::string());
             return;
         case kit::HttpOutcome::kFailed:
@@ -228,7 +238,14 @@ void RunDownload(DownloadWork& work) {
     }
 
     std::string& body = reply.body;
-    if (work.target > 0) work.text = body.substr(0, body.find('\0'));
+    if (work.target > 0) {
+        const size_t length = std::min(body.size(), body.find('\0'));
+        if (FitsScriptText(length)) {
+            work.text = body.substr(0, length);
+        } else {
+            work.textTooLong = length;
+        }
+    }
     if (work.stringOnly) {
         work.status.store(1);
         return;
@@ -323,6 +340,10 @@ void RefuseFolder() {
 
 void DeliverResult(const DownloadWork& work) {
     if (work.target <= 0) return;
+    if (work.textTooLong != 0) {
+        ReportTextTooLong(work.textTooLong);
+        return;
+    }
     std::string text = work.text;
     if (work.convertFromLocale && CodePageIndex >= 0 && CodePageIndex < static_cast<int>(LocaleNames.size())) {
         text = LocaleToUtf8(text.c_str(), nullptr, LocaleNames[CodePageIndex]);
@@ -333,7 +354,7 @@ void DeliverResult(const DownloadWork& work) {
 
 }  // namespace
 
-bool StartDownload(const std::string& url, const std::string& folder, bool stringOnly, int target, uint32_t* jobId,
+bool StartDownloadJob(const std::string& url, const std::string& folder, bool stringOnly, int target, uint32_t* jobId,
                    bool post, const std::string& postText, bool convertFromLocale) {
     if (Live.work) return false;
     Live.jobId = ++LastJobId;
@@ -353,7 +374,8 @@ bool StartDownload(const std::string& url, const std::string& folder, bool strin
     job.request.userAgent = kUserAgent;
     job.request.proxyMode = ProxyModeOfSettings();
     job.request.proxy = ProxyPort.empty() ? Proxy : Proxy + ":" + ProxyPort;
-    job.request.maxBodyBytes = kMaxDownloadBytes;
+    // A reply kept only as a text is never longer than a script's text may be.
+    job.request.maxBodyBytes = stringOnly && target > 0 ? static_cast<int64_t>(kMaxScriptTextBytes) : kMaxDownloadBytes;
     job.request.onlyStatus200 = true;
     job.convertFromLocale = convertFromLocale;
     job.textContext = CurrentDownload.TextContext;
@@ -395,7 +417,7 @@ bool StartDownload(const std::string& url, const std::string& folder, bool strin
     return true;
 }
 
-bool IsDownloadRunning(uint32_t jobId) { return jobId != 0 && Live.work && Live.jobId == jobId; }
+bool DownloadJobRunning(uint32_t jobId) { return jobId != 0 && Live.work && Live.jobId == jobId; }
 
 void PollDownload() {
     LogFrameCall("PollDownload");
@@ -421,6 +443,7 @@ void PollDownload() {
     if (work == nullptr || !work->ended.load(std::memory_order_acquire)) return;
     JoinWorker();
     if (work->status.load() != 1) {
+        if (work->textTooLong != 0) ReportTextTooLong(work->textTooLong);
         SetError(work->errorText, work->errorDetail, std::string());
         return;
     }

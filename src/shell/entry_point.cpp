@@ -13,6 +13,9 @@
 #include "platform/files/fs.h"
 #include "platform/files/game_folder.h"
 #include "platform/render/graph.h"
+#include "platform/render/window.h"
+#include "platform/system/large_stack.h"
+#include "platform/system/message_box.h"
 #include "platform/system/stop_signal.h"
 #include "shell/error_reporter.h"
 #include "shell/loading_screen.h"
@@ -58,6 +61,12 @@ int RunPlayer(const std::vector<std::string>& arguments) {
         std::fflush(stdout);
         return 0;
     }
+    // Without a display SDL would draw off screen: the game would run unseen and the terminal
+    // seem to hang. Nothing is written before this refusal.
+    if (!kit::DisplayFound()) {
+        std::fputs(NoDisplayText().c_str(), stderr);
+        return kRefusedExitStatus;
+    }
     const std::string current = kit::CurrentFolder();
     const std::optional<std::string> executable = kit::ExecutablePath();
     std::optional<std::string_view> folderArgument;
@@ -75,7 +84,10 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     // From here every report reaches the user: one made before the game runs is held, and shown
     // should the start be refused.
     const ErrorReporter previousReporter = SetErrorReporter(&ShowErrorReport);
-    const FailureNotice previousNotice = SetFailureNotice(&ShowHeldErrorReports);
+    const FailureNotice previousNotice = SetFailureNotice(&ReportRefusedStart);
+    // Until the first run has started, every box is also told on the terminal, and a refused
+    // start leaves it in the error log.
+    kit::EchoMessageBoxes(true);
     const int status = StartAndRun(options);
     DropHeldErrorReports();
     SetErrorReporter(previousReporter);
@@ -86,5 +98,6 @@ int RunPlayer(const std::vector<std::string>& arguments) {
 int PlayerMain(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return RunPlayer(arguments);
+    // The game's scripts may call 1,000 levels deep, whatever the user's stack limit.
+    return kit::RunWithLargeStack([&arguments] { return RunPlayer(arguments); });
 }

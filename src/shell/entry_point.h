@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+// Runs RunPlayer on a thread with a large stack of its own (platform/system/large_stack.h);
+// the calling thread only waits.
 int PlayerMain(int argc, char** argv);
 
 // PlayerMain with the arguments after the program name.

@@ -213,4 +213,30 @@ void ShowHeldErrorReports() {
     kit::ShowMessageBox(text, TranslateText(u"エラー"));
 }
 
-void DropHeldErrorReports() { HeldReports.clear(); }
+void DropHeldErrorReports() {
+    HeldReports.clear();
+    kit::EchoMessageBoxes(false);
+}
+
+bool ErrorLogRenewed = false;
+
+void ReportRefusedStart() {
+    if (!ErrorLogRenewed) {
+        DeleteErrorLog();
+        ErrorLogRenewed = true;
+    }
+    for (const kit::EchoedMessageBox& box : kit::TakeEchoedMessageBoxes()) {
+        size_t start = 0;
+        while (start <= box.text.size()) {
+            size_t end = box.text.find('\n', start);
+            if (end == std::string::npos) end = box.text.size();
+            const std::string line = box.text.substr(start, end - start);
+            // The blank lines that space the box's paragraphs are left out of the log.
+            if (!line.empty()) AppendErrorLog(StripGameFolder(line, GameFolder).c_str());
+            start = end + 1;
+        }
+        AppendErrorLog(std::string(kLogSeparator).c_str());
+    }
+    kit::EchoMessageBoxes(false);
+    ShowHeldErrorReports();
+}

@@ -29,7 +29,17 @@ void InstallErrorReporter();
 // and forgets them; nothing without any. The entry point makes it the notice of a failing exit
 // (common/process_exit.h).
 void ShowHeldErrorReports();
+// Also stops the echo of message boxes (platform/system/message_box.h) that the entry point
+// keeps on while the game starts.
 void DropHeldErrorReports();
+
+// Whether this start has deleted the error log of the run before (start-up sets it).
+extern bool ErrorLogRenewed;
+// The failure notice of the entry point: a refused start also leaves its reason in the error
+// log. The log of the run before is deleted first when this start had not reached that step;
+// then each box echoed since the start (its lines without the game folder, and the separator)
+// is appended, and the held reports are shown (ShowHeldErrorReports).
+void ReportRefusedStart();
 
 // The line with everything up to and including the first occurrence of the game folder
 // removed, compared without regard to ASCII letter case; unchanged without it (or with an

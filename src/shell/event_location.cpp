@@ -5,10 +5,11 @@
 #include "common/report_error.h"
 #include "common/text.h"
 #include "interpreter/event_interpreter.h"
+#include "shell/installed_services.h"
 #include "shell/test_play_tools.h"
 #include "state/run_state.h"
 
-std::string EventLocationText() {
+std::string RunningEventLocation() {
     std::string text = TranslateText(u"処理地点:【");
     const EventInterpreter* running = CurrentRun.RunningInterpreter;
     const int32_t eventId = running != nullptr ? running->eventId : CurrentEventId;

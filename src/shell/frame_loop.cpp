@@ -24,8 +24,11 @@ namespace {
 // Budgets of a replay played fast: confirm held, and confirm with sub held.
 constexpr int32_t kReplayFastBudgetMs = 5;
 constexpr int32_t kReplayFastestBudgetMs = 1;
-// The fixed pacing sleeps to this many milliseconds after the frame's start before spinning.
+// The fixed pacing sleeps to this many milliseconds after the frame's start, then to this many
+// microseconds before the frame's end, and spins the rest on the microsecond counter (a sleep
+// may end a little late; the spin does not).
 constexpr int32_t kFixedSleepMs = 16;
+constexpr int64_t kFixedSpinMicros = 200;
 
 int32_t Elapsed(int32_t now, int32_t since) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(since));
@@ -49,9 +52,15 @@ void FixedPacing(FramePacing& p) {
     PushFront(p.LastFrameMs, Elapsed(kit::GetNowCount(), p.FrameStartMs));
     kit::WaitTimer(std::max(0, CurrentRun.ExtraWaitMs - p.LastFrameMs[0] + kFixedSleepMs));
     NoteInactive();
-    // The millisecond sleep is coarse; the last part is spun on the microsecond counter.
-    while (kit::ProcessMessage() == 0 &&
-           kit::GetNowHiPerformanceCount() - p.FrameStartMicros <= kFixedFrameMicros) {
+    // The millisecond sleep is coarse; the rest is slept on the microsecond counter but for its
+    // last moments, which are spun without taking the window's events each turn: they are taken
+    // once after the coarse sleep (a quit request ends the wait there) and once at its end.
+    if (kit::ProcessMessage() == 0) {
+        const int64_t left = p.FrameStartMicros + kFixedFrameMicros - kit::GetNowHiPerformanceCount();
+        kit::WaitMicros(left - kFixedSpinMicros);
+        while (kit::GetNowHiPerformanceCount() - p.FrameStartMicros <= kFixedFrameMicros) {
+        }
+        kit::ProcessMessage();
     }
     CurrentRun.ExtraWaitMs = 0;
     p.LateMs = 0;

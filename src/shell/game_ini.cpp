@@ -124,8 +124,12 @@ bool WriteGameIni(int start, int frameSkip) {
     if (SoftModeFlag == -1) ReadGameIni(nullptr, &SoftModeFlag, nullptr, nullptr, nullptr);
     const std::string text = FormatGameIniText(start, frameSkip);
     if (!kit::WriteWholeFile(GameIniPath(), text)) {
-        kit::ShowMessageBox(TranslateText(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
-                            TranslateText(u"書き込みエラー"));
+        // Most often a game installed where the user may not write: the box says what that costs
+        // and what helps.
+        kit::ShowMessageBox(
+            FormatText(TranslateText(u"ゲームフォルダ %s に Game.ini を書き込めませんでした。\r\nこのフォルダには設定・セーブデータ・スクリーンショットを保存できません。\r\nゲームを書き込みできるフォルダにコピーして、そこから起動してください。"),
+                       GetExeFolder()),
+            TranslateText(u"書き込みエラー"));
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include "platform/render/window.h"
 #include "platform/system/restart.h"
 #include "platform/text/unicode.h"
+#include "shell/installed_services.h"
 #include "shell/debug_window.h"
 #include "shell/game_ini.h"
 #include "shell/run_loop.h"
@@ -24,7 +25,7 @@
 #include "state/save_game.h"
 #include "state/system_state.h"
 
-void RestartPlayer(RestartKind kind, const std::string& commandLine) {
+void RestartThePlayer(RestartKind kind, const std::string& commandLine) {
     // Slot writes would be lost with the process; the internal restart flushes them too.
     FlushSaveSlotWrites();
     DestroyDebugWindow();

@@ -81,6 +81,12 @@ void ResetSound() {
 
 }  // namespace
 
+void EndRunningGame() {
+    MainInterpreter.Reset(true);
+    CurrentMap.ParallelCommonSlots.clear();
+    for (Game_Event& event : CurrentMap.Events) event.interpreters.clear();
+}
+
 void LinkDatabases() {
     for (Database* db : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
         db->SystemDb = &SystemDatabase;
@@ -90,6 +96,7 @@ void LinkDatabases() {
 }
 
 bool StartRun(FrameScene& scene, bool firstRun) {
+    EndRunningGame();
     // A download of the run before must not deliver into this one.
     AbortDownload();
     kit::SetDrawScreen(kit::kScreenBack);
@@ -240,6 +247,7 @@ void ShutDown(int exitStatus) {
     if (ShutDownStarted) return;
     ShutDownStarted = true;
 
+    EndRunningGame();
     FlushSaveSlotWrites();
     DestroyDebugWindow();  // also one that F3 opened; nothing when it is closed
     if (MidiEnabled == 1) {

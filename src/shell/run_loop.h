@@ -34,6 +34,12 @@ bool RunGame(FrameScene& scene);
 // (CommonEvent.dat failed; ShutDown has run with exit status 1).
 bool StartRun(FrameScene& scene, bool firstRun);
 
+// Ends what the running game opened, while the kit and the run's variables are still there:
+// every interpreter's string-input box closes as a cancellation (the main interpreter's chain,
+// the parallel common events', the map events'; those two go) and a pending abort is dropped.
+// StartRun runs it before it replaces the run's objects, ShutDown before the kit shuts down.
+void EndRunningGame();
+
 // Points each of the three databases at all three.
 void LinkDatabases();
 

@@ -1,6 +1,9 @@
+#include "shell/installed_services.h"
 #include "shell/save_cache.h"
 
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include "catalog/catalog.h"
 #include "common/frame_call_log.h"
@@ -139,30 +142,39 @@ bool SaveCache::WriteSaveFile(int mode, const std::string& path) {
     const std::string key = SaveCacheKey(path);
     SaveSnapshot& snapshot = SnapshotFor(key);
 
-    std::optional<std::vector<uint8_t>> image;
+    const char* accessText =
+        TranslateText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+    const std::optional<std::string> host = SaveHostPath(path);
+    // The image lies in the kept file image: built, checked and written while the save buffer
+    // is held, and released before any report (a report may ask for pending slot writes).
+    enum class Outcome { kWritten, kRefused, kDiskFull };
+    Outcome outcome = Outcome::kRefused;
     {
         SaveBufferHold hold;
-        image = BuildSaveImage(snapshot, static_cast<uint32_t>(kit::GetNowCount()), key);
+        const std::optional<std::span<const uint8_t>> image =
+            BuildSaveImage(snapshot, static_cast<uint32_t>(kit::GetNowCount()), key);
+        if (image && host) {
+            const std::string folder = GameFolderPath();
+            if (path.starts_with(folder)) CreateFolderPath(path.substr(folder.size()), folder);
+            const std::optional<uint64_t> free = kit::FreeDiskSpaceBytes(ParentOf(*host));
+            if (free && *free + kFreeSpaceSlackBytes < image->size()) {
+                outcome = Outcome::kDiskFull;
+            } else if (kit::WriteWholeFile(*host, std::as_bytes(*image))) {
+                outcome = Outcome::kWritten;
+            }
+        }
+        ReleaseSaveFileImage();
     }
     const auto fail = [&](const char* line1, const std::string& line2) {
         ClearSaveSlotDirty(path);
         ReportError(false, line1, line2, LocationLine(mode));
         return false;
     };
-    const char* accessText =
-        TranslateText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
-    const std::optional<std::string> host = SaveHostPath(path);
-    if (!image || !host) return fail(accessText, path);
-
-    const std::string folder = GameFolderPath();
-    if (path.starts_with(folder)) CreateFolderPath(path.substr(folder.size()), folder);
-
-    const std::optional<uint64_t> free = kit::FreeDiskSpaceBytes(ParentOf(*host));
-    if (free && *free + kFreeSpaceSlackBytes < image->size()) {
+    if (outcome == Outcome::kDiskFull) {
         return fail(TranslateText(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
                     TranslateText(u"不要なデータを削除して、ファイル容量を増やしてください"));
     }
-    if (!kit::WriteWholeFile(*host, std::as_bytes(std::span(*image)))) return fail(accessText, path);
+    if (outcome == Outcome::kRefused) return fail(accessText, path);
 
     loaded[key] = 1;
     missing[key] = 0;
@@ -175,7 +187,7 @@ bool SaveCache::WriteSaveFile(int mode, const std::string& path) {
 void MarkSaveSlotDirty(const std::string& path) { SaveSlots.dirty[path] = 1; }
 void ClearSaveSlotDirty(const std::string& path) { SaveSlots.dirty[path] = 0; }
 
-void FlushSaveSlotWrites() {
+void FlushSlotWrites() {
     LogFrameCall("FlushSaveSlotWrites");
     if (SaveBufferInUse()) return;
     // Writing may report an error, and a report may ask for a flush: work on a copy.
@@ -186,9 +198,12 @@ void FlushSaveSlotWrites() {
     SaveSlots.dirty.clear();
 }
 
-bool InvalidateSaveSlot(std::string_view name) {
-    const std::string path = GameFolderPath() + std::string(name);
-    const std::string key = SaveCacheKey(path);
+bool InvalidateSlot(std::string_view name) {
+    // Resolved as a save's own name is, so that a "<<MYGAMES>>" name finds its slot.
+    const std::optional<SaveLocation> location = BuildSaveLocation(0, name);
+    if (!location) return false;
+    const std::string& path = location->path;
+    const std::string& key = location->key;
     bool wasLoaded = false;
     if (SaveSlots.loaded.contains(key)) {
         SaveSlots.SnapshotFor(key).system.LoadCheck = 0;
@@ -200,14 +215,14 @@ bool InvalidateSaveSlot(std::string_view name) {
     return wasLoaded;
 }
 
-int32_t ReadSaveSlotVariable(int32_t slot, int32_t id, std::string_view baseName) {
+int32_t ReadSlotVariable(int32_t slot, int32_t id, std::string_view baseName) {
     if (slot < 0 || IsRunningEventSelf(id) || IsRunningCommonSelf(id)) return 0;
     SaveSnapshot* snapshot = LoadedSnapshot(slot, baseName);
     if (snapshot == nullptr) return 0;
     return snapshot->variables.GetVariable(id, &snapshot->variableDb);
 }
 
-std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseName) {
+std::string ReadSlotString(int32_t slot, int32_t id, std::string_view baseName) {
     if (slot < 0) return TranslateText(u"ERROR -1番目以下のデータを読みに行っています");
     if (IsRunningCommonSelf(id)) return std::string();
     SaveSnapshot* snapshot = LoadedSnapshot(slot, baseName);
@@ -215,7 +230,7 @@ std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseNa
     return snapshot->variables.GetStringVariable(id, &snapshot->variableDb);
 }
 
-void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName) {
+void WriteSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName) {
     if (IsRunningEventSelf(id) || IsRunningCommonSelf(id)) return;
     const SlotForWriting target = PrepareSlotWrite(slot, baseName);
     if (target.snapshot == nullptr) return;
@@ -223,7 +238,7 @@ void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_
     FinishSlotWrite(target);
 }
 
-void WriteSaveSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) {
+void WriteSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) {
     if (IsRunningCommonSelf(id)) return;
     const SlotForWriting target = PrepareSlotWrite(slot, baseName);
     if (target.snapshot == nullptr) return;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "archive/protection_constants.h"
 #include "catalog/catalog.h"
@@ -18,6 +20,7 @@
 #include "gamedata/data_file_header.h"
 #include "gamedata/game_info.h"
 #include "gamedata/save_buffer.h"
+#include "platform/files/file_read.h"
 #include "platform/files/game_folder.h"
 #include "platform/files/path_resolver.h"
 #include "shell/save_snapshot.h"
@@ -33,9 +36,30 @@ constexpr size_t kMaxSaveNameBytes = 255;
 constexpr int64_t kLz4MostRatio = 255;
 constexpr int64_t kLz4RatioSlack = 16;
 
+// Leaves new bytes as they are: the file image is always overwritten up to its end (the block
+// by LZ4, the file by its read), so zeroing it first would only cost time.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The kept file image (see the header).
+std::vector<uint8_t, UnfilledAllocator<uint8_t>> gFileImage;
+
 std::string GameFolderPath() { return GameFolder.empty() ? kit::GameFolder() : GameFolder; }
 
-void PutI32(std::vector<uint8_t>& image, size_t at, int32_t value) {
+void PutI32(std::span<uint8_t> image, size_t at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -44,12 +68,6 @@ int32_t GetI32(std::span<const uint8_t> image, size_t at) {
     return static_cast<int32_t>(static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
                                 (static_cast<uint32_t>(image[at + 2]) << 16) |
                                 (static_cast<uint32_t>(image[at + 3]) << 24));
-}
-
-uint8_t ByteSum(std::span<const uint8_t> range) {
-    uint8_t sum = 0;
-    for (uint8_t b : range) sum = static_cast<uint8_t>(sum + b);
-    return sum;
 }
 
 // Renames path + suffix (+ "x" while taken); the new name, or the intended one when the rename
@@ -157,8 +175,8 @@ void WriteSaveBody(SaveSnapshot& snapshot) {
     Buf::WriteU8(kSaveBodyMarker);
 }
 
-std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint32_t tickCount,
-                                                   std::string_view fileName) {
+std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint32_t tickCount,
+                                                       std::string_view fileName) {
     Buf::StartSizePass(kSaveHeaderBytes);
     Buf::position = kSaveBodyOffset;
     WriteSaveBody(snapshot);
@@ -189,15 +207,21 @@ std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint3
     const uint8_t key = header[9];
     const uint16_t checksum = SaveChecksum(key);
 
-    // Compressed out of place into a scratch block (not zero-filled: LZ4 writes what it returns),
-    // then the file is laid out at its exact size.
-    const std::unique_ptr<char[]> block(new char[bound]);
+    // The block is made in place after the envelope, in the kept file image sized for the
+    // largest block; the image is then cut to the block's end. Every byte left in it is written
+    // below: the header, the two sizes and the block.
+    auto& file = gFileImage;
+    file.clear();
+    file.resize(kSaveBodyOffset + bound);
     const int blockBytes = LZ4_compress_default(reinterpret_cast<const char*>(image.data() + kSaveBodyOffset),
-                                                block.get(), static_cast<int>(bodyBytes), static_cast<int>(bound));
+                                                reinterpret_cast<char*>(file.data() + kSaveBodyOffset),
+                                                static_cast<int>(bodyBytes), static_cast<int>(bound));
     Buf::Release();
-    if (blockBytes <= 0) return std::nullopt;
-    std::vector<uint8_t> file(kSaveBodyOffset + static_cast<size_t>(blockBytes));
-    std::copy_n(block.get(), blockBytes, reinterpret_cast<char*>(file.data() + kSaveBodyOffset));
+    if (blockBytes <= 0) {
+        ReleaseSaveFileImage();
+        return std::nullopt;
+    }
+    file.resize(kSaveBodyOffset + static_cast<size_t>(blockBytes));
     PutI32(file, 20, static_cast<int32_t>(bodyBytes));
     PutI32(file, 24, blockBytes);
 
@@ -212,66 +236,106 @@ std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint3
     file[7] = static_cast<uint8_t>(checksum & 0xFF);
     file[8] = kSaveFormatVersion;
     file[6] = kSaveUtf8Marker;
-    return file;
+    return std::span<const uint8_t>(file.data(), file.size());
 }
 
-SaveOpen OpenSaveImage(std::vector<uint8_t> file, std::string_view fileName) {
+std::optional<std::span<uint8_t>> ReadSaveFileImage(std::string_view hostPath) {
+    auto& file = gFileImage;
+    file.clear();
+    const int handle = kit::FileRead_open(hostPath);
+    if (handle == -1) return std::nullopt;
+    const int64_t size = kit::FileRead_size_handle(handle);
+    // A file too large for the format's 32-bit sizes gives an empty image, which reads as cut short.
+    if (size > 0 && size <= INT32_MAX) {
+        file.resize(static_cast<size_t>(size));
+        int64_t done = 0;
+        while (done < size) {
+            const int64_t got = kit::FileRead_read(file.data() + done, size - done, handle);
+            if (got <= 0) break;
+            done += got;
+        }
+        file.resize(static_cast<size_t>(done));
+    }
+    kit::FileRead_close(handle);
+    return std::span<uint8_t>(file.data(), file.size());
+}
+
+void ReleaseSaveFileImage() {
+    if (gFileImage.capacity() > kKeptSaveBufferBytes) {
+        decltype(gFileImage)().swap(gFileImage);
+    } else {
+        gFileImage.clear();
+    }
+}
+
+SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName) {
     SaveOpen open;
-    Buf::AssignForReading(std::move(file));
     SaveReadError = 0;
-    std::vector<uint8_t>& image = Buf::data;
-    if (Buf::size < kSaveHeaderBytes) {
+    if (file.size() < static_cast<size_t>(kSaveHeaderBytes) || file.size() > INT32_MAX) {
+        Buf::StartReadingInPlace(0);
         SaveReadError = 1;
         return open;
     }
-    std::copy_n(image.begin(), kSaveHeaderBytes, open.header.begin());
-    open.formatVersion = image[8];
+    const int32_t fileBytes = static_cast<int32_t>(file.size());
+    std::copy_n(file.begin(), kSaveHeaderBytes, open.header.begin());
+    open.formatVersion = file[8];
     if (open.formatVersion > kSaveFormatVersion) {
+        Buf::StartReadingInPlace(0);
         open.result = SaveOpenResult::kNewerFormat;
         return open;
     }
     const uint8_t version = open.formatVersion;
-    const std::span<uint8_t> whole(image.data(), static_cast<size_t>(Buf::size));
     if (version == 0) {
-        const std::array<uint8_t, 3> seeds{image[0], image[3], image[9]};
-        DescrambleDataFile(whole, kSaveHeaderBytes, Buf::size, seeds, 0, nullptr, RandPasses, fileName);
+        const std::array<uint8_t, 3> seeds{file[0], file[3], file[9]};
+        DescrambleDataFile(file, kSaveHeaderBytes, fileBytes, seeds, 0, nullptr, RandPasses, fileName);
     } else {
-        const std::array<uint8_t, 3> seeds{image[0], image[1], image[5]};
-        DescrambleDataFile(whole, kSaveHeaderBytes, Buf::size, seeds, 0, nullptr, MersennePad, fileName);
+        const std::array<uint8_t, 3> seeds{file[0], file[1], file[5]};
+        DescrambleDataFile(file, kSaveHeaderBytes, fileBytes, seeds, 0, nullptr, MersennePad, fileName);
     }
-    SaveStringsUtf8 = image[6] == kSaveUtf8Marker;
-    Buf::position = kSaveHeaderBytes;
+    SaveStringsUtf8 = file[6] == kSaveUtf8Marker;
 
     if (version == kSaveFormatVersion) {
-        int32_t bodySize = 0, blockSize = 0;
-        if (!Buf::ReadI32(bodySize) || !Buf::ReadI32(blockSize)) return open;
-        open.byteSumHolds = ByteSum(whole.subspan(kSaveHeaderBytes)) == image[3];
-        const int64_t stored = int64_t{Buf::size} - kSaveBodyOffset;
+        if (fileBytes < kSaveBodyOffset) {
+            Buf::StartReadingInPlace(0);
+            SaveReadError = 1;
+            return open;
+        }
+        const int32_t bodySize = GetI32(file, 20);
+        const int32_t blockSize = GetI32(file, 24);
+        open.byteSumHolds = ByteSumOf(file.subspan(kSaveHeaderBytes)) == file[3];
+        const int64_t stored = int64_t{fileBytes} - kSaveBodyOffset;
         if (bodySize < 0 || blockSize < 0 || blockSize > stored ||
             int64_t{bodySize} > int64_t{blockSize} * kLz4MostRatio + kLz4RatioSlack ||
             int64_t{bodySize} > int64_t{INT32_MAX} - kSaveBodyOffset) {
+            Buf::StartReadingInPlace(0);
             open.result = SaveOpenResult::kDamaged;
             return open;
         }
-        std::vector<uint8_t> body(kSaveBodyOffset + static_cast<size_t>(bodySize));
-        std::copy_n(image.begin(), kSaveBodyOffset, body.begin());
+        // The body is decoded into the save buffer after a copy of the header; the two size
+        // fields read as zero, as the checksum counts them.
+        const std::span<uint8_t> body = Buf::StartReadingInPlace(kSaveBodyOffset + static_cast<size_t>(bodySize));
+        std::copy_n(file.begin(), kSaveHeaderBytes, body.begin());
         const int decoded = bodySize == 0 ? 0
-                                          : LZ4_decompress_safe(reinterpret_cast<const char*>(image.data() + kSaveBodyOffset),
+                                          : LZ4_decompress_safe(reinterpret_cast<const char*>(file.data() + kSaveBodyOffset),
                                                                 reinterpret_cast<char*>(body.data() + kSaveBodyOffset),
                                                                 blockSize, bodySize);
         if (decoded < 0 || (bodySize > 0 && blockSize == 0)) {
             open.result = SaveOpenResult::kDamaged;
             return open;
         }
-        body.resize(kSaveBodyOffset + static_cast<size_t>(decoded));
-        std::fill(body.begin() + kSaveHeaderBytes, body.begin() + kSaveBodyOffset, uint8_t{0});
-        Buf::AssignForReading(std::move(body));
+        // A block that decodes to fewer bytes than stated ends the body there.
+        Buf::data.resize(kSaveBodyOffset + static_cast<size_t>(decoded));
+        Buf::size = kSaveBodyOffset + decoded;
         Buf::position = kSaveBodyOffset;
     } else {
+        // The old formats are not compressed: the body is the image from byte 20.
+        const std::span<uint8_t> body = Buf::StartReadingInPlace(file.size());
+        std::copy(file.begin(), file.end(), body.begin());
+        Buf::position = kSaveHeaderBytes;
         // The old formats store their byte sum of the unscrambled body (byte 2 in format 0, 3 in
         // format 1). A mismatch marks the body damaged; the save is renamed and the game goes on.
-        const bool seeded = version == 0 ? (image[0] | image[3] | image[9]) != 0 : (image[0] | image[1] | image[5]) != 0;
-        if (seeded && ByteSum(whole.subspan(kSaveHeaderBytes)) != image[version == 0 ? 2 : 3]) {
+        const bool seeded = version == 0 ? (file[0] | file[3] | file[9]) != 0 : (file[0] | file[1] | file[5]) != 0;
+        if (seeded && ByteSumOf(file.subspan(kSaveHeaderBytes)) != file[version == 0 ? 2 : 3]) {
             open.byteSumHolds = false;
         }
     }

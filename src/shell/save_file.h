@@ -19,6 +19,14 @@
 //
 // Every file is outside input: sizes, counts and the end of the file are checked before they
 // are used. Main thread only; the save buffer serves one save or load at a time.
+//
+// Memory kept between saves and loads: the save buffer (the body, gamedata/save_buffer.h) and
+// the file image here (the LZ4 block is made in place in it, and a file being loaded is read
+// into it). Each is emptied at the end of its operation and keeps its memory for the next one,
+// so that saving and loading do not pay for fresh zeroed pages every time. Each holds at most
+// the largest image of this run and never more than kKeptSaveBufferBytes (32 MiB) after an
+// operation; a larger one is freed when that operation ends. Owned by this module, used on the
+// main thread only, by the save or load that holds the save buffer (SaveBufferHold).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -81,8 +89,17 @@ bool RestoreSaveBody(SaveSnapshot& snapshot, bool toLive);
 // filler drawn from PlatformRand seeded with `tickCount`, the checksum, LZ4, the scrambling.
 // `fileName` is what the scrambler is told (it names no file for writing). nullopt when the
 // body is too large for the format or the passes disagreed. Uses and releases the save buffer.
-std::optional<std::vector<uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint32_t tickCount,
-                                                   std::string_view fileName);
+// The image lies in the kept file image: valid until the next save or load, or
+// ReleaseSaveFileImage.
+std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, uint32_t tickCount,
+                                                       std::string_view fileName);
+
+// Reads a save file whole into the kept file image. nullopt when it cannot be opened; an empty
+// image when it is empty or larger than the format's 32-bit sizes allow (it reads as cut short).
+std::optional<std::span<uint8_t>> ReadSaveFileImage(std::string_view hostPath);
+
+// Ends the use of the kept file image: emptied, its memory kept up to kKeptSaveBufferBytes.
+void ReleaseSaveFileImage();
 
 // The outcome of opening a save image up to its body's title and version.
 enum class SaveOpenResult {
@@ -100,10 +117,10 @@ struct SaveOpen {
     std::array<uint8_t, kSaveHeaderBytes> header{};
     bool byteSumHolds = true;  // format 2: the byte sum in the header agrees
 };
-// Takes a file image into the save buffer and reads it up to the body's version (which goes
-// into SaveBodyVersion); sets SaveStringsUtf8. The buffer keeps the image whatever the result;
-// the caller releases it.
-SaveOpen OpenSaveImage(std::vector<uint8_t> file, std::string_view fileName);
+// Unscrambles a file image in place, puts its body into the save buffer and reads it up to the
+// body's version (which goes into SaveBodyVersion); sets SaveStringsUtf8. The buffer keeps the
+// body whatever the result; the caller releases it.
+SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName);
 
 // After the sections: whether the rest of the body holds (read error, slack, end marker) and
 // whether the keyed checksum agrees. Consumes the end marker.

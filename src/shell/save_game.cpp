@@ -2,6 +2,7 @@
 #include "state/save_game.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/files/file_read.h"
 #include "platform/files/fs.h"
 #include "platform/render/graph.h"
+#include "shell/installed_services.h"
 #include "shell/frame_stats.h"
 #include "state/input_state.h"
 #include "shell/run_loop.h"
@@ -146,7 +148,7 @@ bool RestoreSaveBody(SaveSnapshot& snapshot, bool toLive) {
     return true;
 }
 
-bool SaveGame(int32_t slot, std::string_view baseName) {
+bool SaveToSlot(int32_t slot, std::string_view baseName) {
     if (ReplayPlayback != 0) return true;
     if (slot == 0 && HasColonOrParent(baseName)) {
         ReportRefusedSavePath();
@@ -163,7 +165,7 @@ bool SaveGame(int32_t slot, std::string_view baseName) {
     return SaveSlots.WriteSaveFile(1, location->path);
 }
 
-bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseName) {
+bool LoadFromSlot(int32_t slot, bool toLive, bool replayMode, std::string_view baseName) {
     const std::optional<SaveLocation> location = BuildSaveLocation(slot, baseName);
     if (!location) return false;
     const std::string& key = location->key;
@@ -190,9 +192,18 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
     if (SaveBufferInUse()) return false;
     SaveSlots.loadingPath = key;
     SaveReadError = 0;
-    // A file too large for the format's 32-bit sizes gives an empty image, which reads as cut short.
-    std::optional<std::vector<uint8_t>> file = host ? kit::FileRead_whole(*host, INT32_MAX) : std::nullopt;
+    // Held until the image is released: a report in the middle (which may ask for pending slot
+    // writes) must not reuse the buffers under the load.
+    std::optional<SaveBufferHold> hold(std::in_place);
+    const auto finish = [&](bool result) {
+        Buf::Release();
+        ReleaseSaveFileImage();
+        hold.reset();
+        return result;
+    };
+    const std::optional<std::span<uint8_t>> file = host ? ReadSaveFileImage(*host) : std::nullopt;
     if (!file) {
+        finish(false);
         SaveSlots.missing[key] = 1;
         snapshot->ResetForReading();
         snapshot->system.LoadCheck = 0;
@@ -202,16 +213,7 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
     SaveSlots.missing[key] = 0;
     snapshot->ResetForReading();
 
-    // Held until the image is released: a report in the middle (which may ask for pending slot
-    // writes) must not reuse the buffer under the load.
-    std::optional<SaveBufferHold> hold(std::in_place);
-    const auto finish = [&](bool result) {
-        Buf::Release();
-        hold.reset();
-        return result;
-    };
-
-    const SaveOpen open = OpenSaveImage(std::move(*file), key);
+    const SaveOpen open = OpenSaveImage(*file, key);
     switch (open.result) {
         case SaveOpenResult::kOk:
             break;

@@ -33,7 +33,9 @@
 #include "platform/render/window.h"
 #include "platform/system/system_info.h"
 #include "shell/debug_window.h"
+#include "shell/error_reporter.h"
 #include "shell/game_ini.h"
+#include "shell/save_leftovers.h"
 #include "shell/loading_screen.h"
 #include "platform/audio/sound.h"
 #include "sound/midi_player.h"
@@ -67,6 +69,26 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 }
 
 void ShowRefusal(const std::string& text) { kit::ShowMessageBox(text, kRefusedCaption); }
+
+// Why no game data was found in the game folder, as one line for the refusal.
+std::string MissingGameCause() {
+    const std::string folder = WithoutTrailingSlash(GameFolder);
+    switch (kit::CheckFolder(folder)) {
+        case kit::FolderState::kMissing:
+            return FormatText(TranslateText(u"フォルダ %s は存在しません。"), folder);
+        case kit::FolderState::kNotFolder:
+            return FormatText(TranslateText(u"%s はフォルダではなくファイルです。"), folder);
+        case kit::FolderState::kDenied:
+            return FormatText(TranslateText(u"フォルダ %s を読み込めません(アクセス権がありません)。"), folder);
+        case kit::FolderState::kReadable: break;
+    }
+    if (kit::CheckFolder(GameFolder + DataFolderName) == kit::FolderState::kDenied) {
+        return FormatText(TranslateText(u"フォルダ %s を読み込めません(アクセス権がありません)。"),
+                          WithoutTrailingSlash(GameFolder + DataFolderName));
+    }
+    return FormatText(TranslateText(u"フォルダ %s には %s フォルダもデータアーカイブ %s もありません。"), folder,
+                      DataFolderName, WithoutTrailingSlash(DataFolderName) + ArchiveExtension);
+}
 
 // A stop signal during start-up: start-up ends at its next step. (A window closed meanwhile
 // ends the game at the run loop's first look, as the run start's own steps do.)
@@ -146,8 +168,9 @@ bool SetUpArchiveLayer() {
     if (kind == archive::kSniffMissing) {
         GameFolderHoldsNoGame = true;
         ShowRefusal(FormatText(
-            TranslateText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
-            GameFolder + DataFolderName));
+                        TranslateText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                        GameFolder + DataFolderName) +
+                    "\r\n\r\n" + MissingGameCause());
         // Most often a folder given wrongly on the command line: the way to give one follows.
         std::fputs(std::string(UsageLine()).c_str(), stderr);
         return false;
@@ -302,7 +325,7 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
             kept.push_back(token);
             kept.push_back(arguments[i]);
             continue;
-        } else if (token == "--help") {
+        } else if (token == "--help" || token == "-h") {
             options.help = true;
             continue;
         } else if (token == "--version") {
@@ -324,7 +347,7 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string_view UsageLine() {
     return "Usage: ruvo-player [GAME_FOLDER] [-f NAME] [-basic NAME] [-basic2 NAME] [Test_Of_Main] "
-           "[Use_Debug_Window]\n       ruvo-player --help | --version\n";
+           "[Use_Debug_Window]\n       ruvo-player -h | --help | --version\n";
 }
 
 std::string UsageText() {
@@ -342,7 +365,7 @@ std::string UsageText() {
         "  -basic2 NAME      a second one, tried next\n"
         "  Test_Of_Main      test play: the author's tools and error reports\n"
         "  Use_Debug_Window  test play: the debug window at start\n"
-        "  --help            this text\n"
+        "  -h, --help        this text\n"
         "  --version         the player's version\n"
         "Other arguments are left to the game's scripts.\n"
         "\n"
@@ -352,8 +375,18 @@ std::string UsageText() {
         "  SDL_AUDIODRIVER      the audio driver (pipewire, pulseaudio, alsa; dummy: no sound)\n"
         "  XDG_DOCUMENTS_DIR    the documents folder, for the saves a game keeps in My Games\n"
         "  LC_ALL, LC_MESSAGES, LANG\n"
-        "                       the interface language: Japanese for ja, else English\n";
+        "                       the interface language (the first of them set): the game's own\n"
+        "                       setting, switched to English when the locale's language is neither\n"
+        "                       Japanese nor empty, so that a C or POSIX locale keeps the game's\n"
+        "                       language; the messages before the game's data is read are\n"
+        "                       Japanese for ja, else English\n";
     return text;
+}
+
+std::string NoDisplayText() {
+    return "ruvo-player: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+           "Start the player on a desktop, or set SDL_VIDEODRIVER=offscreen (or dummy) to run it\n"
+           "without a window.\n";
 }
 
 std::string VersionText() {
@@ -437,6 +470,7 @@ int StartUpGameData(const CommandLineOptions& options) {
     UiLanguage = UiLanguageFromLocale();
 
     GameFolder = GetExeFolder();
+    ErrorLogRenewed = false;
     if (std::u16string(Utf8ToWide(GameFolder.c_str())).size() >= kMaxGameFolderUnits) {
         kit::ShowMessageBox(
             FormatText(TranslateText(u"起動されたフォルダのパスが長すぎて起動できませんでした。\r\n起動を中断します。\r\n\r\n%s\r\n\r\n上のフォルダにゲームデータファイルを移動させて起動し直してみてください。"),
@@ -482,6 +516,7 @@ int StartUpGameData(const CommandLineOptions& options) {
         const std::optional<std::string> fallback = kit::ResolveDataPath(GameFolder + "Game.dat");
         if (!fallback || !kit::FileExists(*fallback)) return -1;
     }
+    RemoveSaveTemporaries();  // the title names the game's "My Games" folder
     if (CurrentGameInfo.SettingStrings.size() >= 14 && !CurrentGameInfo.SettingString(13).empty()) {
         IconFolder = CurrentGameInfo.SettingString(13) + "/";
     }
@@ -555,6 +590,8 @@ int StartUpWindow() {
     }
     WriteGameIni(0, 0);
     kit::OpenSoundDevice();
+    // The game runs on silently; a user at the terminal learns why there is no sound.
+    if (!kit::SoundDeviceOpened()) std::fputs("no audio device: sound is off\n", stderr);
     UpdateWindowTitle(0);
 
     ShowLoadingScreen(-1000);
@@ -573,6 +610,7 @@ int StartUpWindow() {
     MainWindowHandle = kit::GetMainWindowHandle();
     kit::SetHookWinProc(&MainWindowHook);
     DeleteErrorLog();
+    ErrorLogRenewed = true;
     kit::SetUseHookWinProcReturnValue(0);
     UpdateWindowTitle(1);
     if (UseDebugWindow == 1 && WindowModeFlag != 0) CreateDebugWindow();

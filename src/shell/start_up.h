@@ -29,7 +29,7 @@ struct CommandLineOptions {
     std::optional<std::string> basic;       // "-basic NAME": "NAME/"
     std::optional<std::string> basic2;      // "-basic2 NAME": "NAME/"
     std::optional<std::string> gameFolder;  // as given; never a token beginning with "-"
-    bool help = false;                      // "--help"
+    bool help = false;                      // "--help" or "-h"
     bool version = false;                   // "--version"
     std::string commandLine;                // the arguments other than the game folder, by spaces
 };
@@ -42,6 +42,8 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments);
 std::string_view UsageLine();
 std::string UsageText();
 std::string VersionText();
+// What the player says on standard error when it finds no display (kit::DisplayFound).
+std::string NoDisplayText();
 
 // The interface language from the locale (LC_ALL, LC_MESSAGES, LANG, the first one set): 0 for
 // a language that begins "ja", else 1.

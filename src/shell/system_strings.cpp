@@ -13,6 +13,7 @@
 #include "platform/system/clipboard.h"
 #include "platform/system/message_box.h"
 #include "shell/game_ini.h"
+#include "shell/installed_services.h"
 #include "state/key_config.h"
 #include "shell/test_play_tools.h"
 #include "state/run_state.h"
@@ -88,7 +89,7 @@ void ResetClipboardConsentForTest() {
     ClipboardDenied = false;
 }
 
-std::string VariableStore::GetSystemString(int32_t i) {
+std::string ReadSystemString(int32_t i) {
     const SystemState& s = CurrentSystemState;
     switch (i) {
         case 1: case 2: case 3: return KeyConfigName(i - 1, true);
@@ -128,7 +129,7 @@ std::string VariableStore::GetSystemString(int32_t i) {
     }
 }
 
-std::string VariableStore::SetSystemString(int32_t i, std::string_view value) {
+std::string WriteSystemString(int32_t i, std::string_view value) {
     SystemState& s = CurrentSystemState;
     switch (i) {
         case 10: case 11: case 12: case 13: case 14: case 15: PartyMember(i)->SetGraphic(NormaliseGraphic(value)); break;

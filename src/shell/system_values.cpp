@@ -18,6 +18,7 @@
 #include "platform/system/clock.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
+#include "shell/installed_services.h"
 #include "state/input_state.h"
 #include "state/key_config.h"
 #include "common/random.h"
@@ -174,9 +175,9 @@ int32_t ClockPart(int32_t i) {
 
 }  // namespace
 
-int32_t VariableStore::GetSystemValue(int32_t i) {
-    if (Owner == nullptr) return 0;
-    SystemState& s = *Owner;
+int32_t ReadSystemValue(VariableStore& store, int32_t i) {
+    if (store.Owner == nullptr) return 0;
+    SystemState& s = *store.Owner;
     SystemState& live = CurrentSystemState;
     switch (i) {
         case 0: return s.FaceNumber;
@@ -310,11 +311,11 @@ int32_t VariableStore::GetSystemValue(int32_t i) {
     }
 }
 
-void VariableStore::SetSystemValue(int32_t i, int32_t value) {
-    if (Owner == nullptr) return;
-    SystemState& s = *Owner;
+void WriteSystemValue(VariableStore& store, int32_t i, int32_t value) {
+    if (store.Owner == nullptr) return;
+    SystemState& s = *store.Owner;
     SystemState& live = CurrentSystemState;
-    const bool running = Owner == &CurrentSystemState;
+    const bool running = store.Owner == &CurrentSystemState;
     switch (i) {
         case 0: s.FaceNumber = value; break;
         case 1: s.MessageWindowX = value == -1 ? TileSize / 2 : value; break;

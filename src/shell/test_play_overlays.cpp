@@ -9,7 +9,7 @@
 #include "common/saturate.h"
 #include "common/text.h"
 #include "common/text_markers.h"
-#include "common/variable_lookup.h"
+#include "state/variable_access.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "gamedata/database.h"

@@ -16,7 +16,8 @@ MidiPlayer& MidiPlayer::Instance() {
 
 int MidiPlayer::Load() {
     LogFrameCall("MidiPlayer::Load");
-    return kit::MidiSynthLoad() == 0 ? 0 : 1;
+    // The soundfont loads off the game's thread: a large one would hold up the first frames.
+    return kit::MidiSynthStartLoad() == 0 ? 0 : 1;
 }
 
 int MidiPlayer::OpenDevice(int device) {

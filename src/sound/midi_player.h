@@ -15,8 +15,9 @@ class MidiPlayer {
 public:
     // The one MIDI player; never destroyed.
     static MidiPlayer& Instance();
-    // Finds a General MIDI soundfont and makes the synthesizer: 0 when loaded now or before,
-    // 1 when no soundfont is found.
+    // Finds a General MIDI soundfont and starts making the synthesizer off the game's thread:
+    // 0 when a soundfont is there (or loaded before), 1 when none is found. The calls below work
+    // at once; a song asked to play starts when the synthesizer is ready.
     int Load();
     // Opens the MIDI device (-1, or -1100 by the Game.dat settings byte 6).
     int OpenDevice(int device);

@@ -20,6 +20,7 @@
 #include "sound/midi_player.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "common/construction_order.h"
 
 namespace sound {
 namespace {
@@ -952,3 +953,6 @@ void SetFrequencySoundMem(int frequency, int handle) {
     LogFrameCall("SetFrequencySoundMem");
     kit::SetFrequencySoundMem(frequency, handle);
 }
+
+[[gnu::init_priority(kConstructSoundFileNameMaps)]] std::array<std::map<std::string, int>, 2> SoundFileNameMaps;
+[[gnu::init_priority(kConstructSoundManager)]] sound::SoundManager SoundManager;

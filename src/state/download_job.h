@@ -7,7 +7,8 @@
 //
 // The values the job publishes once per frame are read by the game as system values 43 to 48,
 // so the record is declared beside the game state; the worker lives in the shell
-// (shell/download_job.cpp). Main thread only.
+// (shell/download_job.cpp), which installs StartDownload and IsDownloadRunning at start-up
+// (until then no download starts). Main thread only.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -56,3 +57,13 @@ void PollDownload();
 // Stops a running download, waits for its worker and removes its temporary file; a finished
 // job that was not yet polled is dropped undelivered. The status shown becomes -1 at once.
 void AbortDownload();
+
+// StartDownload and IsDownloadRunning, as the shell installs them.
+struct DownloadAccess {
+    bool (*start)(const std::string& url, const std::string& folder, bool stringOnly, int target,
+                  uint32_t* jobId, bool post, const std::string& postText, bool convertFromLocale) = nullptr;
+    bool (*running)(uint32_t jobId) = nullptr;
+};
+
+// Installs access, returning what was installed before.
+DownloadAccess InstallDownloadAccess(const DownloadAccess& access);

@@ -6,6 +6,7 @@
 #include "gamedata/game_info.h"
 #include "platform/render/graph.h"
 #include "platform/render/window.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -46,3 +47,5 @@ void RunState::ClipMouse(int mode) {
         kit::SetMouseConfinement(0, 0);
     }
 }
+
+[[gnu::init_priority(kConstructRun)]] RunState CurrentRun;

@@ -158,3 +158,10 @@ struct RunState {
 };
 
 extern RunState CurrentRun;  // per run
+
+// The location of the command that is running: map-event id (-1 none), common-event id (-1
+// none) and command index, set by the interpreter before each command and read by the error
+// reports, the test-play traces and the pictures that remember who made them.
+inline int32_t CurrentEventId = -1;
+inline int32_t CurrentCommonId = -1;
+inline int32_t CurrentLine = 0;

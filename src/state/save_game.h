@@ -1,7 +1,8 @@
 #pragma once
 // Saving and loading a game: the operations behind the save and load commands and behind the
 // save-slot access. Declared here for the commands; the shell, which holds the whole game's
-// state as saved, defines them (shell/save_game.cpp, and the save cache, shell/save_cache.h).
+// state as saved, installs them at start-up (shell/save_game.cpp, and the save cache,
+// shell/save_cache.h). Until then every operation fails or reads nothing.
 //
 // A save copies the running game into the slot's snapshot and writes that to its file. A load
 // reads the file into the slot's snapshot; the whole file is read and checked before anything
@@ -31,8 +32,10 @@ bool LoadGame(int32_t slot, bool toLive, bool replayMode, std::string_view baseN
 // for a flush), the writes wait for the next flush.
 void FlushSaveSlotWrites();
 
-// Forgets the cached state of a save file named below the game folder: it reads as missing
-// until written again, and its pending write is dropped. True when it was cached as loaded.
+// Forgets the cached state of a save file named as a save's base name is (below the game
+// folder, or below the game's "My Games" folder with the "<<MYGAMES>>" marker): it reads as
+// missing until written again, and its pending write is dropped. True when it was cached as
+// loaded; false also for a name that no save can have.
 bool InvalidateSaveSlot(std::string_view name);
 
 // A variable of a save slot without loading it into the game: 0 (or "") when the slot has no
@@ -45,3 +48,18 @@ std::string ReadSaveSlotString(int32_t slot, int32_t id, std::string_view baseNa
 // and again at the end of the frame.
 void WriteSaveSlotVariable(int32_t slot, int32_t id, int32_t value, std::string_view baseName);
 void WriteSaveSlotString(int32_t slot, int32_t id, std::string_view value, std::string_view baseName);
+
+// The operations above, as the shell installs them.
+struct SaveGameAccess {
+    bool (*save)(int32_t slot, std::string_view baseName) = nullptr;
+    bool (*load)(int32_t slot, bool toLive, bool replayMode, std::string_view baseName) = nullptr;
+    void (*flushSlotWrites)() = nullptr;
+    bool (*invalidateSlot)(std::string_view name) = nullptr;
+    int32_t (*readSlotVariable)(int32_t slot, int32_t id, std::string_view baseName) = nullptr;
+    std::string (*readSlotString)(int32_t slot, int32_t id, std::string_view baseName) = nullptr;
+    void (*writeSlotVariable)(int32_t slot, int32_t id, int32_t value, std::string_view baseName) = nullptr;
+    void (*writeSlotString)(int32_t slot, int32_t id, std::string_view value, std::string_view baseName) = nullptr;
+};
+
+// Installs access, returning what was installed before.
+SaveGameAccess InstallSaveGameAccess(const SaveGameAccess& access);

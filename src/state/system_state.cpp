@@ -14,6 +14,7 @@
 #include "platform/render/graph.h"
 #include "platform/render/graph_filter.h"
 #include "platform/render/window.h"
+#include "common/construction_order.h"
 
 namespace {
 
@@ -531,3 +532,5 @@ bool SystemState::ReadSave(bool intoRunningGame) {
     if (v >= kVersionValue146 && !Buf::ReadI32(SystemValue146)) return false;
     return true;
 }
+
+[[gnu::init_priority(kConstructSystemState)]] SystemState CurrentSystemState;

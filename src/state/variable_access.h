@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/variable_lookup.h"
+
+// The integer value of a variable number. Never fails: a number of no range reads 0.
+int GetVariable(int variableNumber);
 
 // Writes an integer by its variable number; a number of no writable range changes nothing.
 void SetVariable(int variableNumber, int value);

@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/random.h"
 #include "common/report_error.h"
+#include "common/text_limit.h"
 #include "common/text.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
@@ -16,6 +17,8 @@
 #include "state/system_state.h"
 #include "state/variable_ranges.h"
 #include "state/variable_watch.h"
+#include "common/construction_order.h"
+#include "state/system_values.h"
 
 using namespace variable_ranges;
 
@@ -249,6 +252,10 @@ std::string VariableStore::GetStringVariable(int32_t id, Database* variableDbOve
 
 void VariableStore::SetStringVariable(int32_t id, Database* variableDbOverride, std::string_view value) {
     MapOverride = -1;
+    if (!FitsScriptText(value.size())) {
+        ReportTextTooLong(value.size());
+        return;
+    }
     if (WatchActive()) TraceVariableWatch(id, std::string(value), true);
     if (id >= kRetiredCommonBase && id < kNoneAfterRetiredBase) {
         Report(TranslateText(u"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), EventLocationText(), "");
@@ -329,4 +336,34 @@ bool IsIntegerVariable(int32_t id) {
     if (id >= kEventInfoBase && id < kEventInfoBase + 100000 && id % 10 == 9) return false;
     if (id >= kSystemStringBase && id < kSystemStringEnd) return false;
     return true;
+}
+
+[[gnu::init_priority(kConstructGameVariables)]] VariableStore GameVariables;
+
+namespace {
+
+SystemValueAccess gSystemValues;
+
+}  // namespace
+
+SystemValueAccess InstallSystemValueAccess(const SystemValueAccess& access) {
+    const SystemValueAccess previous = gSystemValues;
+    gSystemValues = access;
+    return previous;
+}
+
+int32_t VariableStore::GetSystemValue(int32_t i) {
+    return gSystemValues.getValue != nullptr ? gSystemValues.getValue(*this, i) : 0;
+}
+
+void VariableStore::SetSystemValue(int32_t i, int32_t value) {
+    if (gSystemValues.setValue != nullptr) gSystemValues.setValue(*this, i, value);
+}
+
+std::string VariableStore::GetSystemString(int32_t i) {
+    return gSystemValues.getString != nullptr ? gSystemValues.getString(i) : std::string();
+}
+
+std::string VariableStore::SetSystemString(int32_t i, std::string_view value) {
+    return gSystemValues.setString != nullptr ? gSystemValues.setString(i, value) : std::string();
 }

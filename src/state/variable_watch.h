@@ -1,8 +1,7 @@
 #pragma once
 // The test-play watch of variable writes: every write to a number in the watch list
 // (ValWatchList, common/globals.h) goes to the debug log while the debug window is open.
-// Declared here for the variable store; the shell's test-play tools, which own the debug
-// window, define it (shell/variable_watch.cpp). Main thread only.
+// The debug window (shell/debug_window.h) shows the log. Main thread only.
 #include <cstdint>
 #include <string>
 

@@ -332,7 +332,10 @@ TEST_F(CommonEventTest, IdsFollowThePosition) {
 TEST_F(CommonEventTest, MissingFileShowsTheReadError) {
     EXPECT_FALSE(LoadCommonEvents("BasicData/CommonEvent.dat"));
     ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].text, TranslateText(u"コモンイベントデータの読み込みに失敗しました"));
+    // The read error's text, then the file that is missing.
+    const std::string& text = boxes_.shown()[0].text;
+    EXPECT_TRUE(text.starts_with(TranslateText(u"コモンイベントデータの読み込みに失敗しました"))) << text;
+    EXPECT_NE(text.find("Data/BasicData/CommonEvent.dat"), std::string::npos) << text;
     EXPECT_EQ(boxes_.shown()[0].caption, TranslateText(u"読み込みエラー"));
     EXPECT_EQ(CommonEvents.size(), 1u);
 }

@@ -124,6 +124,33 @@ TEST_F(DataFileHeaderTest, MersennePadIsIndexedByTheAbsoluteOffset) {
     DescrambleDataFile(lengthy, 10, 300, seeds, 0, nullptr, MersennePad, "f");
     EXPECT_EQ(lengthy[138], 0x06);
     EXPECT_EQ(lengthy[266 + 1], 0xA3);
+    // A long range starting and ending off the pad's multiples: whole runs of the pad in the
+    // middle, nothing outside the range touched.
+    std::vector<uint8_t> longer(5000, 0);
+    DescrambleDataFile(longer, 10, 4990, seeds, 0, nullptr, MersennePad, "f");
+    for (size_t p = 0; p < 10; ++p) EXPECT_EQ(longer[p], 0) << p;
+    for (size_t p = 4990; p < longer.size(); ++p) EXPECT_EQ(longer[p], 0) << p;
+    for (size_t p = 10; p < 4990; ++p) ASSERT_EQ(longer[p], lengthy[10 + (p - 10) % 128]) << p;
+}
+
+TEST_F(DataFileHeaderTest, ByteSumOfAnyLength) {
+    std::vector<uint8_t> bytes(5000);
+    uint32_t x = 5;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    std::vector<uint8_t> ones(5000, 0xFF);  // the largest sums the word lanes take
+    for (const std::vector<uint8_t>* data : {&bytes, &ones}) {
+        for (size_t from : {size_t{0}, size_t{3}}) {
+            for (size_t length : {size_t{0}, size_t{7}, size_t{8}, size_t{1023}, size_t{1024}, size_t{1031}, size_t{4997}}) {
+                const std::span<const uint8_t> range = std::span(*data).subspan(from, length);
+                unsigned sum = 0;
+                for (uint8_t b : range) sum += b;
+                EXPECT_EQ(ByteSumOf(range), static_cast<uint8_t>(sum)) << from << " " << length;
+            }
+        }
+    }
 }
 
 TEST_F(DataFileHeaderTest, SumSteps) {

@@ -9,6 +9,7 @@
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
+#include "common/text_limit.h"
 #include "gamedata/data_read_buffer.h"
 #include "support/error_recorder.h"
 #include "support/scratch_folder.h"
@@ -109,6 +110,17 @@ TEST_F(DatabaseCsvTest, ParsesQuotedFieldsAndMarkers) {
         gamedata::ParseDatabaseCsv(db, std::string("h\n") + c.field + ",\n", 0, 0, 5, true);
         EXPECT_EQ(db.GetNumber(0, 0, 0), c.value);
     }
+}
+
+TEST_F(DatabaseCsvTest, ACellPastTheTextSizeLimitIsReportedAndKeepsItsText) {
+    Database db = MakeDatabase({2000, 2001}, {"s", "t"}, 1);
+    db.SetString(0, 0, 0, "old");
+    const std::string csv = "h\n" + std::string(kMaxScriptTextBytes + 1, 'a') + ",short,\n";
+    EXPECT_EQ(gamedata::ParseDatabaseCsv(db, csv, 0, 0, 5, true), 1);
+    EXPECT_EQ(db.Types[0].Rows[0].Strings[0], "old");
+    EXPECT_EQ(db.Types[0].Rows[0].Strings[1], "short");  // the next cell is read
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    EXPECT_NE(errors_.errors()[0].line1.find(std::to_string(kMaxScriptTextBytes)), std::string::npos);
 }
 
 TEST_F(DatabaseCsvTest, CountsRowsWithinTheLimit) {

@@ -152,7 +152,7 @@ TEST_F(DatabaseSaveTest, RepairsTheLayoutOfASaveFromOlderGameData) {
     old.Types[0].Rows[1].Strings = {"s"};
     const std::vector<uint8_t> section = WriteSection(old);
 
-    MakeGameData({ruvo_test::MakeDbType("v0", {1, 2, 1, 1}, 1), ruvo_test::MakeDbType("v1", {2, 1}, 1)});
+    MakeGameData({ruvo_test::MakeDbType("v0", {1, 2, 1, 1}, 1), ruvo_test::MakeDbType("v1", {2, 1}, 3, 4)});
     SaveBuffer::AssignForReading(section);
     Database loaded;
     loaded.ReadSave(true);
@@ -166,9 +166,15 @@ TEST_F(DatabaseSaveTest, RepairsTheLayoutOfASaveFromOlderGameData) {
     std::string text;
     loaded.GetString(text, 0, 1, 1);
     EXPECT_EQ(text, "s");
-    // The type the save lacked is there with its default row, layed out as the data says.
+    // The type the save lacked is there as the game's data gives it: its rows and their values.
     EXPECT_EQ(loaded.Types[1].ItemCodes, (std::vector<int32_t>{2000, 1000}));
-    EXPECT_EQ(loaded.GetNumber(1, 0, 1), 101);
+    const DatabaseTypeData& data = VariableDatabase.Types[1];
+    ASSERT_EQ(loaded.Types[1].Rows.size(), 3u);
+    for (size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(loaded.Types[1].Rows[r].Numbers, data.Rows[r].Numbers) << r;
+        EXPECT_EQ(loaded.Types[1].Rows[r].Strings, data.Rows[r].Strings) << r;
+    }
+    EXPECT_EQ(loaded.GetNumber(1, 2, 1), data.Rows[2].Numbers[0]);
     EXPECT_EQ(loaded.Definitions.size(), 2u);
     EXPECT_TRUE(errors_.errors().empty());
 }

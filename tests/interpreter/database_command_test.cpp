@@ -7,6 +7,7 @@
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "common/globals.h"
+#include "common/text_limit.h"
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
 #include "interpreter/interpreter_fixture.h"
@@ -113,6 +114,21 @@ TEST_F(DatabaseCommandTest, StringCellsSetAndAppendByTextVariableOrIndirection) 
     // Reading a string cell appends it to a string variable.
     Run({Db(0, 1, 2, Opt(0, 1, 0, 1), kString1)});
     EXPECT_EQ(GetStringVariable(kString1), "BABB");
+}
+
+// A cell or variable that would pass the size limit of texts by an append keeps what it held.
+TEST_F(DatabaseCommandTest, AppendsPastTheTextSizeLimitAreReportedAndChangeNothing) {
+    const std::string half(kMaxScriptTextBytes / 2 + 1, 'a');
+    SetStringVariable(kString1, half);
+    VariableDatabase.SetString(0, 1, 2, half);
+    Run({Db(0, 1, 2, Opt(0, 1, 0, 0), kString1),    // the cell += the variable
+         Db(0, 1, 2, Opt(0, 1, 0, 1), kString1)});   // the variable += the cell
+    std::string text;
+    VariableDatabase.GetString(text, 0, 1, 2);
+    EXPECT_TRUE(text == half);
+    EXPECT_TRUE(GetStringVariable(kString1) == half);
+    ASSERT_EQ(errors_.errors().size(), 2u);
+    EXPECT_NE(errors_.errors()[1].line1.find(std::to_string(kMaxScriptTextBytes)), std::string::npos);
 }
 
 TEST_F(DatabaseCommandTest, KindMismatchesAreReportedAndWriteNothing) {

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.h"
 #include "common/globals.h"
+#include "common/text_limit.h"
 #include "interpreter/download_command.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/files/game_folder.h"
@@ -141,6 +142,28 @@ TEST_F(DownloadCommandTest, AnInterpreterDestroyedWhileWaitingLeavesTheJobToFini
     EventInterpreter next;
     StartMapList(next, 1, List({MakeCommand(180, {1000})}));
     FramesUntil(next, [] { return GetStringVariable(3000002) == "late"; });
+}
+
+// A text reply longer than a script's text may be is refused whole: the variable keeps its text.
+// Kept in memory only, it is not even received past the limit; saved as a file too, the file
+// is written.
+TEST_F(DownloadCommandTest, ATextReplyPastTheSizeLimitIsReportedAndStoresNothing) {
+    const std::string big(kMaxScriptTextBytes + 1, 'a');
+    HttpTestServer server([&](const HttpTestRequest&) { return Reply(big); });
+    for (const int32_t flags : {3, 2}) {
+        SCOPED_TRACE(flags);
+        errors_.Clear();
+        SetStringVariable(3000003, "old");
+        SetV(1, 0);
+        EventInterpreter interpreter;
+        StartMapList(interpreter, 1, List({Url(server.Url("/big.txt"), 3000003, flags), AddTo(1, 1)}));
+        FramesUntil(interpreter, [] { return V(1) == 1; });
+        EXPECT_EQ(GetStringVariable(3000003), "old");
+        ASSERT_EQ(errors_.errors().size(), 1u);
+        EXPECT_NE(errors_.errors()[0].line1.find(std::to_string(kMaxScriptTextBytes)), std::string::npos)
+            << errors_.errors()[0].line1;
+    }
+    EXPECT_EQ(folder_.Read("big.txt").size(), big.size());
 }
 
 TEST_F(DownloadCommandTest, DestinationsOutsideTheGameFolderConnectNowhere) {

@@ -2,10 +2,13 @@
 // frames on small lists.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/system/clock.h"
+#include "platform/system/stop_signal.h"
 #include "support/fake_clock.h"
 
 namespace ruvo_test {
@@ -216,6 +219,33 @@ TEST_F(FlowCommandsTest, ErasingItselfFromACommonEventReportsOnce) {
     EXPECT_EQ(errors.errors()[0].line1,
               TranslateText(u"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"));
     EXPECT_EQ(V(1), 1);
+}
+
+// A stop signal ends the frame within a few thousand commands of an endless loop, and the game
+// ending (a report's box closed, say) ends it at once; neither is taken for a runaway list.
+TEST_F(FlowCommandsTest, AStopEndsTheFrameOfAnEndlessLoopWithoutTheCapReport) {
+    ScopedErrorRecorder errors;
+    EventInterpreter interpreter;
+    StartMapList(interpreter, 1, List({MakeCommand(170), AddTo(1, 1, 1), MakeCommand(498)}));
+    {
+        SetV(1, 0);
+        const kit::ScopedStopSignalHandlers handlers;
+        raise(SIGTERM);
+        ASSERT_TRUE(kit::StopRequested());
+        Frame(interpreter);
+        EXPECT_LE(V(1), EventInterpreter::kStopCheckCommands);
+    }
+    // The game ending with the count already at the cap, as a closed report box leaves it.
+    SetV(1, 0);
+    CurrentRun.RunMode = -1;
+    CurrentRun.CommandsThisFrame = EventInterpreter::kCommandCap;
+    interpreter.Update();
+    CurrentRun.RunMode = 1;
+    EXPECT_EQ(V(1), 0);
+    EXPECT_TRUE(errors.errors().empty());
+    // Without a stop the list goes on where it was.
+    Frame(interpreter);
+    EXPECT_EQ(V(1), 2499999);
 }
 
 TEST_F(FlowCommandsTest, AnEndlessLoopGetsTheCapReportAndTheGameGoesOn) {

@@ -26,7 +26,7 @@ protected:
         CurrentMap.Data.events[0].pages.resize(1);
         CurrentMap.Data.events[1].pages.resize(1);
         MainInterpreter.Reset(true);
-        MainInterpreter.abortRequest = 0;  // Reset keeps a request that an abort test left behind
+        MainInterpreter.abortRequest = 0;
     }
     void TearDown() override {
         MainInterpreter.Reset(false);

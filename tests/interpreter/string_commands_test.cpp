@@ -9,8 +9,10 @@
 
 #include "archive/archive_layer.h"
 #include "catalog/catalog.h"
+#include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "common/text_limit.h"
 #include "display/picture_list.h"
 #include "display/picture_slot.h"
 #include "interpreter/interpreter_fixture.h"
@@ -316,6 +318,59 @@ TEST_F(StringCommandTest, ReadingATextFile) {
     folder_.Put("bin", std::string("\0\x01\xFF", 3));
     Run({S1, 0xE00}, {"bin"});
     EXPECT_EQ(GetStringVariable(S1), "AAH/");
+}
+
+// Every operation whose result would pass the size limit of texts reports it at the event line
+// and leaves its target as it was; the list goes on with its next command.
+TEST_F(StringCommandTest, ResultsPastTheSizeLimitAreReportedAndChangeNothing) {
+    const size_t limit = kMaxScriptTextBytes;
+    // A sparse file of that many bytes: only its size is looked at.
+    const auto sparseFile = [this](const std::string& name, size_t bytes) {
+        folder_.Put(name, "");
+        std::filesystem::resize_file(folder_.Path() + "/" + name, bytes);
+    };
+    sparseFile("big.txt", limit + 1);
+    sparseFile("big.bin", limit / 4 * 3 + 1);
+    struct Case {
+        const char* name;
+        std::string target;  // S1 before the command
+        std::string s2;      // S2 before the command
+        std::vector<int32_t> args;
+        std::vector<std::string> strings;
+    };
+    const std::string half(limit / 2 + 1, 'a');
+    const Case kCases[] = {
+        {"append", half, "", {S1, 0x101, S1}, {}},
+        {"append to itself, the other way", half, half, {S1, 0xF01, S2}, {}},
+        {"replace that grows", std::string(limit / 8 + 1, 'a'), "", {S1, 0x900}, {"a", "aaaaaaaa"}},
+        {"backslashes made markers", std::string(limit / 3 + 1, '\\'), "", {S1, 0x800}, {"x"}},
+        {"a literal's codes", "old", half, {S1, 0x000}, {"\\s[2]\\s[2]"}},
+        {"a file read", "old", "", {S1, 0x500}, {"big.txt"}},
+        {"Base64 of a file", "old", "", {S1, 0xE00}, {"big.bin"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        errors_.Clear();
+        SetStringVariable(S1, c.target);
+        SetStringVariable(S2, c.s2);
+        SetV(1, 0);
+        EventInterpreter interpreter;
+        StartMapList(interpreter, 1, List({MakeCommand(122, c.args, c.strings), AddTo(1, 1)}));
+        Frame(interpreter);
+        EXPECT_TRUE(GetStringVariable(S1) == c.target) << GetStringVariable(S1).size() << " bytes";
+        ASSERT_EQ(errors_.errors().size(), 1u);
+        EXPECT_NE(errors_.errors()[0].line1.find(std::to_string(limit)), std::string::npos) << errors_.errors()[0].line1;
+        const std::string& where = errors_.errors()[0].line3;  // map event 1, its first line
+        EXPECT_NE(where.find(FormatText(TranslateText(u"マップEv %d "), 1)), std::string::npos) << where;
+        EXPECT_NE(where.find(FormatText(TranslateText(u"行 %d 】"), 0)), std::string::npos) << where;
+        EXPECT_EQ(V(1), 1);
+    }
+    // A result of the limit's length exactly is stored.
+    errors_.Clear();
+    SetStringVariable(S1, std::string(limit / 2, 'a'));
+    Run({S1, 0x101, S1});
+    EXPECT_EQ(GetStringVariable(S1).size(), limit);
+    EXPECT_TRUE(errors_.errors().empty());
 }
 
 TEST_F(StringCommandTest, FolderListsAndArchives) {

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/format_text.h"
+#include "common/text_limit.h"
 #include "interpreter/interpreter_fixture.h"
 
 namespace ruvo_test {
@@ -226,6 +227,16 @@ TEST_F(VariableOperationTest, StringTargetsSetOrAppendTexts) {
     EXPECT_EQ(GetStringVariable(3000001), "xabcd");
     Run(MakeCommand(121, {3000001, 3000003, 3000002, (0 << 8) | (1 << 12)}));
     EXPECT_EQ(GetStringVariable(3000001), "cd");
+}
+
+TEST_F(VariableOperationTest, AStringSumPastTheTextSizeLimitIsReportedAndChangesNothing) {
+    ScopedErrorRecorder errors;
+    const std::string third(kMaxScriptTextBytes / 3 + 1, 'a');
+    SetStringVariable(3000001, third);
+    Run(MakeCommand(121, {3000001, 3000001, 3000001, 1 << 8}));  // S1 += S1 + S1
+    EXPECT_TRUE(GetStringVariable(3000001) == third);
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_NE(errors.errors()[0].line1.find(std::to_string(kMaxScriptTextBytes)), std::string::npos);
 }
 
 }  // namespace

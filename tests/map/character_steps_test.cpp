@@ -1,6 +1,9 @@
 // Steps, turns, placement, pixel moves and the collisions of characters.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,43 @@ TEST_F(CharacterStepsTest, MoveByPixelsCrossesHalfTilesAndStopsAtWalls) {
     EXPECT_EQ(w.fineX, 6 * 64);
     EXPECT_EQ(w.pixelDeltaX, 16);
     w.MoveByPixels(5, 0);
+    EXPECT_EQ(w.x, 6);
+    EXPECT_EQ(w.subX, 0);
+}
+
+// On a looping map a huge pixel move ends on the cells that the whole move reaches, but is
+// taken in at most a few laps of the map (40 x 30 half tiles of 16 pixels here): the position
+// stays within two laps of the start instead of running through every half tile.
+TEST_F(CharacterStepsTest, HugePixelMovesOnALoopingMapEndWithinTwoLaps) {
+    CurrentMap.LoopsHorizontally = 1;
+    CurrentMap.LoopsVertically = 1;
+    const int64_t half = TileSize / 2;
+    struct Case { int32_t dx, dy; };
+    const Case kCases[] = {{INT32_MAX, 0}, {-2000000000, 0}, {0, INT32_MAX}, {0, INT32_MIN + 1}, {1283, -961}};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(testing::Message() << k.dx << "," << k.dy);
+        Game_Character c;
+        c.PlaceOnMap(4, 4, 1);
+        c.MoveByPixels(3, 5);
+        const int64_t totalX = int64_t{c.x} * half + c.subX + k.dx;
+        const int64_t totalY = int64_t{c.y} * half + c.subY + k.dy;
+        c.MoveByPixels(k.dx, k.dy);
+        const auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        EXPECT_EQ(WrapIndex(c.x, 40), WrapIndex(floorDiv(totalX, half), 40));
+        EXPECT_EQ(WrapIndex(c.y, 30), WrapIndex(floorDiv(totalY, half), 30));
+        EXPECT_EQ(c.subX, totalX - floorDiv(totalX, half) * half);
+        EXPECT_EQ(c.subY, totalY - floorDiv(totalY, half) * half);
+        EXPECT_LE(std::abs(c.x - 4), 2 * 40 + 1);
+        EXPECT_LE(std::abs(c.y - 4), 2 * 30 + 1);
+        EXPECT_EQ(c.fineX, 4 * (int64_t{c.x} * half + c.subX));
+        EXPECT_EQ(c.fineY, 4 * (int64_t{c.y} * half + c.subY));
+    }
+    // A wall on the way still stops the move where a short one stops.
+    CurrentMap.ChipFlags[32 + 1] = 0x2;
+    SetTile(0, 4, 2, 1);
+    Game_Character w;
+    w.PlaceOnMap(5, 4, 1);
+    w.MoveByPixels(INT32_MAX, 0);
     EXPECT_EQ(w.x, 6);
     EXPECT_EQ(w.subX, 0);
 }

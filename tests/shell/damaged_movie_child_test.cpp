@@ -23,6 +23,7 @@
 #include "common/process_exit.h"
 #include "gamedata/common_event.h"
 #include "shell/entry_point.h"
+#include "support/child_test_process.h"
 #include "support/common_event_writer.h"
 #include "support/event_writer.h"
 #include "support/sample_game_writer.h"
@@ -70,44 +71,12 @@ EventCommand ShowPicture(int32_t number, const std::string& name) {
 
 // The player's standard error goes to `errors`.
 pid_t StartPlayer(const std::string& folder, const std::string& errors) {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind(std::string(kGameVariable) + "=", 0) != 0) variables.push_back(entry);
-    }
-    variables.push_back(std::string(kGameVariable) + "=" + folder);
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=DamagedMovieChild.DISABLED_RunsThePlayer";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);  // gtest's lines
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return ruvo_test::StartChildTest("DamagedMovieChild.DISABLED_RunsThePlayer", errors,
+                                     {std::string(kGameVariable) + "=" + folder},
+                                     [](const std::string& name) { return name == kGameVariable; });
 }
 
-// The child's status once it ended by itself within `limit`; nullopt (and the child killed)
-// when it did not.
-std::optional<int> WaitForExit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return status;
-}
+using ruvo_test::WaitForExit;
 
 TEST(DamagedMovie, ThePictureCommandReportsWhatItCannotShowAndThePlayerPlaysOn) {
     ruvo_test::ScratchFolder game;

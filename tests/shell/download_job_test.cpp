@@ -11,7 +11,7 @@
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
-#include "common/variable_lookup.h"
+#include "state/variable_access.h"
 #include "platform/files/game_folder.h"
 #include "shell/start_up.h"
 #include "state/run_state.h"

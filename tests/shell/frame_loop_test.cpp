@@ -12,7 +12,7 @@
 #include "gamedata/common_event.h"
 #include "common/frame_call_log.h"
 #include "common/globals.h"
-#include "common/variable_lookup.h"
+#include "state/variable_access.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/game_info.h"

@@ -177,7 +177,10 @@ TEST_F(GameIniTest, AFailedWriteShowsItsBoxAndKeepsTheOldFile) {
     EXPECT_FALSE(WriteGameIni(0, 0));
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].caption, "書き込みエラー");
-    EXPECT_EQ(boxes_.shown()[0].text.rfind("Game.iniに書き込めませんでした。", 0), 0u);
+    // The box names the game folder and says what cannot be kept there.
+    const std::string& text = boxes_.shown()[0].text;
+    EXPECT_NE(text.find("ゲームフォルダ " + folder_.Path() + "/ に Game.ini を書き込めませんでした。"), std::string::npos) << text;
+    EXPECT_NE(text.find("セーブデータ・スクリーンショット"), std::string::npos) << text;
     EXPECT_EQ(folder_.CountEntries("Game.ini"), 1u);
 }
 

@@ -16,17 +16,7 @@
 
 namespace {
 
-// The map scene, with a hook called once a frame from inside the frame.
-class WatchedMapScene : public MapScene {
-public:
-    void UpdateBackground() override {
-        MapScene::UpdateBackground();
-        ++frames;
-        if (onFrame) onFrame(frames);
-    }
-    std::function<void(int)> onFrame;
-    int frames = 0;
-};
+using ruvo_test::WatchedMapScene;
 
 class SampleFrameTest : public ruvo_test::SampleGameDrive {};
 

@@ -99,7 +99,7 @@ TEST_F(SaveTest, TheEnvelopeSeenFromOutside) {
 TEST_F(SaveTest, SeedsAreNeverAllZero) {
     SaveSnapshot snapshot;
     for (uint32_t tick = 0; tick < 3000; ++tick) {
-        const std::optional<std::vector<uint8_t>> image = BuildSaveImage(snapshot, tick, "k");
+        const std::optional<std::span<const uint8_t>> image = BuildSaveImage(snapshot, tick, "k");
         ASSERT_TRUE(image.has_value());
         ASSERT_FALSE((*image)[0] == 0 && (*image)[1] == 0 && (*image)[5] == 0) << tick;
     }
@@ -477,6 +477,9 @@ TEST_F(SaveTest, MyGamesNameIsSavedUnderTheDocumentsFolder) {
     SaveSlots = SaveCache{};
     const int32_t read = ReadSaveSlotVariable(0, 2000005, "<<MYGAMES>>Save/Mine.sav");
     const bool refused = BuildSaveLocation(0, "<<MYGAMES>>../Elsewhere.sav").has_value();
+    // A save deleted by its "<<MYGAMES>>" name is forgotten by the cache under that name too.
+    const bool invalidated = InvalidateSaveSlot("<<MYGAMES>>Save/Mine.sav");
+    const int32_t readAfterDelete = ReadSaveSlotVariable(0, 2000005, "<<MYGAMES>>Save/Mine.sav");
     if (before != nullptr) {
         ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
     } else {
@@ -487,6 +490,8 @@ TEST_F(SaveTest, MyGamesNameIsSavedUnderTheDocumentsFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "Save"));
     EXPECT_EQ(read, 42);
     EXPECT_FALSE(refused);
+    EXPECT_TRUE(invalidated);
+    EXPECT_EQ(readAfterDelete, 0);
 }
 
 }  // namespace
@@ -525,6 +530,112 @@ TEST_F(SaveTest, AnOlderBodyVersionLoadsWhole) {
     EXPECT_EQ(s.variables.GetVariable(2000001, &s.variableDb), 6);
     EXPECT_EQ(s.variables.GetStringVariable(3000000, &s.variableDb), "old");
     EXPECT_EQ(s.hero.y, 30);
+    EXPECT_TRUE(errors_.errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The save buffer and the file image keep their memory from one save or load to the next: what
+// an earlier, larger one left there must never reach a later file or a later load.
+class KeptSaveBuffersTest : public SaveTest {
+protected:
+    // String variables of the same length in every save and body bytes that compress badly:
+    // a save with them is many times the size of the small one.
+    static void AddLargeStrings(VariableStore& variables) {
+        uint32_t x = 99;
+        variables.StringVariables.resize(400);
+        for (std::string& text : variables.StringVariables) {
+            text.resize(1000);
+            for (char& c : text) {
+                x = x * 1103515245u + 12345u;
+                c = static_cast<char>('A' + (x >> 16) % 50);
+            }
+        }
+    }
+    static std::vector<uint8_t> Image(SaveSnapshot& snapshot, uint32_t tick) {
+        const std::optional<std::span<const uint8_t>> image = BuildSaveImage(snapshot, tick, "k");
+        EXPECT_TRUE(image.has_value());
+        return image ? std::vector<uint8_t>(image->begin(), image->end()) : std::vector<uint8_t>();
+    }
+};
+
+TEST_F(KeptSaveBuffersTest, ASaveAfterALargerOneHasTheBytesOfOneWrittenFirst) {
+    FillRunningGame();
+    SaveSnapshot small;
+    small.CopyFromLiveGame();
+    const std::vector<uint8_t> first = Image(small, 7);
+    SaveSnapshot large = small;
+    AddLargeStrings(large.variables);
+    const std::vector<uint8_t> larger = Image(large, 8);
+    ASSERT_GT(larger.size(), first.size() * 10);
+    EXPECT_EQ(Image(small, 7), first);
+
+    // Through the files too: a small slot written after a large one reads back right.
+    ASSERT_TRUE(SaveGame(1, "Save/SaveData"));
+    AddLargeStrings(GameVariables);
+    ASSERT_TRUE(SaveGame(2, "Save/SaveData"));
+    SaveSlots = SaveCache{};
+    ASSERT_TRUE(LoadGame(2, false, false, "Save/SaveData"));
+    EXPECT_EQ(SaveSlots.SnapshotFor(SaveCacheKey(SavePath(2))).variables.StringVariables, GameVariables.StringVariables);
+    ASSERT_TRUE(LoadGame(1, false, false, "Save/SaveData"));
+    SaveSnapshot& one = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(1)));
+    one.variables.SetVariable(2000005, 43);
+    ASSERT_TRUE(SaveSlots.WriteSaveFile(1, SavePath(1)));
+    SaveSlots = SaveCache{};
+    ASSERT_TRUE(LoadGame(1, false, false, "Save/SaveData"));
+    SaveSnapshot& again = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(1)));
+    EXPECT_EQ(again.variables.GetVariable(2000005, &again.variableDb), 43);
+    EXPECT_EQ(again.variables.GetStringVariable(3000004, &again.variableDb), "ことば");
+    EXPECT_TRUE(errors_.errors().empty());
+}
+
+TEST_F(KeptSaveBuffersTest, ALoadAfterALargerLoadReadsOnlyItsOwnBytes) {
+    FillRunningGame();
+    ASSERT_TRUE(SaveGame(1, "Save/SaveData"));  // small
+    const std::vector<uint8_t> smallFile = Bytes(folder_.Read("Save/SaveData01.sav"));
+    const std::vector<std::string> smallStrings = GameVariables.StringVariables;
+    SaveSnapshot small;
+    small.CopyFromLiveGame();
+    SaveBuffer::StartSizePass();
+    WriteSaveBody(small);
+    SaveBuffer::StartWritePass(static_cast<size_t>(SaveBuffer::position));
+    WriteSaveBody(small);
+    const std::vector<uint8_t> smallBody = SaveBuffer::data;
+    SaveBuffer::Release();
+    AddLargeStrings(GameVariables);
+    ASSERT_TRUE(SaveGame(2, "Save/SaveData"));  // large
+
+    // Each small load follows a large one.
+    const auto loadAfterLarge = [&](int slot) {
+        SaveSlots = SaveCache{};
+        EXPECT_TRUE(LoadGame(2, false, false, "Save/SaveData"));
+        return LoadGame(slot, false, false, "Save/SaveData");
+    };
+    ASSERT_TRUE(loadAfterLarge(1));
+    SaveSnapshot& one = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(1)));
+    EXPECT_EQ(one.variables.StringVariables, smallStrings);
+    EXPECT_EQ(one.variables.GetVariable(2000005, &one.variableDb), 42);
+    EXPECT_EQ(one.hero.direction, 6);
+
+    // The old uncompressed format, read as the file stands.
+    folder_.Put("Save/SaveData03.sav", Text(ruvo_test::OldFormatSaveFile(1, smallBody, {4, 5, 6}, 100)));
+    ASSERT_TRUE(loadAfterLarge(3));
+    EXPECT_EQ(SaveSlots.SnapshotFor(SaveCacheKey(SavePath(3))).variables.StringVariables, smallStrings);
+    EXPECT_TRUE(errors_.errors().empty());
+
+    // A stated body size beyond what the block decodes to: the body ends where the block does,
+    // never filled from the larger body before it.
+    std::vector<uint8_t> bad = smallFile;
+    const std::array<uint8_t, 3> seeds{bad[0], bad[1], bad[5]};
+    DescrambleDataFile(bad, 20, static_cast<int32_t>(bad.size()), seeds, 0, nullptr, MersennePad, "x");
+    const int32_t stated = I32At(bad, 20) + 64;
+    for (int i = 0; i < 4; ++i) bad[20 + i] = static_cast<uint8_t>(stated >> (8 * i));
+    DescrambleDataFile(bad, 20, static_cast<int32_t>(bad.size()), seeds, 0, nullptr, MersennePad, "x");
+    folder_.Put("Save/SaveData04.sav", Text(bad));
+    ASSERT_TRUE(loadAfterLarge(4));
+    EXPECT_EQ(SaveSlots.SnapshotFor(SaveCacheKey(SavePath(4))).variables.StringVariables, smallStrings);
     EXPECT_TRUE(errors_.errors().empty());
 }
 

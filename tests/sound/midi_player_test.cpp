@@ -63,6 +63,7 @@ TEST(MidiPlayer, ForwardsToTheSynthesizer) {
     MidiPlayer& midi = MidiPlayer::Instance();
     ASSERT_EQ(midi.Load(), 0);
     ASSERT_EQ(midi.Load(), 0);  // loaded before
+    kit::MidiSynthWaitForLoad();
     ASSERT_EQ(midi.OpenDevice(-1100), 0);
     std::vector<uint8_t> song = ruvo_test::WriteSmf({ruvo_test::QuarterNotes(0, 60, 4)});
     ASSERT_EQ(midi.AddListFromMemory(song.data(), static_cast<int64_t>(song.size()), 5), 0);

@@ -1,9 +1,10 @@
 #pragma once
 // The sample game made by our writers in a scratch folder, for tests that drive the player frame
 // by frame without a display: the clock, the input and the error reports are fakes; the process
-// exit is caught; whatever a run changes in the global state is put back afterwards. The
-// pictures' save section is a stand-in until the pictures are built.
+// exit is caught; whatever a run changes in the global state is put back afterwards.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
@@ -21,6 +22,7 @@
 #include "platform/input/input_source.h"
 #include "platform/system/clock.h"
 #include "shell/frame_stats.h"
+#include "shell/map_scene.h"
 #include "shell/run_loop.h"
 #include "shell/save_cache.h"
 #include "sound/sound_manager.h"
@@ -34,6 +36,19 @@
 #include "support/scratch_folder.h"
 
 namespace ruvo_test {
+
+// The map scene, with a hook called once a frame from inside the frame.
+class WatchedMapScene : public MapScene {
+public:
+    void UpdateBackground() override {
+        MapScene::UpdateBackground();
+        ++frames;
+        if (onFrame) onFrame(frames);
+    }
+    std::function<void(int)> onFrame;
+    int frames = 0;
+};
+
 
 class SampleGameDrive : public testing::Test {
 protected:

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "gamedata/game_info.h"
 #include "platform/image/image_codec.h"
 #include "platform/render/surface.h"
 #include "support/common_event_writer.h"
@@ -53,7 +55,7 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
 // The system database: type 0 lists the maps (string item 0: the map file, number item 4 and
 // string item 7: the background, a sky drifting slowly to the left), type 7 holds the
 // start position (map, x, y in tiles); the types between are empty.
-DbFiles SystemDatabaseFiles() {
+std::vector<DbTypeWithDefinition> SystemDatabaseTypes(bool playable) {
     std::vector<DbTypeWithDefinition> types;
     // The map settings: file; music (-3: the music file), sound (-2 keep what plays), wrap kind
     // (none), background (-3: from the background text); music file, sound file, background text
@@ -66,6 +68,13 @@ DbFiles SystemDatabaseFiles() {
     first.Strings = {"MapData/Sample.mps", kSampleMusicFile, "", "Picture/Sky.png\n2\n0\n2"};
     maps.type.rows.push_back(first);
     maps.definition.DataNames.push_back("Sample map");
+    if (playable) {
+        DatabaseRow house;
+        house.Numbers = {-2, -2, 0, -1};  // the music plays on; no background
+        house.Strings = {"MapData/House.mps", "", "", ""};
+        maps.type.rows.push_back(house);
+        maps.definition.DataNames.push_back("House");
+    }
     types.push_back(maps);
     // Types 1 to 3 list the BGM, BGS and sound effects (file, volume, tempo, loop start); the game
     // names its music by file, so each holds only the ten rows that files played by name use.
@@ -83,8 +92,16 @@ DbFiles SystemDatabaseFiles() {
     }
     for (int t = 4; t < 7; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
     types.push_back(NumberType("Start position", {"Map", "X", "Y"}, {{0, 10, 7}}));
-    return MakeDbFiles(types);
+    if (playable) {
+        // Type 14 names the normal variables: ten of them.
+        for (int t = 8; t < 14; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
+        types.push_back(NumberType("Variables", {"Unused"}, std::vector<std::vector<int32_t>>(10, {0})));
+        types.push_back(MakeDbType("Type 15", {1}, 0));
+    }
+    return types;
 }
+
+DbFiles SystemDatabaseFiles(bool playable = false) { return MakeDbFiles(SystemDatabaseTypes(playable)); }
 
 // A PNG of `width` x `height` whose pixel (x, y) is colour(x, y) (packed ARGB).
 template <class Colour>
@@ -166,7 +183,111 @@ std::vector<std::byte> BackgroundImage() {
     });
 }
 
+
+// A chime: three rising notes, an eighth of a second each (22,050 Hz mono).
+std::vector<uint8_t> ChimeWav() {
+    constexpr int kRate = 22050;
+    std::vector<int32_t> samples;
+    for (const double hz : {784.0, 988.0, 1319.0}) {
+        std::vector<int32_t> note = ToneSamples(kRate, 1, kRate / 8, hz, 0.25);
+        for (size_t i = 0; i < note.size(); ++i) {
+            note[i] = note[i] * static_cast<int32_t>(note.size() - i) / static_cast<int32_t>(note.size());
+        }
+        samples.insert(samples.end(), note.begin(), note.end());
+    }
+    WavSpec spec;
+    spec.rate = kRate;
+    return WriteWav(spec, samples);
+}
+
+// The title picture: a framed banner, gold on deep blue, with a row of stars.
+std::vector<std::byte> TitleImage() {
+    return PaintedPng(320, 96, [](int x, int y) {
+        const bool frame = x < 6 || y < 6 || x >= 314 || y >= 90;
+        const bool inner = x == 9 || y == 9 || x == 310 || y == 86;
+        const int cx = (x - 20) % 40 - 10, cy = y - 48;
+        const bool star = x >= 20 && x < 300 && std::abs(cx) + std::abs(cy) < 9;
+        if (frame) return kit::PackArgb(255, 200, 160, 60);
+        if (inner || star) return kit::PackArgb(255, 250, 220, 120);
+        return kit::PackArgb(255, 20, 30, 90 + static_cast<uint32_t>(y));
+    });
+}
+
+// A character sheet in the layout of HeroImage, in other colours: a villager or a sign post.
+std::vector<std::byte> PersonImage(uint32_t shirtR, uint32_t shirtG, uint32_t shirtB) {
+    return PaintedPng(256, 192, [=](int x, int y) {
+        const int cx = x % 32, cy = y % 48;
+        const bool head = (cx - 16) * (cx - 16) + (cy - 14) * (cy - 14) < 64;
+        const bool body = cx >= 9 && cx < 23 && cy >= 22 && cy < 44;
+        if (head) return kit::PackArgb(255, 230, 190, 150);
+        if (body) return kit::PackArgb(255, shirtR, shirtG, shirtB);
+        return kit::PackArgb(255, 0, 0, 0);
+    });
+}
+
+std::vector<std::byte> SignImage() {
+    return PaintedPng(256, 192, [](int x, int y) {
+        const int cx = x % 32, cy = y % 48;
+        const bool board = cx >= 4 && cx < 28 && cy >= 14 && cy < 32;
+        const bool post = cx >= 14 && cx < 18 && cy >= 32 && cy < 47;
+        const bool line = board && (cy == 20 || cy == 25) && cx >= 8 && cx < 24;
+        if (line) return kit::PackArgb(255, 60, 40, 20);
+        if (board || post) return kit::PackArgb(255, 170, 120, 60);
+        return kit::PackArgb(255, 0, 0, 0);
+    });
+}
+
+EventCommand Message(std::string text, uint8_t indent = 0) { return MakeCommand(101, {}, {std::move(text)}, indent); }
+
+// V[n] := value (n a normal variable).
+EventCommand SetVariable(int n, int32_t value, uint8_t indent = 0) {
+    return MakeCommand(121, {2000000 + n, value, 0, 0}, {}, indent);
+}
+
+// V[n] += value.
+EventCommand AddToVariable(int n, int32_t value, uint8_t indent = 0) {
+    return MakeCommand(121, {2000000 + n, value, 0, 0x100}, {}, indent);
+}
+
+// A picture command: element 1 the word, the others from `values` (element -> value).
+EventCommand PictureCommand(int32_t word, std::vector<std::pair<size_t, int32_t>> values, std::string file = "") {
+    std::vector<int32_t> args(25, 0);
+    args[0] = word;
+    for (const auto& [element, value] : values) args[element - 1] = value;
+    return MakeCommand(150, args, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
+}
+
+// One page of a map event with a character graphic, started by the confirm key.
+MapEvent Person(int32_t id, std::string name, int32_t x, int32_t y, std::string graphic,
+                std::vector<EventCommand> commands) {
+    MapEvent event;
+    event.id = id;
+    event.name = std::move(name);
+    event.x = x;
+    event.y = y;
+    EventPage& page = event.pages[0];
+    page.graphicFile = std::move(graphic);
+    page.conditionFlags = 0;  // the confirm key
+    commands.push_back(MakeCommand(kEndMarker));
+    page.commands = std::move(commands);
+    page.commandCount = static_cast<int32_t>(page.commands.size());
+    return event;
+}
+
 }  // namespace
+
+bool AddStringInputColours(const std::string& folder) {
+    std::vector<DbTypeWithDefinition> types = SystemDatabaseTypes(false);
+    for (int t = 8; t < 12; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
+    std::vector<std::vector<int32_t>> colours(13, {0, 0, 0});
+    colours[10] = {255, 255, 255};  // text
+    colours[11] = {0, 0, 96};       // back
+    colours[12] = {128, 128, 255};  // line
+    types.push_back(NumberType("Colours", {"Red", "Green", "Blue"}, colours));
+    const std::filesystem::path basic = std::filesystem::path(folder) / "Data" / "BasicData";
+    WriteDatabaseFiles(basic.string(), "SysDataBase", MakeDbFiles(types));
+    return std::filesystem::exists(basic / "SysDataBase.project");
+}
 
 bool WriteSampleGame(const std::string& folder) {
     const std::filesystem::path data = std::filesystem::path(folder) / "Data";
@@ -240,6 +361,128 @@ bool WriteSampleGame(const std::string& folder) {
     }
     for (int x = 12; x < 16; ++x) map.layers[2][x][4] = 7;
     ok &= PutFile(data / "MapData" / "Sample.mps", WriteMapFile(map));
+    return ok;
+}
+
+
+bool WritePlayableSampleGame(const std::string& folder) {
+    if (!WriteSampleGame(folder)) return false;
+    const std::filesystem::path data = std::filesystem::path(folder) / "Data";
+    const std::filesystem::path basic = data / "BasicData";
+    bool ok = true;
+    GameDatContent gameDat = DefaultGameDatContent("Sample Game");
+    gameDat.bytes[3] = 0;                           // no MIDI music
+    gameDat.bytes[GameInfo::kLanguageByte] = 1;  // an English game: the player's own texts too
+    ok &= PutFile(basic / "Game.dat", WriteGameDat(gameDat));
+    WriteDatabaseFiles(basic.string(), "SysDataBase", SystemDatabaseFiles(true));
+
+    const std::vector<uint8_t> chime = ChimeWav();
+    ok &= PutFile(data / "SE" / "Chime.wav", chime.data(), chime.size());
+    for (const auto& [name, image] : {std::pair{"Picture/Title.png", TitleImage()},
+                                      std::pair{"CharaChip/VillagerT.png", PersonImage(60, 170, 80)},
+                                      std::pair{"CharaChip/LibrarianT.png", PersonImage(170, 60, 160)},
+                                      std::pair{"CharaChip/SignT.png", SignImage()}}) {
+        ok &= !image.empty() && PutFile(data / name, image.data(), image.size());
+    }
+
+    // The opening runs by itself while V0 is 0: the chime, the title picture sliding down from
+    // above the screen, the keys, and the picture fading out.
+    CommonEvent opening = MakeCommonEvent(0, "Opening");
+    opening.trigger = 0x21;
+    opening.conditionVar = 2000000;
+    opening.conditionValue = 0;
+    opening.commands = {
+        SetVariable(0, 1),
+        MakeCommand(140, {0x2000020, 0, 0, 0, 100, 100, 0}, {"SE/Chime.wav"}),
+        PictureCommand(0, {{2, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 255}, {8, 160}, {9, -96}, {10, 100}},
+                       "Picture/Title.png"),
+        PictureCommand(1, {{2, 1}, {3, 40}, {7, 255}, {8, 160}, {9, 60}, {10, 100}}),
+        MakeCommand(180, {40}),
+        Message("Welcome to the \\c[2]ruvo-player\\c[0] sample game!\n"
+                "Arrow keys walk, Enter, Space or Z confirm,\n"
+                "Escape or X cancel. F4 changes the window size,\n"
+                "F8 shows the information line."),
+        PictureCommand(1, {{2, 1}, {3, 30}, {7, 0}, {8, 160}, {9, 60}, {10, 100}}),
+        Message("Talk to the villager below you, read the sign,\n"
+                "and take the door in the south-west to the library."),
+        MakeCommand(kEndMarker)};
+    ok &= PutFile(basic / "CommonEvent.dat",
+                  WriteCommonEventDat({opening, MakeCommonEvent(1, "Greeting", 2)}));
+
+    // The villager: a message with text codes, a choice, and a line that depends on the answer.
+    MapEvent villager = Person(1, "Villager", kSampleVillagerX, kSampleVillagerY, "CharaChip/VillagerT.png", {
+        AddToVariable(2, 1),
+        Message("\\c[3]Villager\\c[0]: Hello, traveller! We have talked \\v[2] time(s).\n"
+                "What brings you here?"),
+        MakeCommand(102, {2 | (3 << 4)}, {"The music", "The library"}),
+        MakeCommand(402, {2}),
+        SetVariable(1, 1, 1),
+        Message("\\c[3]Villager\\c[0]: The tune loops forever. Lovely, isn't it?", 1),
+        MakeCommand(402, {3}),
+        SetVariable(1, 2, 1),
+        Message("\\c[3]Villager\\c[0]: The library is through the door\n"
+                "to the south-west. The book there keeps your progress.", 1),
+        MakeCommand(499),
+    });
+    MapEvent sign = Person(2, "Sign", kSampleSignX, kSampleSignY, "CharaChip/SignT.png", {
+        Message("\\c[4]- Sample Village -\\c[0]\nThe library is open day and night."),
+    });
+    // The door: stepping on it takes the hero to the library with a transition.
+    MapEvent door;
+    door.id = 3;
+    door.name = "Door";
+    door.x = kSampleDoorX;
+    door.y = kSampleDoorY;
+    door.pages[0].conditionFlags = 3;  // the hero's touch
+    door.pages[0].commands = {MakeCommand(160, {-1, 30}),
+                              MakeCommand(130, {-1, kSampleHouseStartX, kSampleHouseStartY, 1, 0x10}),
+                              MakeCommand(kEndMarker)};
+    door.pages[0].commandCount = static_cast<int32_t>(door.pages[0].commands.size());
+
+    MapEvent party;  // as in the bare game: the hero's chip sheet
+    party.id = 0;
+    party.name = "Party";
+    party.pages[0].conditionFlags = 1;
+    party.pages[0].commands = {MakeCommand(270, {2, 1}, {"CharaChip/HeroT.png"}), MakeCommand(173),
+                               MakeCommand(kEndMarker)};
+    party.pages[0].commandCount = static_cast<int32_t>(party.pages[0].commands.size());
+
+    MapData village = MakeMap(kMapWidth, kMapHeight, {party, villager, sign, door});
+    village.header.mapName = "Sample village";
+    village.header.tileSetNumber = 0;
+    for (int x = 0; x < kMapWidth; ++x) {
+        for (int y = 0; y < kMapHeight; ++y) {
+            village.layers[0][x][y] = (x + y) % 4;
+            village.layers[1][x][y] = MapData::kNoTile;
+            village.layers[2][x][y] = MapData::kNoTile;
+        }
+    }
+    village.layers[0][kSampleDoorX][kSampleDoorY] = 12;  // a door mat
+    for (int x = 12; x < 16; ++x) village.layers[2][x][4] = 7;
+    ok &= PutFile(data / "MapData" / "Sample.mps", WriteMapFile(village));
+
+    // The library: a book that saves the game in slot 1, and a librarian who says where the
+    // save went.
+    MapEvent book = Person(0, "Book", kSampleBookX, kSampleBookY, "CharaChip/SignT.png", {
+        MakeCommand(220, {0, 1}),
+        MakeCommand(140, {0x2000020, 0, 0, 0, 100, 120, 0}, {"SE/Chime.wav"}),
+        Message("The book records your journey.\n\\c[2]The game was saved in slot 1\\c[0] (Save/SaveData01.sav)."),
+    });
+    MapEvent librarian = Person(1, "Librarian", kSampleBookX + 3, kSampleBookY + 1, "CharaChip/LibrarianT.png", {
+        Message("\\c[5]Librarian\\c[0]: Read the book on the desk to save your game.\n"
+                "Thank you for playing the sample game!"),
+    });
+    MapData house = MakeMap(12, 10, {book, librarian});
+    house.header.mapName = "Library";
+    house.header.tileSetNumber = 0;
+    for (int x = 0; x < 12; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            house.layers[0][x][y] = 9 + (x + y) % 2;
+            house.layers[1][x][y] = MapData::kNoTile;
+            house.layers[2][x][y] = MapData::kNoTile;
+        }
+    }
+    ok &= PutFile(data / "MapData" / "House.mps", WriteMapFile(house));
     return ok;
 }
 

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
+#include <cstdio>
 
 #include "platform/audio/mixer_source.h"
 #include "platform/audio/smf_reader.h"
@@ -56,6 +58,17 @@ public:
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     std::string soundFont;
+    // Set while the soundfont loads in the background; the calls below then keep what they are
+    // asked (songs, the song to play, tempo, volume) until the synthesizer is ready.
+    bool loading = false;
+    std::thread loader;  // joined by MidiSynthWaitForLoad and MidiSynthShutDown only
+    struct PendingPlay {
+        int listId = 0;
+        int startMs = 0;
+        int keyShift = 0;
+        bool paused = false;
+    };
+    std::optional<PendingPlay> pendingPlay;
     int deviceId = 0;
     bool inMixer = false;
     std::map<int, std::shared_ptr<const Song>> list;
@@ -130,6 +143,7 @@ public:
         synth = nullptr;
         settings = nullptr;
         soundFont.clear();
+        pendingPlay.reset();
         deviceId = 0;
         list.clear();
         paused = false;
@@ -180,16 +194,19 @@ std::vector<std::string> MidiSoundFontSearchPaths() {
     return paths;
 }
 
-int MidiSynthLoad() {
-    Synth& s = TheSynth();
-    {
-        std::lock_guard<std::mutex> hold(s.mutex);
-        if (s.synth != nullptr) return 0;
-    }
+namespace {
+
+struct MadeSynth {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    std::string soundFont;
+};
+
+// A synthesizer with the first of the candidates that loads; nullopt when none does.
+std::optional<MadeSynth> MakeSynth(const std::vector<std::string>& candidates) {
     QuietFluidLogs();
-    const std::vector<std::string> candidates = MidiSoundFontSearchPaths();
     fluid_settings_t* settings = new_fluid_settings();
-    if (settings == nullptr) return 1;
+    if (settings == nullptr) return std::nullopt;
     fluid_settings_setnum(settings, "synth.sample-rate", kMixerRate);
     // The player follows the samples rendered, not the wall clock: it stays in step with the
     // mixer and with tests that pull blocks by hand.
@@ -198,32 +215,94 @@ int MidiSynthLoad() {
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         delete_fluid_settings(settings);
-        return 1;
+        return std::nullopt;
     }
-    std::string loaded;
     for (const std::string& path : candidates) {
         if (!FileExists(path)) continue;
-        if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
-            loaded = path;
-            break;
+        if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) return MadeSynth{settings, synth, path};
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return std::nullopt;
+}
+
+int StartPlayLocked(Synth& s, int listId, int startMs, int keyShift);
+
+// Puts a made synthesizer in place and starts the song asked for meanwhile. Under the lock.
+void InstallLocked(Synth& s, const MadeSynth& made) {
+    s.settings = made.settings;
+    s.synth = made.synth;
+    s.soundFont = made.soundFont;
+    if (s.pendingPlay) {
+        const Synth::PendingPlay play = *s.pendingPlay;
+        s.pendingPlay.reset();
+        if (StartPlayLocked(s, play.listId, play.startMs, play.keyShift) == 0 && play.paused) {
+            fluid_player_stop(s.player);
+            s.paused = true;
         }
     }
-    if (loaded.empty()) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
+}
+
+}  // namespace
+
+int MidiSynthLoad() {
+    Synth& s = TheSynth();
+    MidiSynthWaitForLoad();
+    {
+        std::lock_guard<std::mutex> hold(s.mutex);
+        if (s.synth != nullptr) return 0;
+    }
+    const std::optional<MadeSynth> made = MakeSynth(MidiSoundFontSearchPaths());
+    if (!made) return 1;
+    std::lock_guard<std::mutex> hold(s.mutex);
+    InstallLocked(s, *made);
+    return 0;
+}
+
+int MidiSynthStartLoad() {
+    Synth& s = TheSynth();
+    std::vector<std::string> candidates = MidiSoundFontSearchPaths();
+    std::lock_guard<std::mutex> hold(s.mutex);
+    if (s.synth != nullptr || s.loading) return 0;
+    if (std::none_of(candidates.begin(), candidates.end(), [](const std::string& p) { return FileExists(p); })) {
         return 1;
     }
-    std::lock_guard<std::mutex> hold(s.mutex);
-    s.settings = settings;
-    s.synth = synth;
-    s.soundFont = loaded;
+    if (s.loader.joinable()) s.loader.join();  // a load that ended without a synthesizer
+    s.loading = true;
+    s.loader = std::thread([&s, candidates = std::move(candidates)] {
+        const std::optional<MadeSynth> made = MakeSynth(candidates);
+        std::lock_guard<std::mutex> hold(s.mutex);
+        s.loading = false;
+        if (made) {
+            InstallLocked(s, *made);
+        } else {
+            s.pendingPlay.reset();
+            std::fputs("MIDI: no soundfont could be loaded: MIDI music is off\n", stderr);
+        }
+    });
     return 0;
+}
+
+void MidiSynthWaitForLoad() {
+    Synth& s = TheSynth();
+    std::thread loader;
+    {
+        std::lock_guard<std::mutex> hold(s.mutex);
+        loader = std::move(s.loader);
+    }
+    if (loader.joinable()) loader.join();
+}
+
+bool MidiSynthReady() {
+    Synth& s = TheSynth();
+    std::lock_guard<std::mutex> hold(s.mutex);
+    return s.synth != nullptr;
 }
 
 bool MidiSynthLoaded() {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
-    return s.synth != nullptr;
+    return s.synth != nullptr || s.loading;
 }
 
 std::string MidiSynthSoundFont() {
@@ -236,7 +315,7 @@ int MidiSynthOpenDevice(int deviceId) {
     Synth& s = TheSynth();
     {
         std::lock_guard<std::mutex> hold(s.mutex);
-        if (s.synth == nullptr) return kNotLoaded;
+        if (s.synth == nullptr && !s.loading) return kNotLoaded;
         s.deviceId = deviceId;
         if (s.inMixer) return 0;
         s.inMixer = true;
@@ -251,10 +330,9 @@ int MidiSynthDeviceId() {
     return s.deviceId;
 }
 
-int MidiSynthPlay(int listId, int startMs, int keyShift) {
-    Synth& s = TheSynth();
-    std::lock_guard<std::mutex> hold(s.mutex);
-    if (s.synth == nullptr) return kNotLoaded;
+namespace {
+
+int StartPlayLocked(Synth& s, int listId, int startMs, int keyShift) {
     auto it = s.list.find(listId);
     if (it == s.list.end()) return kNotLoaded;
     s.DeletePlayer();
@@ -279,9 +357,24 @@ int MidiSynthPlay(int listId, int startMs, int keyShift) {
     return 0;
 }
 
+}  // namespace
+
+int MidiSynthPlay(int listId, int startMs, int keyShift) {
+    Synth& s = TheSynth();
+    std::lock_guard<std::mutex> hold(s.mutex);
+    if (s.synth == nullptr) {
+        if (!s.loading || s.list.find(listId) == s.list.end()) return kNotLoaded;
+        // Started when the synthesizer is ready.
+        s.pendingPlay = Synth::PendingPlay{listId, startMs, keyShift, false};
+        return 0;
+    }
+    return StartPlayLocked(s, listId, startMs, keyShift);
+}
+
 int MidiSynthStop() {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
+    if (s.pendingPlay) s.pendingPlay->paused = true;
     if (s.player == nullptr) return 0;
     fluid_player_stop(s.player);
     fluid_synth_all_notes_off(s.synth, -1);
@@ -294,6 +387,7 @@ int MidiSynthPause() { return MidiSynthStop(); }
 int MidiSynthRestart() {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
+    if (s.pendingPlay) s.pendingPlay->paused = false;
     if (s.player == nullptr || !s.paused) return 0;
     fluid_player_play(s.player);  // goes on from the tick where it stopped
     s.paused = false;
@@ -329,7 +423,7 @@ int MidiSynthAddListFromMemory(const void* image, int64_t size, int listId) {
     Synth& s = TheSynth();
     {
         std::lock_guard<std::mutex> hold(s.mutex);
-        if (s.synth == nullptr) return kNotLoaded;
+        if (s.synth == nullptr && !s.loading) return kNotLoaded;
     }
     if (image == nullptr || size <= 0) return kNotLoaded;
     const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(image), static_cast<size_t>(size));
@@ -346,6 +440,7 @@ int MidiSynthAddListFromMemory(const void* image, int64_t size, int listId) {
 int MidiSynthDeleteListItem(int listId) {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
+    if (s.pendingPlay && s.pendingPlay->listId == listId) s.pendingPlay.reset();
     s.list.erase(listId);  // a playing song keeps its own reference
     return 0;
 }
@@ -353,6 +448,7 @@ int MidiSynthDeleteListItem(int listId) {
 int MidiSynthClearList() {
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
+    s.pendingPlay.reset();
     s.list.clear();
     return 0;
 }
@@ -361,7 +457,7 @@ int MidiSynthGetSmfInformation(void* record, int size, int listId) {
     ZeroRecord(record, size);
     Synth& s = TheSynth();
     std::lock_guard<std::mutex> hold(s.mutex);
-    if (s.synth == nullptr) return kNotLoaded;
+    if (s.synth == nullptr && !s.loading) return kNotLoaded;
     auto it = s.list.find(listId);
     if (it == s.list.end()) return kNotLoaded;
     WriteI32(record, size, 4, SmfLengthMs(it->second->timing));
@@ -399,6 +495,7 @@ std::vector<std::pair<int, int>> MidiSynthSoundingKeys() {
 
 void MidiSynthShutDown() {
     Synth& s = TheSynth();
+    MidiSynthWaitForLoad();
     RemoveMixerSource(&s);  // after this the mixer no longer calls it
     std::lock_guard<std::mutex> hold(s.mutex);
     s.inMixer = false;

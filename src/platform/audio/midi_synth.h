@@ -33,11 +33,22 @@ std::vector<std::string> MidiSystemSoundFonts();
 // Replaces the system list (tests); with `restore` Debian's list comes back (paths ignored).
 void SetMidiSystemSoundFonts(std::vector<std::string> paths, bool restore = false);
 
-// Makes the synthesizer with the first soundfont found that loads: 0, or 1 when none is found
-// (or none loads). 0 at once when already loaded.
+// Makes the synthesizer with the first soundfont found that loads, on the caller's thread: 0,
+// or 1 when none is found (or none loads). 0 at once when already loaded.
 int MidiSynthLoad();
-// Whether MidiSynthLoad has succeeded (and MidiSynthShutDown has not followed).
+// The same off the caller's thread (a large soundfont takes seconds to load): 1 at once when no
+// soundfont file is there, else 0 and the synthesizer loads on a thread of its own. Meanwhile
+// every call below is taken as by a loaded synthesizer: songs are listed, and the song asked to
+// play (with its pause or restart) starts when the synthesizer is ready. When no soundfont
+// loads after all, one line on standard error says so and MIDI stays silent.
+int MidiSynthStartLoad();
+// Waits until a load started by MidiSynthStartLoad has ended (tests); at once without one.
+void MidiSynthWaitForLoad();
+// Whether MidiSynthLoad or MidiSynthStartLoad has succeeded (and MidiSynthShutDown has not
+// followed): the synthesizer is ready or loading.
 bool MidiSynthLoaded();
+// Whether the synthesizer is ready (its soundfont loaded).
+bool MidiSynthReady();
 // The soundfont loaded; empty before MidiSynthLoad succeeded.
 std::string MidiSynthSoundFont();
 // Puts the synthesizer into the mixer. deviceId -1 or -1100 (both play through the mixer);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -352,6 +353,27 @@ void FillStreams(Mixer& m) {
     for (const auto& s : list) FillStream(m, *s);
 }
 
+// How long the decode thread may sleep: until the first playing stream's voice has taken enough
+// of its ring for a fill (at its pace, at least the shortest wait), or without end when no
+// stream plays.
+std::optional<std::chrono::microseconds> DecodeWait(Mixer& m) {
+    constexpr auto kShortest = std::chrono::milliseconds(5);
+    std::optional<std::chrono::microseconds> wait;
+    std::lock_guard<std::mutex> hold(m.lock);
+    for (const auto& s : m.streams) {
+        if (!s->alive || !s->playing || s->ended) continue;
+        const int missing = std::max(0, kStreamChunkFrames / 4 - (s->capacity - s->count));
+        const double framesPerSecond = s->core->step * kMixerRate;  // of the source, as the voice takes them
+        const auto until = std::chrono::microseconds(static_cast<int64_t>(missing * 1e6 / framesPerSecond));
+        const auto stream = std::max<std::chrono::microseconds>(until, kShortest);
+        if (!wait || stream < *wait) wait = stream;
+    }
+    return wait;
+}
+
+// Fills the streams, then sleeps until a stream needs a fill or the mixer wakes it (a stream
+// starts playing, the threads stop). The mixer wakes it holding `threadLock`, so a start after
+// DecodeWait looked is not missed.
 void DecodeThreadMain() {
     Mixer& m = TheMixer();
     std::unique_lock<std::mutex> hold(m.threadLock);
@@ -359,8 +381,21 @@ void DecodeThreadMain() {
         hold.unlock();
         FillStreams(m);
         hold.lock();
-        m.wake.wait_for(hold, std::chrono::milliseconds(5));
+        if (m.stopThreads) break;
+        if (const auto wait = DecodeWait(m)) {
+            m.wake.wait_for(hold, *wait);
+        } else {
+            m.wake.wait(hold);
+        }
     }
+}
+
+// Wakes the decode thread (and the silent output) after a stream started.
+void WakeThreads(Mixer& m) {
+    {
+        std::lock_guard<std::mutex> hold(m.threadLock);
+    }
+    m.wake.notify_all();
 }
 
 // Paces the mixer in real time into a buffer nobody hears: no sound card, yet sounds advance.
@@ -542,7 +577,7 @@ int PlaySoundMem(int handle, int playType, int topFlag) {
         }
         core->resumeSet = false;
     }
-    if (core->stream && m.manual.load() == false) m.wake.notify_all();
+    if (core->stream && m.manual.load() == false) WakeThreads(m);
     return 0;
 }
 
@@ -671,15 +706,21 @@ int SetSoundCurrentTime(int64_t ms, int handle) {
     const std::shared_ptr<SoundCore> core = FindSound(handle);
     if (!core) return -1;
     Mixer& m = TheMixer();
-    std::lock_guard<std::mutex> hold(m.lock);
-    const int64_t frame = std::clamp<int64_t>(ms, 0, INT64_MAX / 384000) * core->rate / 1000;
-    core->resumePos = std::min(frame, core->frames);
-    core->resumeSet = true;
-    std::vector<Voice*> live = LiveVoices(m, core.get());
-    if (!live.empty()) {
-        Voice& newest = *live.back();
-        StartVoice(newest, core->resumePos, newest.loop, newest.serial);
+    bool restarted = false;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        const int64_t frame = std::clamp<int64_t>(ms, 0, INT64_MAX / 384000) * core->rate / 1000;
+        core->resumePos = std::min(frame, core->frames);
+        core->resumeSet = true;
+        std::vector<Voice*> live = LiveVoices(m, core.get());
+        if (!live.empty()) {
+            Voice& newest = *live.back();
+            StartVoice(newest, core->resumePos, newest.loop, newest.serial);
+            restarted = true;
+        }
     }
+    // A stream restarted elsewhere has an empty ring: the decode thread fills it now.
+    if (restarted && core->stream && m.manual.load() == false) WakeThreads(m);
     return 0;
 }
 
@@ -750,6 +791,11 @@ int OpenSoundDevice() {
     if (!m.sdlDevice) m.silentThread = std::thread(&SilentOutputMain);
     m.deviceOpen = true;
     return 0;
+}
+
+bool SoundDeviceOpened() {
+    const Mixer& m = TheMixer();
+    return m.deviceOpen && m.sdlDevice;
 }
 
 void CloseSoundDevice() {

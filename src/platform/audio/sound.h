@@ -89,6 +89,8 @@ int SetLoopStartSamplePosSoundMem(int64_t frame, int handle);
 // still advance and end. It starts the decode thread. Called once the kit has started; a
 // second call does nothing. 0.
 int OpenSoundDevice();
+// Whether OpenSoundDevice opened an audio device; false before it and with the silent output.
+bool SoundDeviceOpened();
 // Closes the device (or the silent output) and stops the decode thread. Sounds stay.
 void CloseSoundDevice();
 // Closes any output and lets the caller pull blocks with MixSoundBlock, which then decodes

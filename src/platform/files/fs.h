@@ -24,6 +24,11 @@ bool FileExists(std::string_view path);
 bool IsFolder(std::string_view path);
 // Whether the path itself is a symbolic link, whether or not it leads anywhere.
 bool IsSymlink(std::string_view path);
+// What stands at a path that should be a readable folder: a folder that can be listed and
+// entered, nothing, something that is no folder, or a folder (or a folder on the way to it)
+// that this process may not read (permission denied). A trailing "/" is ignored.
+enum class FolderState { kReadable, kMissing, kNotFolder, kDenied };
+FolderState CheckFolder(std::string_view path);
 // The canonical absolute path (every link followed); nullopt when some part is missing.
 std::optional<std::string> RealPath(std::string_view path);
 

@@ -144,6 +144,18 @@ bool IsFolder(std::string_view path) {
     return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
+FolderState CheckFolder(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::optional<std::string> c = CPath(path);
+    if (!c) return FolderState::kMissing;
+    struct stat st {};
+    if (::stat(c->c_str(), &st) != 0) return errno == EACCES ? FolderState::kDenied : FolderState::kMissing;
+    if (!S_ISDIR(st.st_mode)) return FolderState::kNotFolder;
+    // Listing needs read and entering needs search permission; root is granted both.
+    if (::access(c->c_str(), R_OK | X_OK) != 0) return FolderState::kDenied;
+    return FolderState::kReadable;
+}
+
 bool IsSymlink(std::string_view path) {
     const std::optional<std::string> c = CPath(path);
     struct stat st {};

@@ -17,6 +17,10 @@ using render::GraphItem;
 using render::Point;
 using render::Region;
 
+// The version of the store that the open graph source reads (0 for a copy, or while none is
+// open): recorded with each draw, the render list tells sources apart by it.
+uint64_t openSourceVersion = 0;
+
 // A graph ready to be drawn from: its pixels as a core source. When the graph shares its
 // pixels with the current draw screen, the source is a copy, so that reading and writing
 // never overlap. Draws recorded for the graph's pixels are run before it is read; a draw from
@@ -27,6 +31,7 @@ public:
     GraphSource(const GraphSource&) = delete;
     GraphSource& operator=(const GraphSource&) = delete;
     ~GraphSource() {
+        openSourceVersion = 0;
         if (copied_) render::FlushDraws();
     }
 
@@ -56,6 +61,7 @@ public:
             copied_ = true;
         }
         rect_ = r;
+        openSourceVersion = copied_ ? 0 : graph->store->version;
         return true;
     }
 
@@ -108,14 +114,15 @@ void End() {
 // The draws of the core, recorded for the current draw screen (render_list.h).
 void RecordBlit(const render::Target& target, const render::Paint& paint,
                 const render::Source& source, int64_t x, int64_t y) {
-    render::RecordBlit(render::CurrentScreenStore(), target, paint, source, x, y);
+    render::RecordBlit(render::CurrentScreenStore(), target, paint, source, x, y,
+                       openSourceVersion);
 }
 
 void RecordMapped(const render::Target& target, const render::Paint& paint,
                   const render::Source& source, const Region& region, const Affine& toSource,
                   render::Sampling sampling, bool tile) {
     render::RecordMapped(render::CurrentScreenStore(), target, paint, source, region, toSource,
-                         sampling, tile);
+                         sampling, tile, openSourceVersion);
 }
 
 void Shape(const render::Target& target, const render::Paint& paint, uint32_t rgb,

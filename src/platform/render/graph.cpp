@@ -273,8 +273,8 @@ int ClearDrawScreen() {
     render::FlushDraws();
     PixelStore* store = render::CurrentScreenStore();
     if (store == nullptr) return 0;
-    const uint32_t clear = render::CurrentScreenHasAlpha() ? 0u : 0xFF000000u;
-    std::fill(store->image.pixels.begin(), store->image.pixels.end(), clear);
+    // Recorded, so that a frame drawn as the last one was is found drawn already.
+    render::RecordClear(*store, render::CurrentScreenHasAlpha() ? 0u : 0xFF000000u);
     store->Touch();
     return 0;
 }
@@ -285,7 +285,8 @@ int ClsDrawScreen() {
 
 int ScreenFlip() {
     render::FlushDraws();
-    PresentFrame(render::BackScreen().image.View());
+    PixelStore& back = render::BackScreen();
+    PresentFrame(back.image.View(), back.version);
     UpdateMovieGraphs();  // the pictures due for the next frame's drawing
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/render/graph_state.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/files/file_read.h"
 #include "platform/render/window.h"
@@ -124,6 +125,11 @@ const uint32_t* PaddedPixels(GraphItem& graph, bool opaque) {
         graph.paddedOpaque = opaque;
     }
     return graph.padded.data() + pitch + 1;
+}
+
+uint64_t NewPixelVersion() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 DrawState& State() {

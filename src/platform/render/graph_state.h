@@ -16,17 +16,22 @@
 
 namespace kit::render {
 
+// A version never given before (never 0): every pixel store draws its versions from this one
+// count, so that equal versions mean the same pixels in any store.
+uint64_t NewPixelVersion();
+
 // Pixels shared by a graph and every graph derived from it.
 struct PixelStore {
     Image image;
-    // Counts changes of the pixels (or size), so that what is derived from them (the opaque
-    // test, the premultiplied copy) is made again only when they changed.
-    uint64_t version = 1;
+    // Changes with the pixels (or size), so that what is derived from them (the opaque test,
+    // the premultiplied copy, the draws remembered from the last frame) is made again only
+    // when they changed.
+    uint64_t version = NewPixelVersion();
     std::vector<uint32_t>
         premultiplied;  // whole image; valid while premultipliedVersion == version
     uint64_t premultipliedVersion = 0;
 
-    void Touch() { ++version; }
+    void Touch() { version = NewPixelVersion(); }
 };
 
 struct GraphItem {

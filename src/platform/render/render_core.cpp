@@ -176,7 +176,13 @@ bool RowSpan(const Region& r, int y, int lo, int hi, int* x0, int* x1) {
 
 // Fixed point with 32 fraction bits. Callers keep values within +-2^30.
 int64_t ToFixed(double value) {
-    return static_cast<int64_t>(std::llround(value * 4294967296.0));
+    const double scaled = value * 4294967296.0;
+    if (!(std::fabs(scaled) < 0x1p62)) return static_cast<int64_t>(std::llround(scaled));
+    // llround without the call, set up for every row: truncation is exact here, and so is the
+    // fraction left over; halves go away from zero.
+    const auto whole = static_cast<int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
 int ClampIndex(int64_t fixed, int size) {
@@ -277,6 +283,41 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(con
     return _mm256_permutevar8x32_epi32(out, evensThenOdds);
 }
 
+// The taps of four pixels from plain loads: pixel k's pair at pixels + at[k] (in `upper`) and
+// the pair one row below (in `lower`), as BlendedColumnsAvx2 gathers them. Eight loads of two
+// words each cost less than two gathers on processors whose gathers are slow.
+__attribute__((target("avx2"))) RUVO_LANES_INLINE void LoadPairsAvx2(const uint32_t* pixels,
+                                                                     const int* at, size_t pitch,
+                                                                     __m256i* upper,
+                                                                     __m256i* lower) {
+    const auto pair = [](const uint32_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto pairs = [&](const uint32_t* a, const uint32_t* b) {
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(pair(a)), reinterpret_cast<const double*>(b)));
+    };
+    const uint32_t* p0 = pixels + at[0];
+    const uint32_t* p1 = pixels + at[1];
+    const uint32_t* p2 = pixels + at[2];
+    const uint32_t* p3 = pixels + at[3];
+    *upper = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0, p1)), pairs(p2, p3), 1);
+    *lower = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0 + pitch, p1 + pitch)),
+                                     pairs(p2 + pitch, p3 + pitch), 1);
+}
+
+// The loaded taps blended down the rows: the four left columns, then the four right ones.
+__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedDownAvx2(__m256i upper,
+                                                                          __m256i lower,
+                                                                          __m256i weights,
+                                                                          __m256i evensThenOdds) {
+    using namespace lanes;
+    const Lanes blended = Lerp4(LanesOf(upper), LanesOf(lower), LanesOf(weights));
+    __m256i out;
+    std::memcpy(&out, &blended, sizeof out);
+    return _mm256_permutevar8x32_epi32(out, evensThenOdds);
+}
+
 // Bilinear samples, eight at a time with AVX2 gathers, for as long as all four taps of
 // the next eight lie inside the source; the number of pixels done (a multiple of eight, at
 // most `count`). (u, v) is the first sample's tap position (less half a pixel) in 32-bit
@@ -348,14 +389,31 @@ __attribute__((target("avx2"))) int BilinearInteriorAvx2(const uint32_t* pixels,
 template <int Mode>
 using BlendIn = std::integral_constant<int, Mode>;
 
+// Eight opaque samples s onto the screen pixels d (a screen without alpha) in the no-blend,
+// alpha, add or subtract mode at the parameter's weight w (0..256), exactly as BlendRow draws
+// an opaque source.
+template <int Mode>
+RUVO_LANES_INLINE lanes::Lanes BlendOpaqueSamples(lanes::Lanes d, lanes::Lanes s, uint32_t w) {
+    using namespace lanes;
+    const bool fullWeight = Mode == kModeNoBlend || w == 256;
+    if constexpr (Mode == kModeNoBlend || Mode == kModeAlpha) {
+        return fullWeight ? s : Lerp4(d, s, Splat<Lanes>(w)) | kAlpha;
+    } else if constexpr (Mode == kModeAdd) {
+        return AddSaturate(d, fullWeight ? s : ScaleColour(s, Splat<Lanes>(w)));
+    } else {
+        return SubSaturate(d, fullWeight ? s & ~kAlpha : ScaleColour(s, Splat<Lanes>(w)));
+    }
+}
+
 // Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
 // AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
 // leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
 // pixels. (u, v) is the first sample's tap position (less half a pixel).
 //
-// With a blend mode (BlendMode >= 0) the premultiplied samples go straight onto the screen
-// pixels `out` in that mode at the blend parameter `param`, as BlendRowPremultiplied would put
-// them, and no row of samples is stored in between.
+// With a blend mode (BlendMode >= 0) the samples go straight onto the screen pixels `out` in
+// that mode at the blend parameter `param`, and no row of samples is stored in between: those
+// of a source with alpha premultiplied, as BlendRowPremultiplied would put them, those of an
+// opaque source as BlendRow would.
 template <int BlendMode>
 __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
                                                         int width, int height, int64_t u,
@@ -372,15 +430,15 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
     const __m256i stepV =
         _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(dv >> 16)));
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i below = _mm256_set1_epi32(pitch);
-    const __m128i below4 = _mm_set1_epi32(pitch);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i pitchAndOne = _mm256_set1_epi32((1 << 16) | pitch);
+    const size_t rowPitch = static_cast<size_t>(pitch);
     const __m256i border = _mm256_set1_epi32(-1);
     const __m256i lastX = _mm256_set1_epi32(width - 1);
     const __m256i lastY = _mm256_set1_epi32(height - 1);
     const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const long long* wide = reinterpret_cast<const long long*>(padded);
     for (int done = 0; done < count; done += kWidth) {
         // 16-bit fractions within a run of eight, restarted from the exact position for each.
         const __m256i us =
@@ -391,28 +449,56 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
             _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), border), lastX);
         const __m256i y =
             _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), border), lastY);
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, below), x);
+        // y x pitch + x in one multiply-add of 16-bit halves (both fit: sources are narrower
+        // than 2^14 and the border is at -1).
+        alignas(32) int at[kWidth];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_madd_epi16(_mm256_or_si256(_mm256_and_si256(y, low16),
+                                                             _mm256_slli_epi32(x, 16)),
+                                             pitchAndOne));
         const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
-        const __m256i first =
-            BlendedColumnsAvx2(wide, _mm256_castsi256_si128(at), below4,
-                               _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
-        const __m256i second =
-            BlendedColumnsAvx2(wide, _mm256_extracti128_si256(at, 1), below4,
-                               _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
+        __m256i upperLeft, lowerLeft, upperRight, lowerRight;
+        LoadPairsAvx2(padded, at, rowPitch, &upperLeft, &lowerLeft);
+        LoadPairsAvx2(padded, at + 4, rowPitch, &upperRight, &lowerRight);
+        if constexpr (BlendMode >= 0) {
+            // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
+            // are in these modes.
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(upperLeft, lowerLeft),
+                                                _mm256_or_si256(upperRight, lowerRight));
+            if (!opaque && count - done >= kWidth && _mm256_testz_si256(any, any)) {
+                if constexpr (BlendMode == kModeAdd || BlendMode == kModeSub) {
+                    // (Their sum still makes the screen pixels opaque.)
+                    Store(out + done, Load(out + done) | kAlpha);
+                }
+                u += 8 * du;
+                v += 8 * dv;
+                continue;
+            }
+        }
+        const __m256i first = BlendedDownAvx2(
+            upperLeft, lowerLeft, _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
+        const __m256i second = BlendedDownAvx2(
+            upperRight, lowerRight, _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
         const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
         const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
         const Lanes p = Lerp4(lefts, rights, fx);
         const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
         if constexpr (BlendMode >= 0) {
-            if (count - done >= kWidth) {
+            if (count - done >= kWidth && opaque) {
+                Store(out + done, BlendOpaqueSamples<BlendMode>(Load(out + done), result, w));
+            } else if (count - done >= kWidth) {
                 __m256i group;
                 std::memcpy(&group, &result, sizeof group);
                 avx2::BlendPremultipliedGroup<BlendMode>(out + done, group, weights, w == 256);
             } else {
                 alignas(32) uint32_t rest[kWidth];
                 Store(rest, result);
-                BlendRowPremultiplied(BlendMode, param, out + done, rest, count - done);
+                if (opaque) {
+                    BlendRow(BlendMode, param, out + done, rest, count - done, true, false);
+                } else {
+                    BlendRowPremultiplied(BlendMode, param, out + done, rest, count - done);
+                }
             }
         } else if (count - done >= kWidth) {
             Store(out + done, result);
@@ -797,7 +883,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                          source.width < (1 << 14) && HasAvx2();
     // Turned rows read a padded source where the draw has one.
     const bool paddedTurned = bilinear && !tile && !upright && source.padded != nullptr &&
-                              source.paddedPitch >= source.width + 2 &&
+                              source.paddedPitch >= source.width + 2 && source.paddedPitch < (1 << 15) &&
                               source.width < (1 << 14) && source.height < (1 << 14) && HasAvx2();
 #else
     const bool upright = false;
@@ -812,10 +898,12 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             PreRead(bilinearPixels, source.width, source.height, source.pitch);
         }
     }
-    const bool blendPremultiplied =
-        bilinear && !source.opaque && !target.hasAlpha && target.mask == nullptr &&
-        BlendsPremultiplied(paint.mode) && paint.brightRed == 255 && paint.brightGreen == 255 &&
-        paint.brightBlue == 255;
+    const bool plainBlend = !target.hasAlpha && target.mask == nullptr &&
+                            BlendsPremultiplied(paint.mode) && paint.brightRed == 255 &&
+                            paint.brightGreen == 255 && paint.brightBlue == 255;
+    const bool blendPremultiplied = bilinear && !source.opaque && plainBlend;
+    // Turned samples of a padded source are blended as they are sampled in these blends.
+    [[maybe_unused]] const bool blendSampled = paddedTurned && plainBlend;
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
         std::min(std::ceil(region.maxX) + 1, static_cast<double>(target.clip.x) + target.clip.w);
@@ -880,7 +968,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                                 walk.u - half, walk.v - half, walk.du, walk.dv, count,
                                 source.opaque, blendPremultiplied, into, paint.param);
                         };
-                        if (blendPremultiplied) {
+                        if (blendSampled) {
                             // Blended as they are sampled.
                             uint32_t* row =
                                 band.pixels + static_cast<size_t>(y) * band.pitch + x0;

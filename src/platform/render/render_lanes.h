@@ -120,11 +120,22 @@ RUVO_LANES_INLINE V Weight256(V w) {
 // d + (s - d) x a / 256 on all four channels; a is 0..256 per pixel.
 template <class V>
 RUVO_LANES_INLINE V Lerp4(V d, V s, V a) {
-    const V wa = Weights(a);
-    const V wd = Weights(Splat<V>(256) - a);
-    const V rb = Down8(Mul16(s & kRb, wa) + Mul16(d & kRb, wd));
-    const V ag = (Mul16((s >> 8) & kRb, wa) + Mul16((d >> 8) & kRb, wd)) & kAg;
-    return ag | rb;
+    if constexpr (kIsVector<V>) {
+        // The same sums as below with one product per half: s a + d (256 - a) is
+        // d 256 + (s - d) a, below 2^16, so 16-bit arithmetic that wraps gives it exactly.
+        const Lanes16 wa = reinterpret_cast<Lanes16>(Weights(a));
+        const Lanes16 dRb = reinterpret_cast<Lanes16>(d & kRb);
+        const Lanes16 dAg = reinterpret_cast<Lanes16>((d >> 8) & kRb);
+        const Lanes16 rb = (dRb << 8) + (reinterpret_cast<Lanes16>(s & kRb) - dRb) * wa;
+        const Lanes16 ag = (dAg << 8) + (reinterpret_cast<Lanes16>((s >> 8) & kRb) - dAg) * wa;
+        return (reinterpret_cast<Lanes>(ag) & kAg) | Down8(reinterpret_cast<Lanes>(rb));
+    } else {
+        const V wa = Weights(a);
+        const V wd = Weights(Splat<V>(256) - a);
+        const V rb = Down8(Mul16(s & kRb, wa) + Mul16(d & kRb, wd));
+        const V ag = (Mul16((s >> 8) & kRb, wa) + Mul16((d >> 8) & kRb, wd)) & kAg;
+        return ag | rb;
+    }
 }
 
 // The colour of s times a / 256 per channel (alpha dropped); a is 0..256.

@@ -6,12 +6,13 @@
 #include <limits>
 #include <vector>
 
+#include "platform/render/graph_state.h"
 #include "platform/render/render_threads.h"
 
 namespace kit::render {
 namespace {
 
-enum class Kind : uint8_t { kBlit, kMapped, kCoverage, kShape };
+enum class Kind : uint8_t { kBlit, kMapped, kCoverage, kShape, kClear };
 
 struct Command {
     Kind kind = Kind::kBlit;
@@ -20,10 +21,11 @@ struct Command {
     bool tile = false;
     bool flag = false;
     int thickness = 0;
-    uint32_t rgb = 0;
+    uint32_t rgb = 0;  // the colour; a clear's pixel value
     Target target;
     Paint paint;
     Source source;
+    uint64_t sourceVersion = 0;  // of the source's store; 0 unknown
     Region region;
     Affine toSource;
     int64_t coords[6] = {};
@@ -50,11 +52,45 @@ struct List {
     std::vector<uint8_t> bytes;  // copied coverage bitmaps
     double work = 0;             // about how many pixels the draws cover
     bool running = false;
+    // Set by a clear that begins the list: its store, and whether the store was then as a
+    // remembered list of it left it.
+    PixelStore* cleared = nullptr;
+    bool clearedAsRemembered = false;
 };
 
 List& TheList() {
     static List list;
     return list;
+}
+
+// A list that ran, with the version its store had once it had run.
+struct Remembered {
+    const void* store = nullptr;
+    std::vector<Command> commands;
+    std::vector<Rows> rows;
+    std::vector<uint8_t> bytes;
+    uint64_t version = 0;
+    uint64_t lastUse = 0;
+};
+
+// The lists remembered, for a few stores (the back screen and the screens drawn each frame).
+constexpr size_t kRememberedStores = 4;
+struct Memory {
+    std::vector<Remembered> lists;
+    uint64_t uses = 0;
+    uint64_t foundDrawn = 0;
+
+    Remembered* Find(const void* store) {
+        for (Remembered& r : lists) {
+            if (r.store == store) return &r;
+        }
+        return nullptr;
+    }
+};
+
+Memory& TheMemory() {
+    static Memory memory;
+    return memory;
 }
 
 thread_local bool inListBand = false;
@@ -136,13 +172,124 @@ void Run(const Command& c, Rows rows, int bandTop, int bandBottom) {
             break;
         }
         case Kind::kShape: DrawShape(t, c.paint, c.rgb, c.shape, c.coords, c.flag, c.thickness); break;
+        case Kind::kClear:
+            for (int y = t.clip.y; y < t.clip.y + t.clip.h; ++y) {
+                uint32_t* row = t.pixels + static_cast<size_t>(y) * t.pitch + t.clip.x;
+                std::fill(row, row + t.clip.w, c.rgb);
+            }
+            break;
     }
+}
+
+bool Same(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+bool Same(const Target& a, const Target& b) {
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height &&
+           a.pitch == b.pitch && a.hasAlpha == b.hasAlpha && Same(a.clip, b.clip) &&
+           a.mask == b.mask && a.maskWidth == b.maskWidth && a.maskHeight == b.maskHeight;
+}
+
+bool Same(const Paint& a, const Paint& b) {
+    return a.mode == b.mode && a.param == b.param && a.brightRed == b.brightRed &&
+           a.brightGreen == b.brightGreen && a.brightBlue == b.brightBlue;
+}
+
+bool Same(const Source& a, const Source& b) {
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height &&
+           a.pitch == b.pitch && a.opaque == b.opaque && a.premultiplied == b.premultiplied &&
+           a.padded == b.padded && a.paddedPitch == b.paddedPitch;
+}
+
+bool Same(const Region& a, const Region& b) {
+    if (a.count != b.count || a.minX != b.minX || a.minY != b.minY || a.maxX != b.maxX ||
+        a.maxY != b.maxY) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const HalfPlane& p = a.planes[i];
+        const HalfPlane& q = b.planes[i];
+        if (p.a != q.a || p.b != q.b || p.c != q.c || p.strict != q.strict) return false;
+    }
+    return true;
+}
+
+bool Same(const Affine& a, const Affine& b) {
+    return a.ux == b.ux && a.uy == b.uy && a.u0 == b.u0 && a.vx == b.vx && a.vy == b.vy &&
+           a.v0 == b.v0;
+}
+
+// Whether two draws make the same pixels (each with the coverage bytes of its list).
+bool Same(const Command& a, const std::vector<uint8_t>& aBytes, const Command& b,
+          const std::vector<uint8_t>& bBytes) {
+    if (a.kind != b.kind || a.shape != b.shape || a.sampling != b.sampling || a.tile != b.tile ||
+        a.flag != b.flag || a.thickness != b.thickness || a.rgb != b.rgb ||
+        !Same(a.target, b.target) || !Same(a.paint, b.paint) || !Same(a.source, b.source) ||
+        a.sourceVersion != b.sourceVersion || !Same(a.region, b.region) ||
+        !Same(a.toSource, b.toSource) || !std::equal(std::begin(a.coords), std::end(a.coords), b.coords) ||
+        a.coverage != b.coverage || a.keep != b.keep || a.coverageWidth != b.coverageWidth ||
+        a.coverageHeight != b.coverageHeight || a.coveragePitch != b.coveragePitch) {
+        return false;
+    }
+    if (a.kind != Kind::kCoverage || a.coverage != nullptr) return true;
+    const size_t size = static_cast<size_t>(a.coverageWidth) * a.coverageHeight;
+    return std::equal(aBytes.begin() + static_cast<ptrdiff_t>(a.coverageAt),
+                      aBytes.begin() + static_cast<ptrdiff_t>(a.coverageAt + size),
+                      bBytes.begin() + static_cast<ptrdiff_t>(b.coverageAt));
+}
+
+// Whether the pixels a draw makes are told by what the list holds of it: its source by a
+// known version, no mask (whose bytes may change in place).
+bool Rememberable(const Command& c) {
+    if (c.target.mask != nullptr) return false;
+    return (c.kind != Kind::kBlit && c.kind != Kind::kMapped) || c.sourceVersion != 0;
+}
+
+// Whether the list (which begins with a clear of its store, found as the remembered list left
+// it) is the remembered list of its store.
+bool SameAsRemembered(const List& list) {
+    const Remembered* r = TheMemory().Find(list.store);
+    if (r == nullptr || r->commands.size() != list.commands.size()) return false;
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        if (list.rows[i].top != r->rows[i].top || list.rows[i].bottom != r->rows[i].bottom ||
+            !Same(list.commands[i], list.bytes, r->commands[i], r->bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps the list that just ran (it begins with a clear) for its store; the list's vectors
+// take the ones given up.
+void Remember(List& list) {
+    for (const Command& c : list.commands) {
+        if (!Rememberable(c)) return;
+    }
+    Memory& memory = TheMemory();
+    Remembered* r = memory.Find(list.store);
+    if (r == nullptr) {
+        if (memory.lists.size() < kRememberedStores) {
+            r = &memory.lists.emplace_back();
+        } else {
+            r = &*std::min_element(memory.lists.begin(), memory.lists.end(),
+                                   [](const Remembered& a, const Remembered& b) {
+                                       return a.lastUse < b.lastUse;
+                                   });
+        }
+    }
+    r->store = list.store;
+    r->commands.swap(list.commands);
+    r->rows.swap(list.rows);
+    r->bytes.swap(list.bytes);
+    r->version = list.cleared->version;
+    r->lastUse = ++memory.uses;
 }
 
 }  // namespace
 
 void RecordBlit(const void* store, const Target& target, const Paint& paint, const Source& source,
-                int64_t x, int64_t y) {
+                int64_t x, int64_t y, uint64_t sourceVersion) {
     if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
     if (DrawsAtOnce()) {
         Blit(target, paint, source, x, y);
@@ -153,13 +300,14 @@ void RecordBlit(const void* store, const Target& target, const Paint& paint, con
     if (c == nullptr) return;
     c->kind = Kind::kBlit;
     c->source = source;
+    c->sourceVersion = sourceVersion;
     c->coords[0] = x;
     c->coords[1] = y;
 }
 
 void RecordMapped(const void* store, const Target& target, const Paint& paint,
                   const Source& source, const Region& region, const Affine& toSource,
-                  Sampling sampling, bool tile) {
+                  Sampling sampling, bool tile, uint64_t sourceVersion) {
     if (region.count == 0 || source.pixels == nullptr) return;
     if (DrawsAtOnce()) {
         DrawMapped(target, paint, source, region, toSource, sampling, tile);
@@ -170,6 +318,7 @@ void RecordMapped(const void* store, const Target& target, const Paint& paint,
     if (c == nullptr) return;
     c->kind = Kind::kMapped;
     c->source = source;
+    c->sourceVersion = sourceVersion;
     c->region = region;
     c->toSource = toSource;
     c->sampling = sampling;
@@ -226,9 +375,48 @@ void RecordShape(const void* store, const Target& target, const Paint& paint, ui
     c->thickness = thickness;
 }
 
+void RecordClear(PixelStore& store, uint32_t value) {
+    Image& image = store.image;
+    if (image.width <= 0 || image.height <= 0) return;
+    FlushDraws();
+    if (DrawsAtOnce()) {
+        std::fill(image.pixels.begin(), image.pixels.end(), value);
+        return;
+    }
+    Target t;
+    t.pixels = image.pixels.data();
+    t.width = image.width;
+    t.height = image.height;
+    t.pitch = image.width;
+    t.clip = Rect{0, 0, image.width, image.height};
+    Command* c = Add(&store, t, Paint{}, 0, image.height, image.width);
+    if (c == nullptr) return;
+    c->kind = Kind::kClear;
+    c->rgb = value;
+    List& list = TheList();
+    const Remembered* r = TheMemory().Find(&store);
+    list.cleared = &store;
+    list.clearedAsRemembered = r != nullptr && r->version == store.version;
+}
+
 void FlushDraws() {
     List& list = TheList();
     if (list.commands.empty() || list.running) return;
+    if (list.cleared != nullptr && list.clearedAsRemembered && SameAsRemembered(list)) {
+        // The pixels are those the list would make: the store takes back their version.
+        Remembered& r = *TheMemory().Find(list.store);
+        list.cleared->version = r.version;
+        r.lastUse = ++TheMemory().uses;
+        ++TheMemory().foundDrawn;
+        list.commands.clear();
+        list.rows.clear();
+        list.bytes.clear();
+        list.work = 0;
+        list.store = nullptr;
+        list.cleared = nullptr;
+        list.clearedAsRemembered = false;
+        return;
+    }
     list.running = true;
     const int height = list.commands.front().target.height;
     const int threads = RenderThreads();
@@ -253,11 +441,14 @@ void FlushDraws() {
                 std::numeric_limits<int>::max());
         }
     }
+    if (list.cleared != nullptr) Remember(list);
     list.commands.clear();
     list.rows.clear();
     list.bytes.clear();
     list.work = 0;
     list.store = nullptr;
+    list.cleared = nullptr;
+    list.clearedAsRemembered = false;
     list.running = false;
 }
 
@@ -268,6 +459,10 @@ const void* PendingStore() {
 
 bool InListBand() {
     return inListBand;
+}
+
+uint64_t ListsFoundDrawn() {
+    return TheMemory().foundDrawn;
 }
 
 }  // namespace kit::render

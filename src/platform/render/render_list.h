@@ -9,6 +9,13 @@
 //
 // Whatever a recorded draw reads (its source pixels, the mask, a coverage bitmap) must stay as
 // it is until the list runs: code that changes or frees such memory calls FlushDraws() first.
+//
+// A list that begins by clearing its screen is remembered once it ran (for a few screens at
+// once). When the same list is run again on that screen, and the screen has not changed since
+// (its version is the one the remembered list left), the pixels are already those the list
+// makes: it is not run, and the screen takes back that version. Lists are the same when every
+// draw is, with sources of the same pixels (told by their stores' versions); a draw from a
+// source of unknown version or through the mask keeps its list from being remembered.
 // Internal to the kit's renderer; main thread only.
 #include <cstdint>
 #include <memory>
@@ -17,13 +24,19 @@
 
 namespace kit::render {
 
+struct PixelStore;
+
 // The draws below are recorded for `store`, the pixel store that `target` shows; a list kept
-// for another store is run first.
+// for another store is run first. `sourceVersion` is the version of the store that holds the
+// source's pixels (0: unknown, as for a copy).
 void RecordBlit(const void* store, const Target& target, const Paint& paint, const Source& source,
-                int64_t x, int64_t y);
+                int64_t x, int64_t y, uint64_t sourceVersion = 0);
 void RecordMapped(const void* store, const Target& target, const Paint& paint,
                   const Source& source, const Region& region, const Affine& toSource,
-                  Sampling sampling, bool tile);
+                  Sampling sampling, bool tile, uint64_t sourceVersion = 0);
+// Sets every pixel of `store` to `value` (the draw area and the mask play no part). Runs what
+// is recorded first, so that the clear begins a list; the caller touches the store after.
+void RecordClear(PixelStore& store, uint32_t value);
 // The coverage is copied unless `keep` holds it (it is then read when the list runs).
 void RecordCoverage(const void* store, const Target& target, const Paint& paint, uint32_t rgb,
                     int64_t x, int64_t y, const uint8_t* coverage, int width, int height,
@@ -41,5 +54,8 @@ const void* PendingStore();
 
 // Whether the calling thread is running a band of a list (a draw then keeps to its band).
 bool InListBand();
+
+// How many lists were not run because their pixels were there already. For the tests.
+uint64_t ListsFoundDrawn();
 
 }  // namespace kit::render

@@ -4,17 +4,65 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <time.h>
 
 namespace kit::render {
 namespace {
 
 constexpr int kMostThreads = 4;
+
+// The first line of a small file ("" when it cannot be read).
+std::string FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The CPU quota of the process's control group as a number of processors; 0 when none is set
+// or none can be read. Version 2 groups keep it in cpu.max, version 1 groups in two files of
+// the cpu controller. The group's own folder is tried first, then the root of the mount (the
+// group a container sees as its root).
+int CgroupQuotaProcessors() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    std::string unified, cpuV1;
+    while (std::getline(groups, line)) {
+        // "hierarchy:controllers:path"
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (path.find("..") != std::string::npos) continue;
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) unified = path;
+        std::stringstream list(controllers);
+        for (std::string c; std::getline(list, c, ',');) {
+            if (c == "cpu") cpuV1 = path;
+        }
+    }
+    for (const std::string& folder : {"/sys/fs/cgroup" + unified, std::string("/sys/fs/cgroup")}) {
+        const std::string max = FirstLine(folder + "/cpu.max");
+        if (!max.empty()) return QuotaProcessors(max);
+    }
+    for (const std::string& folder :
+         {"/sys/fs/cgroup/cpu" + cpuV1, std::string("/sys/fs/cgroup/cpu")}) {
+        const std::string quota = FirstLine(folder + "/cpu.cfs_quota_us");
+        const std::string period = FirstLine(folder + "/cpu.cfs_period_us");
+        if (!quota.empty() && !period.empty()) return QuotaProcessors(quota + " " + period);
+    }
+    return 0;
+}
 
 int DefaultThreads() {
     if (const char* value = std::getenv("RUVO_RENDER_THREADS"); value != nullptr && *value != 0) {
@@ -24,11 +72,11 @@ int DefaultThreads() {
             return static_cast<int>(std::clamp<long>(n, 1, kMostThreads));
         }
     }
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, kMostThreads);
+    return std::clamp(UsableProcessors() - 1, 1, kMostThreads);
 }
 
-std::atomic<int> chosenThreads{0};  // 0: the default
+std::atomic<int> chosenThreads{0};   // 0: the default
+std::atomic<int> defaultThreads{0};  // 0: not yet worked out
 
 // Waits a moment for another thread: a few pauses, then handing the processor over (on a busy
 // machine the thread waited for may need this one's core), and after a long wait (a thread
@@ -71,7 +119,6 @@ public:
             workNanos_.store(0, std::memory_order_relaxed);
             workersWanted_ = threads - 1;
             ++generation_;
-            announced_.store(generation_, std::memory_order_release);
             wakeSleepers = sleepers_ > 0;
         }
         if (wakeSleepers) wake_.notify_all();
@@ -90,7 +137,15 @@ public:
         const int64_t work = workNanos_.load(std::memory_order_relaxed);
         const auto now = std::chrono::steady_clock::now();
         const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
-        if (work >= kJudgedWork && wall * 5 > work * 4) aloneUntil_ = now + kAloneFor;
+        if (work < kJudgedWork) return;
+        if (wall * 5 > work * 4) {
+            // Each trial that fails again keeps the threads apart twice as long (up to a few
+            // seconds): a machine busy for long pays for a slow trial only now and then.
+            aloneUntil_ = now + aloneFor_;
+            aloneFor_ = std::min(aloneFor_ * 2, kAloneAtMost);
+        } else {
+            aloneFor_ = kAloneFor;
+        }
     }
 
 private:
@@ -119,16 +174,9 @@ private:
         for (;;) {
             const std::function<void(int)>* job;
             int count;
-            // The draws of a frame come one after another: a worker that just finished a band
-            // looks for the next job for a short while before it sleeps, since waking a
-            // sleeping thread takes longer than most bands.
-            for (int spins = 0; spins < kSpinsBeforeSleep &&
-                                 announced_.load(std::memory_order_acquire) == seen;
-                 ++spins) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
+            // A worker sleeps as soon as its job is done: the draws of a frame are run as one
+            // list, so the next job comes a frame later, and looking out for it in the meantime
+            // would only burn the processor.
             {
                 std::unique_lock lock(mutex_);
                 const auto ready = [&] {
@@ -150,15 +198,15 @@ private:
     }
 
 public:
+    static constexpr std::chrono::milliseconds kAloneFor{500};
     // Until when large draws run on the calling thread alone.
     std::chrono::steady_clock::time_point aloneUntil_{};
+    std::chrono::milliseconds aloneFor_ = kAloneFor;  // the next stretch of drawing alone
 
 private:
     // Below this much work (in nanoseconds) a job says too little about the threads' speed.
     static constexpr int64_t kJudgedWork = 500000;
-    static constexpr std::chrono::milliseconds kAloneFor{500};
-    // About a hundred microseconds of pauses.
-    static constexpr int kSpinsBeforeSleep = 4000;
+    static constexpr std::chrono::milliseconds kAloneAtMost{8000};
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -172,7 +220,6 @@ private:
     std::atomic<int64_t> workNanos_{0};  // processor time the bands of the job took
     int workersWanted_ = 0;
     uint64_t generation_ = 0;
-    std::atomic<uint64_t> announced_{0};  // generation_, read by spinning workers
     int sleepers_ = 0;                    // workers waiting on wake_
 };
 
@@ -183,19 +230,44 @@ Pool& ThePool() {
 
 }  // namespace
 
+int QuotaProcessors(std::string_view cpuMax) {
+    const std::string text(cpuMax);
+    long long quota = 0, period = 0;
+    if (std::sscanf(text.c_str(), "%lld %lld", &quota, &period) != 2) return 0;
+    if (quota <= 0 || period <= 0) return 0;  // "max", or -1: no quota
+    const long long processors = (quota + period - 1) / period;
+    return static_cast<int>(std::min<long long>(processors, 1 << 16));
+}
+
+int UsableProcessors() {
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) processors = CPU_COUNT(&set);
+    const int quota = CgroupQuotaProcessors();
+    if (quota > 0) processors = std::min(processors, quota);
+    return std::max(processors, 1);
+}
+
 int RenderThreads() {
     int n = chosenThreads.load(std::memory_order_relaxed);
     if (n == 0) {
-        static const int byDefault = DefaultThreads();
-        n = byDefault;
+        n = defaultThreads.load(std::memory_order_relaxed);
+        if (n == 0) {
+            n = DefaultThreads();
+            defaultThreads.store(n, std::memory_order_relaxed);
+        }
     }
+    if (n > 1 && std::chrono::steady_clock::now() < ThePool().aloneUntil_) return 1;
     return n;
 }
 
 void SetRenderThreads(int count) {
     chosenThreads.store(count == 0 ? 0 : std::clamp(count, 1, kMostThreads),
                         std::memory_order_relaxed);
+    if (count == 0) defaultThreads.store(0, std::memory_order_relaxed);
     ThePool().aloneUntil_ = {};
+    ThePool().aloneFor_ = Pool::kAloneFor;
 }
 
 void ForEachBand(int count, const std::function<void(int)>& band) {
@@ -204,12 +276,7 @@ void ForEachBand(int count, const std::function<void(int)>& band) {
         for (int i = 0; i < count; ++i) band(i);
         return;
     }
-    Pool& pool = ThePool();
-    if (std::chrono::steady_clock::now() < pool.aloneUntil_) {
-        for (int i = 0; i < count; ++i) band(i);
-        return;
-    }
-    pool.Run(count, band, threads);
+    ThePool().Run(count, band, threads);
 }
 
 }  // namespace kit::render

@@ -51,6 +51,7 @@ struct WindowState {
     bool closeRequested = false;
     ScreenSize requestedSize{0, 0};  // the client size last asked for
     Image lastFrame;
+    uint64_t lastFrameVersion = 0;  // as PresentFrame was told; 0 unknown
     int presentedFrames = 0;
 };
 
@@ -218,12 +219,20 @@ int SetGraphMode(int width, int height, int colorBitDepth, int refreshRate) {
 
 ScreenSize GetGraphModeSize() { return State().game; }
 
-void PresentFrame(const Surface& frame) {
+void PresentFrame(const Surface& frame, uint64_t version) {
     if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 ||
         frame.pitch < frame.width || frame.pitch > INT32_MAX / 4) {
         return;
     }
     Image& last = State().lastFrame;
+    const bool same = version != 0 && version == State().lastFrameVersion &&
+                      last.width == frame.width && last.height == frame.height;
+    State().lastFrameVersion = version;
+    if (same) {
+        ++State().presentedFrames;
+        if (State().started) PresentNativeFrame(frame, true);
+        return;
+    }
     last.width = frame.width;
     last.height = frame.height;
     last.hasAlpha = false;
@@ -234,7 +243,7 @@ void PresentFrame(const Surface& frame) {
                     static_cast<size_t>(frame.width) * sizeof(uint32_t));
     }
     ++State().presentedFrames;
-    if (State().started) PresentNativeFrame(frame);
+    if (State().started) PresentNativeFrame(frame, false);
 }
 
 Image ReadPresentedFrame() { return State().lastFrame; }

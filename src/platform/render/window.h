@@ -14,6 +14,7 @@
 // no renderer can be made, frames are kept (ReadPresentedFrame) but not shown.
 //
 // Main thread only.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ struct ScreenSize {
     int width;
     int height;
 };
+
+// Whether the window has somewhere to go: a video driver chosen by the user (SDL_VIDEODRIVER,
+// taken as it stands, the offscreen and dummy drivers too), or a display named by DISPLAY or
+// WAYLAND_DISPLAY. Without any of them SDL would draw off screen and nobody would see the game.
+bool DisplayFound();
 
 // ---- The game screen ------------------------------------------------------------------
 
@@ -39,7 +45,9 @@ ScreenSize GetGraphModeSize();
 // waiting for the display. The pixels are copied; their alpha is ignored. Without a window
 // (before DxLib_Init, after DxLib_End, or when no renderer exists) nothing is shown, but the
 // frame is still kept for ReadPresentedFrame. An empty surface does nothing.
-void PresentFrame(const Surface& frame);
+// `version`, when not 0, tells the pixels apart (it changes whenever they do): a frame of the
+// same version as the one presented before it is shown again without its pixels being copied.
+void PresentFrame(const Surface& frame, uint64_t version = 0);
 // A copy of the last frame handed to PresentFrame (empty before the first); for tests that
 // render headless and compare or save the picture.
 Image ReadPresentedFrame();

@@ -3,10 +3,22 @@
 // frame goes in with a plain copy and SDL scales it.
 #include <SDL.h>
 
+#include <cstdlib>
+
+#include "platform/render/window.h"
 #include "platform/system/event_pump.h"
 #include "platform/render/window_sdl.h"
 
 namespace kit {
+
+bool DisplayFound() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
 namespace {
 
 struct Native {
@@ -253,10 +265,11 @@ std::optional<ScreenSize> NativeWindowSize() {
     return size;
 }
 
-void PresentNativeFrame(const Surface& frame) {
+void PresentNativeFrame(const Surface& frame, bool unchanged) {
     Native& n = N();
     if (n.renderer == nullptr) return;
     if (n.texture == nullptr || n.textureWidth != frame.width || n.textureHeight != frame.height) {
+        unchanged = false;
         DropTexture();
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, n.linearScaling ? "linear" : "nearest");
         n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -267,7 +280,10 @@ void PresentNativeFrame(const Surface& frame) {
         SDL_SetTextureBlendMode(n.texture, SDL_BLENDMODE_NONE);  // the frame's alpha is not shown
         ApplyScaleMode();
     }
-    if (SDL_UpdateTexture(n.texture, nullptr, frame.pixels, frame.pitch * 4) != 0) return;
+    if (!unchanged && SDL_UpdateTexture(n.texture, nullptr, frame.pixels, frame.pitch * 4) != 0) {
+        DropTexture();  // what it holds is not known: the next frame makes one anew
+        return;
+    }
     int outputWidth = 0;
     int outputHeight = 0;
     if (SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight) != 0) return;

@@ -67,8 +67,9 @@ void MoveNativeWindow(int x, int y);
 std::optional<WindowPoint> NativeWindowPosition();
 std::optional<ScreenSize> NativeWindowSize();      // client size, window coordinates
 
-// Shows the frame scaled into the window (FitFrame), black around it.
-void PresentNativeFrame(const Surface& frame);
+// Shows the frame scaled into the window (FitFrame), black around it. `unchanged`: the pixels
+// are those of the frame shown before, which the window's texture still holds where it lives.
+void PresentNativeFrame(const Surface& frame, bool unchanged);
 
 // What the SDL event listener reports to window.cpp.
 enum class WindowEventKind { kFocusGained, kFocusLost, kResized, kMaximized, kRestored, kClose, kQuit };

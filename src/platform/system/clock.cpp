@@ -29,4 +29,9 @@ void WaitTimer(int waitMs) {
     CurrentClock().Sleep(waitMs);
 }
 
+void WaitMicros(int64_t waitMicros) {
+    if (waitMicros <= 0) return;
+    CurrentClock().SleepMicros(waitMicros);
+}
+
 }  // namespace kit

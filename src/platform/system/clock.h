@@ -18,6 +18,11 @@ public:
     virtual int64_t NowMicros() = 0;
     // Blocks (or, in a fake, lets time pass) for waitMs milliseconds; waitMs is 1 or more.
     virtual void Sleep(int waitMs) = 0;
+    // Blocks for about waitMicros microseconds (1 or more), never much longer. A clock that
+    // cannot wait finer than a millisecond (this default) waits the whole milliseconds in it.
+    virtual void SleepMicros(int64_t waitMicros) {
+        if (waitMicros >= 1000) Sleep(static_cast<int>(waitMicros / 1000));
+    }
 };
 
 // The real clock: the host's monotonic clock (time since boot), sleeping in the kernel.
@@ -38,6 +43,11 @@ int64_t GetNowHiPerformanceCount();
 
 // Waits waitMs milliseconds on the installed clock; 0 or less returns at once.
 void WaitTimer(int waitMs);
+
+// Waits about waitMicros microseconds on the installed clock, at most that long on a clock that
+// only waits in milliseconds (the caller reads the counter for the rest); 0 or less returns at
+// once.
+void WaitMicros(int64_t waitMicros);
 
 // The calendar: a date and time of the wall clock (not the installed clock), the year in full,
 // the month 1-12.

@@ -15,8 +15,10 @@ public:
         return std::chrono::duration_cast<std::chrono::microseconds>(sinceOrigin).count();
     }
 
-    void Sleep(int waitMs) override {
-        timespec left{waitMs / 1000, static_cast<long>(waitMs % 1000) * 1000000L};
+    void Sleep(int waitMs) override { SleepMicros(int64_t{waitMs} * 1000); }
+
+    void SleepMicros(int64_t waitMicros) override {
+        timespec left{static_cast<time_t>(waitMicros / 1000000), static_cast<long>(waitMicros % 1000000) * 1000L};
         // A signal (SIGINT, SIGTERM) cuts the sleep short; sleep the rest, the caller polls
         // the quit request after the wait as it does after any other.
         while (nanosleep(&left, &left) != 0 && errno == EINTR) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/system/message_box_sdl.h"
 #include "platform/system/stop_signal.h"
@@ -10,6 +12,8 @@ namespace kit {
 namespace {
 
 MessageBoxService* installedService = nullptr;
+bool echoing = false;
+std::vector<EchoedMessageBox> echoed;
 
 bool OffersAnswer(MessageBoxButtons buttons, MessageBoxAnswer answer) {
     switch (buttons) {
@@ -71,7 +75,7 @@ public:
         // The words go where a box that cannot be shown leaves them, and the box counts as
         // closed.
         if (StopRequested()) {
-            WriteToStandardError(lines, title);
+            if (!echoing) WriteToStandardError(lines, title);
             return CloseAnswer(buttons);
         }
         if (const auto answer = ShowNativeMessageBox(lines, title, buttons, defaultAnswer)) {
@@ -79,7 +83,7 @@ public:
         }
         // Nobody can be asked: leave the words where a user running without a display
         // (a terminal, a service log) will find them, and go on with the default.
-        WriteToStandardError(lines, title);
+        if (!echoing) WriteToStandardError(lines, title);
         return defaultAnswer;
     }
 };
@@ -97,9 +101,21 @@ MessageBoxService* InstallMessageBoxService(MessageBoxService* service) {
     return previous;
 }
 
+void EchoMessageBoxes(bool on) {
+    echoing = on;
+    if (!on) echoed.clear();
+}
+
+std::vector<EchoedMessageBox> TakeEchoedMessageBoxes() { return std::exchange(echoed, {}); }
+
 MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) {
     if (!OffersAnswer(buttons, defaultAnswer)) defaultAnswer = FirstAnswer(buttons);
+    if (echoing) {
+        EchoedMessageBox box{UnixLineBreaks(caption), UnixLineBreaks(text)};
+        WriteToStandardError(box.text, box.caption);
+        echoed.push_back(std::move(box));
+    }
     MessageBoxService& service =
         installedService != nullptr ? *installedService : DesktopMessageBox();
     return service.Show(text, caption, buttons, defaultAnswer);

@@ -8,7 +8,9 @@
 //
 // Main thread only. Texts are UTF-8; the Windows line ends that the player's texts carry
 // ("\r\n") are fine, the real service shows them as line breaks.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system/service_slot.h"
 
@@ -39,5 +41,17 @@ using ScopedMessageBoxService = ScopedService<MessageBoxService, &InstallMessage
 MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons = MessageBoxButtons::kOk,
                                 MessageBoxAnswer defaultAnswer = MessageBoxAnswer::kOk);
+
+// While echoing is on, every box shown is also written to standard error as it is shown (a box
+// that cannot be put on a screen is written there once, not twice) and kept until taken. The
+// entry point keeps it on while the game starts, so that a start that is refused tells its
+// reason on the terminal and in the error log as well as in its box.
+struct EchoedMessageBox {
+    std::string caption;
+    std::string text;  // with "\n" line breaks
+};
+void EchoMessageBoxes(bool on);
+// The boxes kept since echoing was switched on or the last take; the list is emptied.
+std::vector<EchoedMessageBox> TakeEchoedMessageBoxes();
 
 }  // namespace kit

@@ -202,4 +202,43 @@ TEST(MidiSynthSoundFonts, GameFolderFirstThenSystemElseNotLoaded) {
     kit::SetMidiSystemSoundFonts({kTimGM6mb});
 }
 
+// The soundfont loads off the caller's thread: the calls of the game's first frames are taken
+// at once, and the song asked for meanwhile starts, from its start position, once the
+// synthesizer is ready; one stopped meanwhile stays stopped.
+TEST(MidiSynthBackgroundLoad, ASongAskedForWhileLoadingStartsWhenReady) {
+    if (!std::filesystem::exists(kTimGM6mb)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    ruvo_test::ScratchFolder game;
+    kit::SetGameFolder(game.Path());
+    kit::SetMidiSystemSoundFonts({game / "missing.sf2"});
+    EXPECT_EQ(kit::MidiSynthStartLoad(), 1);  // no soundfont file at all: said at once
+    EXPECT_FALSE(kit::MidiSynthLoaded());
+
+    kit::SetMidiSystemSoundFonts({kTimGM6mb});
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        ASSERT_EQ(kit::MidiSynthStartLoad(), 0);
+        EXPECT_TRUE(kit::MidiSynthLoaded());
+        EXPECT_EQ(kit::MidiSynthOpenDevice(-1), 0);
+        const std::vector<uint8_t> song = ruvo_test::WriteSmf({ruvo_test::QuarterNotes(0, 60, 4)});
+        ASSERT_EQ(kit::MidiSynthAddListFromMemory(song.data(), static_cast<int64_t>(song.size()), 3), 0);
+        EXPECT_EQ(kit::MidiSynthPlay(4, 0, 0), 15);  // not listed
+        EXPECT_EQ(kit::MidiSynthPlay(3, 1000, 0), 0);
+        if (stopped) {
+            EXPECT_EQ(kit::MidiSynthStop(), 0);
+        }
+        kit::MidiSynthWaitForLoad();
+        EXPECT_TRUE(kit::MidiSynthReady());
+        EXPECT_EQ(kit::MidiSynthSoundFont(), kTimGM6mb);
+        EXPECT_EQ(kit::MidiSynthIsPlaying(), !stopped);
+        const double energy = Pull(100);
+        if (stopped) {
+            EXPECT_LT(energy, 1e-6);  // silence, but for the synthesizer's rounding
+        } else {
+            EXPECT_GT(energy, 0.0);
+            EXPECT_NEAR(PositionMs(), 1100, 30);
+        }
+        kit::MidiSynthShutDown();
+    }
+}
+
 }  // namespace

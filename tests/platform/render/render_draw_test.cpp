@@ -134,6 +134,28 @@ TEST_F(RenderDrawTest, UprightAndTurnedBilinearSamplingAgree) {
     }
 }
 
+TEST_F(RenderDrawTest, TurnedDrawsOfTransparentPixels) {
+    // Turned draws pass over runs whose taps are all transparent; drawn without transparency
+    // the same pixels are black and must be drawn.
+    const int graph = Solid(40, 40, 0x00000000u);
+    kit::SetDrawMode(kit::kDrawModeBilinear);
+    for (int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha}) {
+        for (const int transFlag : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << mode << " " << transFlag);
+            kit::SetDrawBlendMode(mode, 255);
+            const int screen = Screen(64, 64, 0xFF808080u);
+            kit::DrawRotaGraph3F(32.0f, 32.0f, 20.0f, 20.0f, 1.2, 1.2, 0.5, graph, transFlag);
+            const uint32_t expected = transFlag == 1 ? 0xFF808080u : kBlack;
+            for (int y = 20; y < 44; ++y) {
+                for (int x = 20; x < 44; ++x) {
+                    ASSERT_EQ(At(screen, x, y), expected) << std::hex << At(screen, x, y)
+                                                          << std::dec << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RenderDrawTest, TurnedSamplingFollowsChangesOfTheGraph) {
     // Turned bilinear draws read a copy kept with the graph; drawing into the graph (a screen),
     // or drawing it with the other transparency flag, must show in the next turned draw.

@@ -14,6 +14,7 @@
 #include "platform/render/graph_filter.h"
 #include "platform/render/render_list.h"
 #include "platform/render/render_threads.h"
+#include "platform/render/window.h"
 #include "render_test_util.h"
 
 namespace {
@@ -192,6 +193,110 @@ TEST_F(RenderListTest, SmallDrawsOnTheBandsGiveThePixelsOfOneThread) {
         size_t differing = 0;
         for (size_t p = 0; p < one.size(); ++p) differing += shared[p] != one[p] ? 1 : 0;
         EXPECT_EQ(differing, 0u);
+    }
+}
+
+// A frame that clears its screen and draws what the last one drew, from sources of the same
+// pixels, onto a screen unchanged since, is found drawn and not drawn again; any change in
+// between has it drawn anew. The source is drawn half transparent, so a frame wrongly left out
+// (or drawn over the last one without the clear) shows.
+TEST_F(RenderListTest, AFrameDrawnAsTheLastOneIsFoundDrawn) {
+    const std::vector<uint32_t> first = {0xFF2040C0u, 0xFFC04020u, 0xFF20C040u, 0xFFFFFFFFu};
+    const std::vector<uint32_t> second = {0xFF808080u, 0xFF102030u, 0xFFE0D0C0u, 0xFF00FF00u};
+    const auto frame = [](int source, int x) {
+        kit::ClearDrawScreen();
+        kit::SetDrawBlendMode(kit::kBlendModeAlpha, 128);
+        kit::DrawGraph(x, 0, source, 1);
+        kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+        kit::FinishDraws();
+    };
+    struct Case {
+        const char* name;
+        std::function<int(int screen, int source)> between;  // the second frame's x
+        bool foundDrawn;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](int, int) { return 1; }, true},
+        {"drawn elsewhere", [](int, int) { return 2; }, false},
+        {"the source filtered",
+         [](int, int source) {
+             kit::GraphFilter(source, kit::kGraphFilterInvert);
+             return 1;
+         },
+         false},
+        {"the source made again",
+         [&](int, int source) {
+             kit::Image image;
+             image.width = 4;
+             image.height = 1;
+             image.pixels = second;
+             std::vector<std::byte> png;
+             EXPECT_TRUE(kit::EncodePng(image.View(), png, true));
+             kit::ReCreateGraphFromMem(png.data(), static_cast<int64_t>(png.size()), source);
+             return 1;
+         },
+         false},
+        {"the screen drawn on between the frames",
+         [](int, int) {
+             kit::DrawBox(0, 0, 8, 2, 0xFFFFFF, 1);
+             kit::FinishDraws();
+             return 1;
+         },
+         false},
+        {"the screen read back",
+         [](int screen, int) {
+             const int copy = kit::MakeGraph(8, 2);
+             kit::GetDrawScreenGraph(0, 0, 8, 2, copy);
+             EXPECT_NE(screen, copy);
+             return 1;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetKit();
+        const int source = Graph(4, 1, first);
+        const int screen = Screen(8, 2);
+        frame(source, 1);
+        const uint64_t foundBefore = kit::render::ListsFoundDrawn();
+        const int x = c.between(screen, source);
+        kit::SetDrawScreen(screen);
+        frame(source, x);
+        EXPECT_EQ(kit::render::ListsFoundDrawn() - foundBefore, c.foundDrawn ? 1u : 0u);
+        const std::vector<uint32_t> shown = Pixels(screen);
+        // The same frame drawn on a screen of its own.
+        const int fresh = Screen(8, 2);
+        frame(source, x);
+        EXPECT_EQ(shown, Pixels(fresh));
+    }
+}
+
+// The window is handed the back screen's pixels at every flip, also when a frame was found
+// drawn (its pixels then are those already handed over).
+TEST_F(RenderListTest, EveryFlipPresentsTheBackScreen) {
+    const int source = Graph(4, 1, {0xFF2040C0u, 0xFFC04020u, 0xFF20C040u, 0xFFFFFFFFu});
+    kit::SetDrawScreen(kit::kScreenBack);
+    const auto backScreen = [] {
+        const kit::ScreenSize size = kit::GetGraphModeSize();
+        const int copy = kit::MakeGraph(size.width, size.height);
+        kit::GetDrawScreenGraph(0, 0, size.width, size.height, copy);
+        return Pixels(copy);
+    };
+    const int steps[] = {10, 10, 20, 20, -1, 20, 20};  // -1: the source is inverted
+    for (const int x : steps) {
+        SCOPED_TRACE(x);
+        if (x < 0) {
+            kit::GraphFilter(source, kit::kGraphFilterInvert);
+            continue;
+        }
+        kit::ClearDrawScreen();
+        kit::SetDrawBlendMode(kit::kBlendModeAlpha, 128);
+        kit::DrawGraph(x, 5, source, 1);
+        kit::SetDrawBlendMode(kit::kBlendModeNoBlend, 255);
+        const int presented = kit::GetPresentedFrameCount();
+        kit::ScreenFlip();
+        EXPECT_EQ(kit::GetPresentedFrameCount(), presented + 1);
+        EXPECT_EQ(kit::ReadPresentedFrame().pixels, backScreen());
     }
 }
 

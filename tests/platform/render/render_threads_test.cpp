@@ -2,8 +2,12 @@
 // has exactly the pixels of the same scene drawn on one.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/render/draw.h"
@@ -98,6 +102,46 @@ TEST_F(RenderThreadsTest, TheCountIsClampedAndZeroRestoresTheDefault) {
     EXPECT_EQ(kit::render::RenderThreads(), 1);
     kit::render::SetRenderThreads(0);
     EXPECT_EQ(kit::render::RenderThreads(), byDefault);
+}
+
+// Under an affinity mask of one or two processors (taskset -c 0,1) the pool runs no worker
+// besides the calling thread, whatever the machine's cores; the mask is set for this thread,
+// the one that works out the count.
+TEST_F(RenderThreadsTest, TheDefaultFollowsTheAffinityMask) {
+    if (std::getenv("RUVO_RENDER_THREADS") != nullptr) GTEST_SKIP() << "the count is set outside";
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    }
+    for (const size_t count : {size_t{1}, size_t{2}}) {
+        if (allowed.size() < count) continue;
+        SCOPED_TRACE(count);
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (size_t i = 0; i < count; ++i) CPU_SET(allowed[i], &few);
+        ASSERT_EQ(sched_setaffinity(0, sizeof few, &few), 0);
+        EXPECT_EQ(kit::render::UsableProcessors(), static_cast<int>(count));
+        kit::render::SetRenderThreads(0);
+        const int chosen = kit::render::RenderThreads();
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(chosen, 1);
+    }
+    kit::render::SetRenderThreads(0);
+    EXPECT_EQ(kit::render::RenderThreads(),
+              std::clamp(kit::render::UsableProcessors() - 1, 1, 4));
+}
+
+TEST(RenderThreadsQuotaTest, AQuotaIsRoundedUpToWholeProcessors) {
+    const struct {
+        const char* text;
+        int processors;
+    } cases[] = {
+        {"200000 100000", 2}, {"150000 100000", 2}, {"50000 100000", 1}, {"max 100000", 0},
+        {"-1 100000", 0},     {"", 0},              {"100000 0", 0},     {"junk", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kit::render::QuotaProcessors(c.text), c.processors) << c.text;
 }
 
 }  // namespace

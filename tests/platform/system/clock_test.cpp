@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "support/fake_clock.h"
 
@@ -78,6 +79,22 @@ TEST(Clock, RealClockIsMonotonicAndWaitsAtLeastTheTimeAsked) {
     EXPECT_GE(t1 - t0, 20'000);
     EXPECT_GE(static_cast<int>(static_cast<uint32_t>(kit::GetNowCount()) - static_cast<uint32_t>(c0)),
               20);
+}
+
+TEST(Clock, MicrosecondWaitsAreWholeOnTheRealClockAndNeverLongerOnAMillisecondOne) {
+    {
+        FakeClock fake(0);
+        kit::ScopedClock guard(fake);
+        for (const auto& [wait, slept] : {std::pair<int64_t, int64_t>{0, 0}, {-5, 0}, {999, 0}, {1000, 1}, {2999, 2}}) {
+            SCOPED_TRACE(wait);
+            const int64_t before = fake.SleptMs();
+            kit::WaitMicros(wait);
+            EXPECT_EQ(fake.SleptMs() - before, slept);
+        }
+    }
+    const int64_t t0 = kit::GetNowHiPerformanceCount();
+    kit::WaitMicros(1500);
+    EXPECT_GE(kit::GetNowHiPerformanceCount() - t0, 1500);
 }
 
 }  // namespace

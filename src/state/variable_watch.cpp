@@ -6,8 +6,7 @@
 #include "common/globals.h"
 #include "common/text.h"
 #include "common/text_markers.h"
-#include "interpreter/event_interpreter.h"
-#include "shell/debug_window.h"
+#include "state/run_state.h"
 
 bool VariableWatchActive() { return DebugWindowOpen != 0 && !ValWatchList.empty(); }
 
