@@ -20,6 +20,7 @@
 #include "shell/game_ini.h"
 #include "state/input_state.h"
 #include "shell/replay_record.h"
+#include "sound/sound_manager.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
 #include "support/fake_clock.h"
@@ -32,6 +33,11 @@ protected:
     void SetUp() override {
         ResetTitleLineForTest();
         ResetFrameStatsForTest();
+        // A game run before in this process leaves its pictures' images, its cached images and
+        // its sounds loaded.
+        PictureImages = PictureImageTable{};
+        ClearImageCache();
+        SoundManager.Reset();
         CurrentGameInfo.SetDefaults();
         CurrentGameInfo.GameTitle() = "Quest";
         CurrentGameInfo.SettingString(8) = " II";
