@@ -155,7 +155,7 @@ void UpdatePictures() {
             if (items[k].Layer != 0) layered = true;
         }
         if (layered) {
-            std::sort(PictureDrawOrder.begin(), PictureDrawOrder.end(), [&items](int32_t a, int32_t b) {
+            std::sort(PictureDrawOrder.begin(), PictureDrawOrder.end(), [&](int32_t a, int32_t b) {
                 return ComparePictureDrawOrder(items[static_cast<size_t>(a)], items[static_cast<size_t>(b)]);
             });
         }

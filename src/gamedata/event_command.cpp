@@ -20,6 +20,7 @@ constexpr size_t kMinStringBytes = 5;       // length and at least the NUL
 
 // The text of a step: the bytes up to the first NUL, as they stand.
 std::string TextUpToNul(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return {};  // memchr must not be handed a null pointer
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     const size_t length =
         nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes.data()) : bytes.size();

@@ -275,7 +275,7 @@ bool EventInterpreter::StartRequestedMapEvent() {
         }
         CommandListRef list = event.pageCommands && !event.pageCommands->empty()
                                   ? CommandListRef::Shared(event.pageCommands)
-                                  : CommandListRef::Copy(std::vector<EventCommand>(1, EventCommand{{kEndMarker}}));
+                                  : CommandListRef::Copy(std::vector<EventCommand>(1, EventCommand{{kEndMarker}, 0, {}, {}, {}, {}, {}}));
         Start(std::move(list), event.id, -1);
         return true;
     }

@@ -21,7 +21,6 @@ namespace {
 // The most picture numbers one show may cover: each number shown is a picture made.
 constexpr int64_t kMaxShownPictures = 100000;
 constexpr int32_t kKeep = -1000000;           // keeps the present pattern, opacity, zoom or angle
-constexpr int32_t kNeutralColour = 0x646464;  // 100 % in every channel
 constexpr int32_t kKeepColour = 0x1000000;
 
 enum Operation : int32_t { kShow = 0, kMove = 1, kErase = 2, kClearDelayed = 3 };

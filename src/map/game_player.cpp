@@ -159,7 +159,7 @@ void Game_Player::InputPhase() {
     if (IsMoving() || forcedRoute != 0 || !HeroInputAllowed()) return;
     const bool turnFirst = directionFix == 0;
     const InputState& in = CurrentInput;
-    const auto enabled = [&in](int32_t d) {
+    const auto enabled = [&](int32_t d) {
         switch (d) {
             case 2: return in.DownUsable != 0;
             case 4: return in.LeftUsable != 0;

@@ -80,7 +80,7 @@ void SetKeyConfig(int value, int kind, bool keyboard, SystemState* state) {
     SystemState& target = state != nullptr ? *state : CurrentSystemState;
     int32_t v = 0;
     if (keyboard) {
-        if (value == 0 || value - kKeyboardBase < 0 || value - kKeyboardBase > 255) {
+        if (value == 0 || value < kKeyboardBase || value > kKeyboardBase + 255) {
             if (TestPlay != 0) {
                 ReportError(true, TranslateText(u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"), "", "");
             }

@@ -21,13 +21,20 @@ protected:
     void SetUp() override {
         kit::SetGameFolder(folder_.Path());
         UiLanguage = 0;
+        ResetSettings();
+    }
+    // The tests that run after these in the same process find the settings unread, too.
+    void TearDown() override {
+        ResetSettings();
+        UiLanguage = 1;
+    }
+    static void ResetSettings() {
         ParseGameIniText("", nullptr, nullptr, nullptr, nullptr, nullptr);
         SoftModeFlag = -1;
         WindowModeFlag = 1;
         SeAndBgmMode = 3;
         FrameSkip = 0;
     }
-    void TearDown() override { UiLanguage = 1; }
 
     ruvo_test::ScopedGameFolder restoreFolder_;
     ruvo_test::ScratchFolder folder_;

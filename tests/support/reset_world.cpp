@@ -5,6 +5,7 @@
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
+#include "display/image_cache.h"
 #include "display/picture_images.h"
 #include "display/picture_list.h"
 #include "gamedata/common_event.h"
@@ -108,9 +109,12 @@ void ResetWorld() {
     // Replacing the manager deletes every kit sound.
     ::SoundManager = sound::SoundManager{};
 
-    // The pictures and their image table.
+    // The pictures, their image table and the cached images (a game run before in this process
+    // leaves them loaded).
     Pictures.Clear(1);
     Pictures = PictureList{};
+    PictureImages = PictureImageTable{};
+    ClearImageCache();
     PictureReleaseCandidates.clear();
     PictureReleasedBy.clear();
     KnownPictureFiles.clear();

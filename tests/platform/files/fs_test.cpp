@@ -171,12 +171,14 @@ protected:
 };
 
 // DocumentsFolder keeps the desktop's answer for the life of the process, so each answer is
-// asked for in a child process of its own (this process never asks).
+// asked for in a child process of its own (this process never asks). The child leaves with
+// _Exit: forked without the threads that earlier tests in this process started, it must not run
+// the sanitizer's leak check at exit, which would count their memory as lost.
 #define EXPECT_DOCUMENTS_FOLDER(expected)                                                   \
     EXPECT_EXIT(                                                                            \
         {                                                                                   \
             std::fprintf(stderr, "<%s>", kit::DocumentsFolder().c_str());                   \
-            std::exit(0);                                                                   \
+            std::_Exit(0);                                                                  \
         },                                                                                  \
         ::testing::ExitedWithCode(0), "<" expected ">")
 
@@ -199,7 +201,7 @@ TEST_F(DesktopTest, DocumentsFolderAsksTheDesktopOncePerProcess) {
         {
             bool same = true;
             for (int i = 0; i < 3; ++i) same = same && kit::DocumentsFolder() == "/home/player/Docs";
-            std::exit(same ? 0 : 1);
+            std::_Exit(same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(out.Read("calls"), "x\n");
