@@ -22,6 +22,7 @@
 #include "archive/archive_layer.h"
 #include "common/globals.h"
 #include "common/process_exit.h"
+#include "display/image_cache.h"
 #include "gamedata/game_info.h"
 #include "platform/system/clock.h"
 #include "platform/files/game_folder.h"
@@ -121,6 +122,8 @@ private:
 void ResetForNextStart() {
     CloseArchiveLayer();
     ResetShutDownForTest();
+    // Shutting down freed every graph; the cache's names would point at freed handles.
+    ClearImageCache();
     DataFolderName = "Data/";
     BasicDataFolderName = "BasicData/";
     BasicDataFolderNameW = u"BasicData/";
