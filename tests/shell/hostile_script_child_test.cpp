@@ -244,19 +244,7 @@ int ReadCount(const ruvo_test::ScratchFolder& game, const std::string& name) {
 
 TEST(HostileScript, FramesGoOnWhileADownloadWaitsForItsAnswer) {
     // The server holds its answer until the test has seen the frames go on.
-    std::atomic<bool> release{false};
-    std::atomic<bool> asked{false};
-    ruvo_test::HttpTestServer server([&](const ruvo_test::HttpTestRequest&) {
-        asked = true;
-        while (!release.load()) std::this_thread::sleep_for(1ms);
-        ruvo_test::HttpTestReply reply;
-        reply.body = "late";
-        return reply;
-    });
-    struct Release {
-        std::atomic<bool>& flag;
-        ~Release() { flag = true; }
-    } releaseAtEnd{release};
+    ruvo_test::HeldBackHttpServer server;
     ASSERT_TRUE(server.Started());
 
     // The opening event waits for the download into string variable 5 (memory only, with the
@@ -267,12 +255,12 @@ TEST(HostileScript, FramesGoOnWhileADownloadWaitsForItsAnswer) {
             {SetText(4, "\\sys[28]"), WriteFile(4, "frames.txt")});
     Player player(game);
     ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitFor([&] { return asked.load() && ReadCount(game, "frames.txt") > 0; }, 120s))
+    ASSERT_TRUE(player.WaitFor([&] { return server.Asked() && ReadCount(game, "frames.txt") > 0; }, 120s))
         << "standard error:\n" << player.Errors();
     const int atRequest = ReadCount(game, "frames.txt");
     EXPECT_TRUE(player.WaitFor([&] { return ReadCount(game, "frames.txt") >= atRequest + 30; }, 60s))
         << "frames at the request " << atRequest << ", now " << ReadCount(game, "frames.txt");
-    release = true;
+    server.Release();
     EXPECT_TRUE(player.WaitFor([&] { return game.Read("answer.txt") == "late"; }, 60s))
         << "standard error:\n" << player.Errors();
     const std::optional<int> status = player.Terminate(20s);

@@ -80,20 +80,7 @@ public:
     // that holds its answer ("late") until the 60th frame has run; the frames are counted from
     // the one that found the request asked.
     HeldDownload RunWithALateAnswer(std::vector<EventCommand> opening, int32_t answerVariable) {
-        std::atomic<bool> release{false};
-        std::atomic<bool> asked{false};
-        ruvo_test::HttpTestServer server([&](const ruvo_test::HttpTestRequest&) {
-            asked = true;
-            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ruvo_test::HttpTestReply reply;
-            reply.body = "late";
-            return reply;
-        });
-        // The server's serving thread is let go before the server is destroyed, whatever happens.
-        struct Release {
-            std::atomic<bool>& flag;
-            ~Release() { flag = true; }
-        } releaseAtEnd{release};
+        ruvo_test::HeldBackHttpServer server;
         EXPECT_TRUE(server.Started());
         for (EventCommand& command : opening) {
             if (!command.intArgs.empty() && command.intArgs[0] == kCmdOpenUrl) command.stringArgs[0] = server.Url(command.stringArgs[0]);
@@ -108,7 +95,7 @@ public:
             if (frame == 3) {
                 // Waits (bounded) until the worker has asked; the server answers nothing yet.
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (!asked.load() && std::chrono::steady_clock::now() < end) {
+                while (!server.Asked() && std::chrono::steady_clock::now() < end) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 countedAtRequest = GetVariable(2000002);
@@ -116,7 +103,7 @@ public:
             if (frame == 60) {
                 held.framesCounted = GetVariable(2000002) - countedAtRequest;
                 held.endFlag = GetVariable(2000005);
-                release = true;
+                server.Release();
             }
             // After the release, frames until the answer came (each poll may find the worker
             // still at work), then the end.

@@ -4,6 +4,7 @@
 // thread serves each connection; the destructor stops and joins them all. Every reply closes
 // its connection.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,34 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::thread> connections_;
     std::vector<HttpTestRequest> requests_;
+};
+
+// A server that holds every answer ("late") back until Release(), for the tests of what the
+// player does while a download waits; its destructor lets the serving threads go first.
+class HeldBackHttpServer {
+public:
+    HeldBackHttpServer()
+        : server_([this](const HttpTestRequest&) {
+              asked_ = true;
+              while (!released_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              HttpTestReply reply;
+              reply.body = "late";
+              return reply;
+          }) {}
+    ~HeldBackHttpServer() { released_ = true; }
+    HeldBackHttpServer(const HeldBackHttpServer&) = delete;
+    HeldBackHttpServer& operator=(const HeldBackHttpServer&) = delete;
+
+    bool Started() const { return server_.Started(); }
+    std::string Url(const std::string& path) const { return server_.Url(path); }
+    // Whether a request has come in (its answer held back).
+    bool Asked() const { return asked_.load(); }
+    void Release() { released_ = true; }
+
+private:
+    std::atomic<bool> released_{false};
+    std::atomic<bool> asked_{false};
+    HttpTestServer server_;  // last: stopped before the flags it reads go
 };
 
 }  // namespace ruvo_test

@@ -399,6 +399,21 @@ void RecordClear(PixelStore& store, uint32_t value) {
     list.clearedAsRemembered = r != nullptr && r->version == store.version;
 }
 
+namespace {
+
+// Drops the recorded draws once run or taken back; the buffers keep their capacity.
+void EmptyList(List& list) {
+    list.commands.clear();
+    list.rows.clear();
+    list.bytes.clear();
+    list.work = 0;
+    list.store = nullptr;
+    list.cleared = nullptr;
+    list.clearedAsRemembered = false;
+}
+
+}  // namespace
+
 void FlushDraws() {
     List& list = TheList();
     if (list.commands.empty() || list.running) return;
@@ -408,13 +423,7 @@ void FlushDraws() {
         list.cleared->version = r.version;
         r.lastUse = ++TheMemory().uses;
         ++TheMemory().foundDrawn;
-        list.commands.clear();
-        list.rows.clear();
-        list.bytes.clear();
-        list.work = 0;
-        list.store = nullptr;
-        list.cleared = nullptr;
-        list.clearedAsRemembered = false;
+        EmptyList(list);
         return;
     }
     list.running = true;
@@ -442,13 +451,7 @@ void FlushDraws() {
         }
     }
     if (list.cleared != nullptr) Remember(list);
-    list.commands.clear();
-    list.rows.clear();
-    list.bytes.clear();
-    list.work = 0;
-    list.store = nullptr;
-    list.cleared = nullptr;
-    list.clearedAsRemembered = false;
+    EmptyList(list);
     list.running = false;
 }
 
