@@ -356,39 +356,45 @@ __attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedColumnsAvx2(con
     return _mm256_permutevar8x32_epi32(out, evensThenOdds);
 }
 
-// The taps of four pixels from plain loads: pixel k's pair at pixels + at[k] (in `upper`) and
-// the pair one row below (in `lower`), as BlendedColumnsAvx2 gathers them. Eight loads of two
-// words each cost less than two gathers on processors whose gathers are slow.
-__attribute__((target("avx2"))) RUVO_LANES_INLINE void LoadPairsAvx2(const uint32_t* pixels,
-                                                                     const int* at, size_t pitch,
-                                                                     __m256i* upper,
-                                                                     __m256i* lower) {
-    const auto pair = [](const uint32_t* p) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    };
-    const auto pairs = [&](const uint32_t* a, const uint32_t* b) {
+// The pairs of words at pixels + first[0] and pixels + first[1] in the low half, and at
+// pixels + second[0] and pixels + second[1] in the high half, from plain loads (which cost
+// less than gathers on processors whose gathers are slow).
+__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i PairsAvx2(const uint32_t* pixels,
+                                                                    const int* first,
+                                                                    const int* second) {
+    const auto pairs = [](const uint32_t* a, const uint32_t* b) {
         return _mm_castpd_si128(
-            _mm_loadh_pd(_mm_castsi128_pd(pair(a)), reinterpret_cast<const double*>(b)));
+            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                         reinterpret_cast<const double*>(b)));
     };
-    const uint32_t* p0 = pixels + at[0];
-    const uint32_t* p1 = pixels + at[1];
-    const uint32_t* p2 = pixels + at[2];
-    const uint32_t* p3 = pixels + at[3];
-    *upper = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0, p1)), pairs(p2, p3), 1);
-    *lower = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(p0 + pitch, p1 + pitch)),
-                                     pairs(p2 + pitch, p3 + pitch), 1);
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(pairs(pixels + first[0], pixels + first[1])),
+        pairs(pixels + second[0], pixels + second[1]), 1);
 }
 
-// The loaded taps blended down the rows: the four left columns, then the four right ones.
-__attribute__((target("avx2"))) RUVO_LANES_INLINE __m256i BlendedDownAvx2(__m256i upper,
-                                                                          __m256i lower,
-                                                                          __m256i weights,
-                                                                          __m256i evensThenOdds) {
-    using namespace lanes;
-    const Lanes blended = Lerp4(LanesOf(upper), LanesOf(lower), LanesOf(weights));
-    __m256i out;
-    std::memcpy(&out, &blended, sizeof out);
-    return _mm256_permutevar8x32_epi32(out, evensThenOdds);
+// The taps of four pixels: their pairs as PairsAvx2 loads them (in `upper`), and the pairs one
+// row below (in `lower`).
+__attribute__((target("avx2"))) RUVO_LANES_INLINE void LoadPairsAvx2(const uint32_t* pixels,
+                                                                     const int* first,
+                                                                     const int* second,
+                                                                     size_t pitch,
+                                                                     __m256i* upper,
+                                                                     __m256i* lower) {
+    *upper = PairsAvx2(pixels, first, second);
+    *lower = PairsAvx2(pixels + pitch, first, second);
+}
+
+// Eight pixels' pairs (left, right) from two sets of four, A holding pixels 0, 1 | 4, 5 and
+// B pixels 2, 3 | 6, 7 as PairsAvx2 loads them: the left words of pixels 0-7 in order, and the
+// right ones. (Only moves within the halves of the registers, which are slow across them on
+// some processors.)
+__attribute__((target("avx2"))) RUVO_LANES_INLINE void SplitPairsAvx2(__m256i a, __m256i b,
+                                                                      lanes::Lanes* lefts,
+                                                                      lanes::Lanes* rights) {
+    const __m256 fa = _mm256_castsi256_ps(a);
+    const __m256 fb = _mm256_castsi256_ps(b);
+    *lefts = LanesOf(_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, 0x88)));
+    *rights = LanesOf(_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, 0xDD)));
 }
 
 // Bilinear samples, eight at a time with AVX2 gathers, for as long as all four taps of
@@ -479,7 +485,7 @@ RUVO_LANES_INLINE lanes::Lanes BlendOpaqueSamples(lanes::Lanes d, lanes::Lanes s
 }
 
 // Bilinear samples of a row from a padded source (see Source::padded), eight at a time with
-// AVX2 gathers for the whole row: the tap indices are clamped into the border instead of
+// AVX2 for the whole row: the tap indices are clamped into the border instead of
 // leaving the edges to a slower path, which gives exactly the taps of clamping onto the edge
 // pixels. (u, v) is the first sample's tap position (less half a pixel).
 //
@@ -509,9 +515,6 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
     const __m256i border = _mm256_set1_epi32(-1);
     const __m256i lastX = _mm256_set1_epi32(width - 1);
     const __m256i lastY = _mm256_set1_epi32(height - 1);
-    const __m256i pairsLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-    const __m256i pairsHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    const __m256i evensThenOdds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     for (int done = 0; done < count; done += kWidth) {
         // 16-bit fractions within a run of eight, restarted from the exact position for each.
         const __m256i us =
@@ -531,14 +534,16 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
                                              pitchAndOne));
         const Lanes fx = LanesOf(_mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), byte);
-        __m256i upperLeft, lowerLeft, upperRight, lowerRight;
-        LoadPairsAvx2(padded, at, rowPitch, &upperLeft, &lowerLeft);
-        LoadPairsAvx2(padded, at + 4, rowPitch, &upperRight, &lowerRight);
+        // Every step stays within the halves of the registers (moving across them is slow on
+        // some processors): pixels 0, 1, 4 and 5 in one set of taps, 2, 3, 6 and 7 in the other.
+        __m256i upperA, lowerA, upperB, lowerB;
+        LoadPairsAvx2(padded, at, at + 4, rowPitch, &upperA, &lowerA);
+        LoadPairsAvx2(padded, at + 2, at + 6, rowPitch, &upperB, &lowerB);
         if constexpr (BlendMode >= 0) {
             // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
             // are in these modes.
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(upperLeft, lowerLeft),
-                                                _mm256_or_si256(upperRight, lowerRight));
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(upperA, lowerA),
+                                                _mm256_or_si256(upperB, lowerB));
             if (!opaque && count - done >= kWidth && _mm256_testz_si256(any, any)) {
                 if constexpr (BlendMode == kModeAdd || BlendMode == kModeSub) {
                     // (Their sum still makes the screen pixels opaque.)
@@ -549,12 +554,18 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
                 continue;
             }
         }
-        const __m256i first = BlendedDownAvx2(
-            upperLeft, lowerLeft, _mm256_permutevar8x32_epi32(fy, pairsLow), evensThenOdds);
-        const __m256i second = BlendedDownAvx2(
-            upperRight, lowerRight, _mm256_permutevar8x32_epi32(fy, pairsHigh), evensThenOdds);
-        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(first, second, 0x20));
-        const Lanes rights = LanesOf(_mm256_permute2x128_si256(first, second, 0x31));
+        // Blended down the rows, each pixel's pair by its own weight: (left, right) of pixels
+        // 0, 1 | 4, 5, then of 2, 3 | 6, 7.
+        const __m256i fyHalves = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+        const Lanes downA = Lerp4Weighted(LanesOf(upperA), LanesOf(lowerA),
+                                          LanesOf(_mm256_shuffle_epi32(fyHalves, 0x50)));
+        const Lanes downB = Lerp4Weighted(LanesOf(upperB), LanesOf(lowerB),
+                                          LanesOf(_mm256_shuffle_epi32(fyHalves, 0xFA)));
+        __m256i a, b;
+        std::memcpy(&a, &downA, sizeof a);
+        std::memcpy(&b, &downB, sizeof b);
+        Lanes lefts, rights;
+        SplitPairsAvx2(a, b, &lefts, &rights);
         const Lanes p = Lerp4(lefts, rights, fx);
         const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
         if constexpr (BlendMode >= 0) {
@@ -810,35 +821,30 @@ uint32_t* ColumnBuffer(int count) {
     return row.data();
 }
 
-// Bilinear samples of an upright row (the source row does not change along it): the two
-// source rows are blended down once for the columns the row reaches, then each pixel blends
-// two neighbours of that row across, both taps fetched by one 64-bit gather. The taps are
-// those of SampleBilinear: clamped onto the edge pixels. (u, v) is the first sample's
-// position less half a pixel.
-__attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels, int pitch,
-                                                         int width, int height, int64_t u,
-                                                         int64_t v, int64_t du, int count,
-                                                         bool opaque, bool keepPremultiplied,
-                                                         uint32_t* out) {
-    using namespace lanes;
-    const int64_t one = int64_t{1} << 32;
-    const uint32_t* r0 = pixels + static_cast<size_t>(ClampIndex(v, height)) * pitch;
-    const uint32_t* r1 = pixels + static_cast<size_t>(ClampIndex(v + one, height)) * pitch;
-    const Lanes fy = Splat<Lanes>(static_cast<uint32_t>(v >> 24) & 0xFF);
-    const int64_t uLast = u + static_cast<int64_t>(count - 1) * du;
-    const int first = ClampIndex(std::min(u, uLast), width);
-    const int last = ClampIndex(std::max(u, uLast) + one, width);
-    const int columns = last - first + 1;
-    // One more column than needed: a pixel on the right edge reads its (unweighted) right tap
-    // there.
-    uint32_t* down = ColumnBuffer(columns + 1);
-    int i = 0;
-    for (; i + kWidth <= columns; i += kWidth) {
-        Store(down + i, Lerp4(Load(r0 + first + i), Load(r1 + first + i), fy));
-    }
-    for (; i < columns; ++i) down[i] = Lerp4(r0[first + i], r1[first + i], fy[0]);
-    down[columns] = down[columns - 1];
+// Where the pixels of an upright row take their taps in the row blended down (see
+// UprightBilinearAvx2), and their weights across (made ready for Lerp4Weighted), for count
+// rounded up to eight. Kept per thread for the last row's placement.
+struct UprightTaps {
+    int64_t u = 0;
+    int64_t du = 0;
+    int count = -1;
+    int width = 0;
+    std::vector<int> at;
+    std::vector<uint32_t> fx;
+};
 
+__attribute__((target("avx2"))) const UprightTaps& UprightTapsOf(int64_t u, int64_t du, int count,
+                                                                 int width, int first,
+                                                                 int columns) {
+    thread_local UprightTaps taps;
+    if (taps.u == u && taps.du == du && taps.count == count && taps.width == width) return taps;
+    taps.u = u;
+    taps.du = du;
+    taps.count = count;
+    taps.width = width;
+    const size_t room = (static_cast<size_t>(count) + lanes::kWidth - 1) / lanes::kWidth * lanes::kWidth;
+    taps.at.resize(room);
+    taps.fx.resize(room);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU =
         _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int32_t>(du >> 16)));
@@ -847,10 +853,7 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
     const __m256i firstColumn = _mm256_set1_epi32(first);
     const __m256i rightEdge = _mm256_set1_epi32(width - 1);
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const long long* wide = reinterpret_cast<const long long*>(down);
-    int done = 0;
-    for (; done < count; done += kWidth) {
+    for (size_t done = 0; done < room; done += lanes::kWidth) {
         // 16-bit fractions within a run of eight (restarted from the exact position for each
         // run); every index is clamped into the blended row, so no lane reads outside it.
         const __m256i us =
@@ -862,13 +865,53 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
         at = _mm256_min_epi32(_mm256_max_epi32(at, lowest), highest);
         const __m256i fx =
             _mm256_andnot_si256(before, _mm256_and_si256(_mm256_srli_epi32(us, 8), byte));
-        const __m256i pairsLow = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(at), 4);
-        const __m256i pairsHigh = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(at, 1), 4);
-        const __m256i low = _mm256_permutevar8x32_epi32(pairsLow, evens);
-        const __m256i high = _mm256_permutevar8x32_epi32(pairsHigh, evens);
-        const Lanes lefts = LanesOf(_mm256_permute2x128_si256(low, high, 0x20));
-        const Lanes rights = LanesOf(_mm256_permute2x128_si256(low, high, 0x31));
-        const Lanes p = Lerp4(lefts, rights, LanesOf(fx));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(taps.at.data() + done), at);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(taps.fx.data() + done),
+                            _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)));
+        u += 8 * du;
+    }
+    return taps;
+}
+
+// Bilinear samples of an upright row (the source row does not change along it): the two
+// source rows are blended down once for the columns the row reaches, then each pixel blends
+// two neighbours of that row across, both taps fetched by one 64-bit load. The taps are
+// those of SampleBilinear: clamped onto the edge pixels. (u, v) is the first sample's
+// position less half a pixel.
+__attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels, int pitch,
+                                                         int width, int height, int64_t u,
+                                                         int64_t v, int64_t du, int count,
+                                                         bool opaque, bool keepPremultiplied,
+                                                         uint32_t* out) {
+    using namespace lanes;
+    const int64_t one = int64_t{1} << 32;
+    const uint32_t* r0 = pixels + static_cast<size_t>(ClampIndex(v, height)) * pitch;
+    const uint32_t* r1 = pixels + static_cast<size_t>(ClampIndex(v + one, height)) * pitch;
+    const Lanes fy = Weights(Splat<Lanes>(static_cast<uint32_t>(v >> 24) & 0xFF));
+    const int64_t uLast = u + static_cast<int64_t>(count - 1) * du;
+    const int first = ClampIndex(std::min(u, uLast), width);
+    const int last = ClampIndex(std::max(u, uLast) + one, width);
+    const int columns = last - first + 1;
+    // One more column than needed: a pixel on the right edge reads its (unweighted) right tap
+    // there.
+    uint32_t* down = ColumnBuffer(columns + 1);
+    int i = 0;
+    for (; i + kWidth <= columns; i += kWidth) {
+        Store(down + i, Lerp4Weighted(Load(r0 + first + i), Load(r1 + first + i), fy));
+    }
+    for (; i < columns; ++i) down[i] = Lerp4(r0[first + i], r1[first + i], fy[0] & 0xFFFF);
+    down[columns] = down[columns - 1];
+
+    // Where each pixel's taps lie in the blended row and its weight across are the same for
+    // every row of an upright draw: worked out for its first row and kept.
+    const UprightTaps& taps = UprightTapsOf(u, du, count, width, first, columns);
+    for (int done = 0; done < count; done += kWidth) {
+        const int* where = taps.at.data() + done;
+        const Lanes fx = Load(taps.fx.data() + done);
+        Lanes lefts, rights;
+        SplitPairsAvx2(PairsAvx2(down, where, where + 4), PairsAvx2(down, where + 2, where + 6),
+                       &lefts, &rights);
+        const Lanes p = Lerp4Weighted(lefts, rights, fx);
         const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
         if (count - done >= kWidth) {
             Store(out + done, result);
@@ -877,7 +920,6 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
             Store(rest, result);
             std::copy(rest, rest + (count - done), out + done);
         }
-        u += 8 * du;
     }
 }
 

@@ -90,10 +90,15 @@ RUVO_LANES_INLINE V Mul16(V x, V w) {
     }
 }
 
-// Half-wise shift right by 8, masked to the low byte of each half.
+// Half-wise shift right by 8, masked to the low byte of each half (for vectors one 16-bit
+// shift, which drops the bits the mask would).
 template <class V>
 RUVO_LANES_INLINE V Down8(V x) {
-    return (x >> 8) & kRb;
+    if constexpr (kIsVector<V>) {
+        return reinterpret_cast<Lanes>(reinterpret_cast<Lanes16>(x) >> 8);
+    } else {
+        return (x >> 8) & kRb;
+    }
 }
 
 // All ones where x is 0, else 0.
@@ -117,25 +122,33 @@ RUVO_LANES_INLINE V Weight256(V w) {
     return w + (w >> 7);
 }
 
-// d + (s - d) x a / 256 on all four channels; a is 0..256 per pixel.
+// d + (s - d) x wa / 256 on all four channels; wa is a weight of 0..256 per pixel made ready
+// by Weights (so that a weight used more than once is made ready once).
 template <class V>
-RUVO_LANES_INLINE V Lerp4(V d, V s, V a) {
+RUVO_LANES_INLINE V Lerp4Weighted(V d, V s, V wa) {
     if constexpr (kIsVector<V>) {
         // The same sums as below with one product per half: s a + d (256 - a) is
         // d 256 + (s - d) a, below 2^16, so 16-bit arithmetic that wraps gives it exactly.
-        const Lanes16 wa = reinterpret_cast<Lanes16>(Weights(a));
+        // (d >> 8) & kRb is a 16-bit shift, and (that << 8) is d & kAg.
+        const Lanes16 w16 = reinterpret_cast<Lanes16>(wa);
         const Lanes16 dRb = reinterpret_cast<Lanes16>(d & kRb);
-        const Lanes16 dAg = reinterpret_cast<Lanes16>((d >> 8) & kRb);
-        const Lanes16 rb = (dRb << 8) + (reinterpret_cast<Lanes16>(s & kRb) - dRb) * wa;
-        const Lanes16 ag = (dAg << 8) + (reinterpret_cast<Lanes16>((s >> 8) & kRb) - dAg) * wa;
+        const Lanes16 dAg = reinterpret_cast<Lanes16>(d) >> 8;
+        const Lanes16 rb = (dRb << 8) + (reinterpret_cast<Lanes16>(s & kRb) - dRb) * w16;
+        const Lanes16 ag = reinterpret_cast<Lanes16>(d & kAg) +
+                           ((reinterpret_cast<Lanes16>(s) >> 8) - dAg) * w16;
         return (reinterpret_cast<Lanes>(ag) & kAg) | Down8(reinterpret_cast<Lanes>(rb));
     } else {
-        const V wa = Weights(a);
-        const V wd = Weights(Splat<V>(256) - a);
+        const V wd = Splat<V>(256) - wa;  // (one pixel: wa is the weight itself)
         const V rb = Down8(Mul16(s & kRb, wa) + Mul16(d & kRb, wd));
         const V ag = (Mul16((s >> 8) & kRb, wa) + Mul16((d >> 8) & kRb, wd)) & kAg;
         return ag | rb;
     }
+}
+
+// d + (s - d) x a / 256 on all four channels; a is 0..256 per pixel.
+template <class V>
+RUVO_LANES_INLINE V Lerp4(V d, V s, V a) {
+    return Lerp4Weighted(d, s, Weights(a));
 }
 
 // The colour of s times a / 256 per channel (alpha dropped); a is 0..256.
