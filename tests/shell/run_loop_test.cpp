@@ -242,7 +242,7 @@ TEST_F(RunLoopTest, AStartAfterShutDownInTheSameProcessLoadsItsImagesAnew) {
     ASSERT_EQ(ExitCalls, 1);
     ResetShutDownForTest();
     EXPECT_EQ(CachedImage(base), nullptr);
-    EXPECT_EQ(CurrentRun.RunMode, -1);  // no run left running: reports are held till the next
+    EXPECT_EQ(CurrentRun.RunMode, -1);  // no run left: reports are held till the next begins
     makeMapScene();  // the next start's
     EXPECT_EQ(baseWidth(), 8 * TileSize);
     for (const ruvo_test::RecordedError& error : errors_.errors()) ADD_FAILURE() << error.line1;
