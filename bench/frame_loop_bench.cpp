@@ -109,7 +109,8 @@ double CpuPerFrameMs(MapScene& scene, int frames) {
 }
 
 // Each iteration: 60 frames drawn (the reported figure, as manual time), then 60 frames with
-// the hide-screen flag (the floor, counter floor_ms). Counter x_floor: drawn / floor.
+// the hide-screen flag (the floor, counter floor_ms). Counter x_floor: drawn / floor; counter
+// found_drawn: the screens of this run found drawn already (render_list.h), not drawn again.
 void BM_IdleMapFrameCpu(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -123,6 +124,7 @@ void BM_IdleMapFrameCpu(benchmark::State& state) {
     kit::ScopedMessageBoxService installBoxes(boxes);
     kit::SetGameFolder(folder);
     ArchiveMode = FolderHasArchives(kit::GameFolder()) ? 1 : -1;
+    const uint64_t foundDrawnBefore = kit::render::ListsFoundDrawn();
     bool ok = StartUpGameData(ParseCommandLine({folder})) == 0 && StartUpWindow() == 0;
     double drawn = 0, floor = 0;
     int rounds = 0;
@@ -161,7 +163,8 @@ void BM_IdleMapFrameCpu(benchmark::State& state) {
     state.counters["cpu_ms"] = drawn / rounds;
     state.counters["floor_ms"] = floor / rounds;
     state.counters["x_floor"] = floor > 0 ? drawn / floor : 0;
-    state.counters["found_drawn"] = static_cast<double>(kit::render::ListsFoundDrawn());
+    state.counters["found_drawn"] =
+        static_cast<double>(kit::render::ListsFoundDrawn() - foundDrawnBefore);
 }
 BENCHMARK(BM_IdleMapFrameCpu)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,6 @@
 #include "archive/archive_layer.h"
 #include "common/globals.h"
 #include "common/process_exit.h"
-#include "display/image_cache.h"
 #include "gamedata/game_info.h"
 #include "platform/system/clock.h"
 #include "platform/files/game_folder.h"
@@ -97,6 +96,7 @@ private:
         constexpr int kSide = 500;
         MapData map = ruvo_test::MakeMap(kSide, kSide);
         map.header.mapName = "Large map";
+        map.header.tileSetNumber = 0;  // the sample's one tile set
         for (int x = 0; x < kSide; ++x) {
             for (int y = 0; y < kSide; ++y) {
                 map.layers[0][x][y] = (x + y) % 4;
@@ -122,8 +122,6 @@ private:
 void ResetForNextStart() {
     CloseArchiveLayer();
     ResetShutDownForTest();
-    // Shutting down freed every graph; the cache's names would point at freed handles.
-    ClearImageCache();
     DataFolderName = "Data/";
     BasicDataFolderName = "BasicData/";
     BasicDataFolderNameW = u"BasicData/";

@@ -260,6 +260,9 @@ void ShutDown(int exitStatus) {
     for (std::byte* image : MountedArchiveImages) ReleaseArchiveImage(image);
 
     kit::DeleteMaskScreen();
+    // The cached images are graphs too: their names go with them, or a start that follows in
+    // the same process would take them as loaded and draw from freed handles.
+    ClearImageCache();
     kit::InitGraph();
     kit::InitSoftImage();
     kit::InitFontToHandle();
@@ -277,6 +280,10 @@ void ShutDown(int exitStatus) {
     ShuttingDown = 1;
     kit::DxLib_End();
     ArchiveImageBuffers.clear();
+    // The game has ended: a report made from here on is held, as before a run starts (a start
+    // that follows in the same process holds its reports until its run begins, where a box
+    // would wait for a key on a window that is gone).
+    CurrentRun.RunMode = -1;
     EndProcess(exitStatus);
 }
 

@@ -7,8 +7,10 @@
 //
 // `ShutDown` releases everything in a fixed order, writes Game.ini and ends the process through
 // EndProcess (common/process_exit.h) with the given exit status: 0 for a game that quit or was
-// closed, 1 after a refused start; with a test's exit hook installed it returns instead. It
-// runs once: a second call (from a path reached while shutting down) returns at once.
+// closed, 1 after a refused start; with a test's exit hook installed it returns instead, with
+// the image cache empty and `RunMode` -1, so that a start that follows in the same process
+// finds no freed graph cached and holds its reports as a new process does. It runs once: a
+// second call (from a path reached while shutting down) returns at once.
 //
 // Main thread only.
 #include <cstdint>

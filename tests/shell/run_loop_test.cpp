@@ -20,7 +20,10 @@
 #include "gamedata/database.h"
 #include "gamedata/database_file.h"
 #include "gamedata/game_info.h"
+#include "display/image_cache.h"
 #include "map/game_map.h"
+#include "map/tilemap_renderer.h"
+#include "platform/render/graph.h"
 #include "platform/system/clock.h"
 #include "platform/files/game_folder.h"
 #include "platform/input/input_source.h"
@@ -211,6 +214,38 @@ TEST_F(RunLoopTest, ShutDownWritesGameIniAndExitsWithStatusZeroOnce) {
     ShutDown();
     EXPECT_EQ(ExitCalls, 1);
     EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+// ShutDown frees every graph, the cached images' too; a start that follows in the same process
+// (as the benchmarks restart the player) must find none of them cached, and no run running.
+// The next start's map scene loads the tile sets of the map it finds (before its run start):
+// taking the freed handles as loaded would give them no size, reported as too small, with the
+// game waiting on the box for a key.
+TEST_F(RunLoopTest, AStartAfterShutDownInTheSameProcessLoadsItsImagesAnew) {
+    LoadDatabases(false);
+    ASSERT_TRUE(StartRun(scene_, true));
+    CurrentMap.Load(CurrentRun.TransferMapId);
+    const std::string base = CurrentMap.baseImageName;
+    ASSERT_FALSE(base.empty());
+    const auto baseWidth = [&base] {
+        const std::vector<int32_t>* handles = CachedImage(base);
+        int width = 0;
+        int height = 0;
+        if (handles != nullptr) kit::GetGraphSize(handles->front(), &width, &height);
+        return width;
+    };
+    const auto makeMapScene = [] { const TilemapRenderer tiles; };  // it loads the tile sets
+    makeMapScene();
+    ASSERT_EQ(baseWidth(), 8 * TileSize);
+
+    ShutDown();
+    ASSERT_EQ(ExitCalls, 1);
+    ResetShutDownForTest();
+    EXPECT_EQ(CachedImage(base), nullptr);
+    EXPECT_EQ(CurrentRun.RunMode, -1);  // no run left: reports are held till the next begins
+    makeMapScene();  // the next start's
+    EXPECT_EQ(baseWidth(), 8 * TileSize);
+    for (const ruvo_test::RecordedError& error : errors_.errors()) ADD_FAILURE() << error.line1;
 }
 
 TEST_F(RunLoopTest, MissingCommonEventsEndTheProgramAtRunStartWithAFailureStatus) {

@@ -145,10 +145,14 @@ void DrawShape(const Target& t, const Paint& paint, uint32_t rgb, ShapeKind kind
     }
 }
 
-// On one thread draws are made at once: recording them would gain nothing.
-bool DrawsAtOnce() {
+// On one thread a draw is recorded only into the list of a screen that began with a clear (a
+// frame, which may be found drawn as the last one: the list is needed to tell); any other draw
+// is made at once, as recording it would gain nothing.
+bool DrawsAtOnce(const void* store) {
     if (RenderThreads() > 1) return false;
-    FlushDraws();  // what was recorded while there were more threads
+    const List& list = TheList();
+    if (list.cleared != nullptr && list.store == store) return false;
+    FlushDraws();  // what was recorded for another store, or while there were more threads
     return true;
 }
 
@@ -291,7 +295,7 @@ void Remember(List& list) {
 void RecordBlit(const void* store, const Target& target, const Paint& paint, const Source& source,
                 int64_t x, int64_t y, uint64_t sourceVersion) {
     if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return;
-    if (DrawsAtOnce()) {
+    if (DrawsAtOnce(store)) {
         Blit(target, paint, source, x, y);
         return;
     }
@@ -309,7 +313,7 @@ void RecordMapped(const void* store, const Target& target, const Paint& paint,
                   const Source& source, const Region& region, const Affine& toSource,
                   Sampling sampling, bool tile, uint64_t sourceVersion) {
     if (region.count == 0 || source.pixels == nullptr) return;
-    if (DrawsAtOnce()) {
+    if (DrawsAtOnce(store)) {
         DrawMapped(target, paint, source, region, toSource, sampling, tile);
         return;
     }
@@ -329,7 +333,7 @@ void RecordCoverage(const void* store, const Target& target, const Paint& paint,
                     int64_t x, int64_t y, const uint8_t* coverage, int width, int height,
                     int pitch, std::shared_ptr<const void> keep) {
     if (coverage == nullptr || width <= 0 || height <= 0 || pitch < width) return;
-    if (DrawsAtOnce()) {
+    if (DrawsAtOnce(store)) {
         DrawCoverageBitmap(target, paint, rgb, x, y, coverage, width, height, pitch);
         return;
     }
@@ -360,7 +364,7 @@ void RecordCoverage(const void* store, const Target& target, const Paint& paint,
 
 void RecordShape(const void* store, const Target& target, const Paint& paint, uint32_t rgb,
                  ShapeKind kind, const int64_t (&coords)[6], bool flag, int thickness) {
-    if (DrawsAtOnce()) {
+    if (DrawsAtOnce(store)) {
         DrawShape(target, paint, rgb, kind, coords, flag, thickness);
         return;
     }
@@ -379,10 +383,6 @@ void RecordClear(PixelStore& store, uint32_t value) {
     Image& image = store.image;
     if (image.width <= 0 || image.height <= 0) return;
     FlushDraws();
-    if (DrawsAtOnce()) {
-        std::fill(image.pixels.begin(), image.pixels.end(), value);
-        return;
-    }
     Target t;
     t.pixels = image.pixels.data();
     t.width = image.width;

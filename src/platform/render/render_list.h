@@ -5,7 +5,9 @@
 // when a graph being drawn into is drawn from. A large list is run by the row-band threads
 // (render_threads.h), each thread running every draw clipped to its own band of rows, in the
 // list's order; the pixels are exactly those of running the list on one thread. With one
-// render thread nothing is recorded: each draw is made at once.
+// render thread (also while the threads are set aside on a busy machine) only the list of a
+// screen that began with a clear is recorded, and run on the calling thread, so that a frame is
+// found drawn there too (below); any other draw is made at once.
 //
 // Whatever a recorded draw reads (its source pixels, the mask, a coverage bitmap) must stay as
 // it is until the list runs: code that changes or frees such memory calls FlushDraws() first.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/image/image_codec.h"
@@ -149,9 +150,10 @@ TEST_F(RenderListTest, CoverageAndMaskAreThoseOfTheMomentOfTheDraw) {
     EXPECT_EQ(Pixels(screen), Row(white, black, white, black));
 }
 
-// Many small draws across the bands' edges, every kind of draw, on the threads and on one.
+// Many small draws across the bands' edges, every kind of draw, on the threads and on one;
+// on one thread both made at once and recorded after a clear of the screen (a frame).
 TEST_F(RenderListTest, SmallDrawsOnTheBandsGiveThePixelsOfOneThread) {
-    const auto scene = [&](int threads) {
+    const auto scene = [&](int threads, bool cleared) {
         kit::render::SetRenderThreads(threads);
         ResetKit();
         std::vector<uint32_t> tile(12 * 12);
@@ -159,7 +161,9 @@ TEST_F(RenderListTest, SmallDrawsOnTheBandsGiveThePixelsOfOneThread) {
             tile[i] = (i % 5 == 0 ? 0x40000000u : 0xFF000000u) | static_cast<uint32_t>(i * 40503u);
         }
         const int chip = Graph(12, 12, tile);
-        const int screen = Screen(320, 240, 0xFF203040u);
+        // Black, as the clear leaves it.
+        const int screen = Screen(320, 240, 0xFF000000u);
+        if (cleared) kit::ClearDrawScreen();
         std::vector<uint8_t> coverage(9 * 14);
         for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = static_cast<uint8_t>(i * 37);
         for (int i = 0; i < 400; ++i) {
@@ -185,13 +189,13 @@ TEST_F(RenderListTest, SmallDrawsOnTheBandsGiveThePixelsOfOneThread) {
         kit::DrawTile(0, 100, 90, 180, 3, 5, 1.5, 0.2, chip, 1);
         return Pixels(screen);
     };
-    const std::vector<uint32_t> one = scene(1);
-    for (const int threads : {2, 4}) {
-        SCOPED_TRACE(threads);
-        const std::vector<uint32_t> shared = scene(threads);
-        ASSERT_EQ(shared.size(), one.size());
+    const std::vector<uint32_t> one = scene(1, false);
+    for (const auto& [threads, cleared] : {std::pair{1, true}, {2, false}, {2, true}, {4, false}}) {
+        SCOPED_TRACE(std::to_string(threads) + (cleared ? " threads, cleared" : " threads"));
+        const std::vector<uint32_t> other = scene(threads, cleared);
+        ASSERT_EQ(other.size(), one.size());
         size_t differing = 0;
-        for (size_t p = 0; p < one.size(); ++p) differing += shared[p] != one[p] ? 1 : 0;
+        for (size_t p = 0; p < one.size(); ++p) differing += other[p] != one[p] ? 1 : 0;
         EXPECT_EQ(differing, 0u);
     }
 }
@@ -199,7 +203,8 @@ TEST_F(RenderListTest, SmallDrawsOnTheBandsGiveThePixelsOfOneThread) {
 // A frame that clears its screen and draws what the last one drew, from sources of the same
 // pixels, onto a screen unchanged since, is found drawn and not drawn again; any change in
 // between has it drawn anew. The source is drawn half transparent, so a frame wrongly left out
-// (or drawn over the last one without the clear) shows.
+// (or drawn over the last one without the clear) shows. So on the threads and on one thread
+// (also the count while the threads are set aside on a busy machine).
 TEST_F(RenderListTest, AFrameDrawnAsTheLastOneIsFoundDrawn) {
     const std::vector<uint32_t> first = {0xFF2040C0u, 0xFFC04020u, 0xFF20C040u, 0xFFFFFFFFu};
     const std::vector<uint32_t> second = {0xFF808080u, 0xFF102030u, 0xFFE0D0C0u, 0xFF00FF00u};
@@ -252,22 +257,25 @@ TEST_F(RenderListTest, AFrameDrawnAsTheLastOneIsFoundDrawn) {
          },
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResetKit();
-        const int source = Graph(4, 1, first);
-        const int screen = Screen(8, 2);
-        frame(source, 1);
-        const uint64_t foundBefore = kit::render::ListsFoundDrawn();
-        const int x = c.between(screen, source);
-        kit::SetDrawScreen(screen);
-        frame(source, x);
-        EXPECT_EQ(kit::render::ListsFoundDrawn() - foundBefore, c.foundDrawn ? 1u : 0u);
-        const std::vector<uint32_t> shown = Pixels(screen);
-        // The same frame drawn on a screen of its own.
-        const int fresh = Screen(8, 2);
-        frame(source, x);
-        EXPECT_EQ(shown, Pixels(fresh));
+    for (const int threads : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            kit::render::SetRenderThreads(threads);
+            ResetKit();
+            const int source = Graph(4, 1, first);
+            const int screen = Screen(8, 2);
+            frame(source, 1);
+            const uint64_t foundBefore = kit::render::ListsFoundDrawn();
+            const int x = c.between(screen, source);
+            kit::SetDrawScreen(screen);
+            frame(source, x);
+            EXPECT_EQ(kit::render::ListsFoundDrawn() - foundBefore, c.foundDrawn ? 1u : 0u);
+            const std::vector<uint32_t> shown = Pixels(screen);
+            // The same frame drawn on a screen of its own.
+            const int fresh = Screen(8, 2);
+            frame(source, x);
+            EXPECT_EQ(shown, Pixels(fresh));
+        }
     }
 }
 
