@@ -12,6 +12,9 @@ int32_t SaveBuffer::size = 0;
 bool SaveBuffer::sizePass = false;
 int32_t SaveBuffer::lastItemSize = 0;
 bool SaveBuffer::writeOverrun = false;
+std::vector<uint8_t> SaveBuffer::kept_;
+int64_t SaveBuffer::storedEnd_ = 0;
+bool SaveBuffer::storedInOrder_ = true;
 
 uint8_t SaveReadError = 0;
 bool SaveStringsUtf8 = true;
@@ -43,12 +46,38 @@ void SaveBuffer::StartSizePass(int32_t startPosition) {
     sizePass = true;
 }
 
-void SaveBuffer::StartWritePass(size_t capacityBytes, int32_t startPosition) {
-    data.assign(capacityBytes, 0);
+void SaveBuffer::SizeInKeptMemory(size_t bytes) {
+    // Of the two blocks the larger is used and the other freed.
+    if (data.capacity() < kept_.capacity()) data.swap(kept_);
+    std::vector<uint8_t>().swap(kept_);
+    data.resize(bytes);
+}
+
+void SaveBuffer::StartWriting(int32_t startPosition) {
     SaveReadError = 0;
     writeOverrun = false;
     position = startPosition;
     sizePass = false;
+    storedEnd_ = startPosition;
+    storedInOrder_ = true;
+}
+
+void SaveBuffer::StartWritePass(size_t capacityBytes, int32_t startPosition) {
+    SizeInKeptMemory(capacityBytes);
+    std::fill(data.begin(), data.end(), uint8_t{0});
+    StartWriting(startPosition);
+}
+
+void SaveBuffer::StartWholeWritePass(size_t capacityBytes, int32_t startPosition) {
+    SizeInKeptMemory(capacityBytes);
+    const size_t zeroed = std::min(data.size(), static_cast<size_t>(std::max(startPosition, 0)));
+    std::fill_n(data.begin(), zeroed, uint8_t{0});
+    StartWriting(startPosition);
+}
+
+bool SaveBuffer::WroteWholeImage() {
+    return !sizePass && !writeOverrun && storedInOrder_ && storedEnd_ == static_cast<int64_t>(data.size()) &&
+           position == storedEnd_;
 }
 
 void SaveBuffer::AssignForReading(std::vector<uint8_t> bytes) {
@@ -61,7 +90,7 @@ void SaveBuffer::AssignForReading(std::vector<uint8_t> bytes) {
 
 std::span<uint8_t> SaveBuffer::StartReadingInPlace(size_t bytes) {
     bytes = std::min<size_t>(bytes, INT32_MAX);
-    data.assign(bytes, 0);
+    SizeInKeptMemory(bytes);
     size = static_cast<int32_t>(bytes);
     position = 0;
     lastItemSize = 0;
@@ -70,10 +99,15 @@ std::span<uint8_t> SaveBuffer::StartReadingInPlace(size_t bytes) {
 }
 
 void SaveBuffer::Release() {
+    // The larger block is kept with its bytes (sizing it again for an image of the same size
+    // writes nothing); the other is freed.
     if (data.capacity() > kKeptSaveBufferBytes) {
         std::vector<uint8_t>().swap(data);
+    } else if (data.capacity() >= kept_.capacity()) {
+        kept_.swap(data);
+        std::vector<uint8_t>().swap(data);
     } else {
-        data.clear();
+        std::vector<uint8_t>().swap(data);
     }
     position = 0;
     size = 0;
@@ -87,8 +121,10 @@ void SaveBuffer::Store(const uint8_t* bytes, size_t count) {
     if (!sizePass) {
         if (position < 0 || static_cast<uint64_t>(position) + count > data.size()) {
             writeOverrun = true;
-        } else if (count > 0) {
-            std::memcpy(data.data() + position, bytes, count);
+        } else {
+            if (position != storedEnd_) storedInOrder_ = false;
+            storedEnd_ = static_cast<int64_t>(position) + static_cast<int64_t>(count);
+            if (count > 0) std::memcpy(data.data() + position, bytes, count);
         }
     }
     position = static_cast<int32_t>(static_cast<int64_t>(position) + static_cast<int64_t>(count));

@@ -119,7 +119,7 @@ struct SaveOpen {
 };
 // Unscrambles a file image in place, puts its body into the save buffer and reads it up to the
 // body's version (which goes into SaveBodyVersion); sets SaveStringsUtf8. The buffer keeps the
-// body whatever the result; the caller releases it.
+// body whatever the result (nothing of a block that fails to decode); the caller releases it.
 SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName);
 
 // After the sections: whether the rest of the body holds (read error, slack, end marker) and

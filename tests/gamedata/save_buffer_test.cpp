@@ -177,4 +177,48 @@ TEST_F(SaveBufferTest, AWritePassThatOutrunsItsImageStoresNothingOutside) {
     EXPECT_EQ(SaveBuffer::data, (std::vector<uint8_t>{1, 0, 0}));
 }
 
+// A write pass into unfilled memory: the bytes before its start are zero whatever the kept
+// memory held, and its image counts as whole only when every byte after them was stored once,
+// in order.
+TEST_F(SaveBufferTest, AnUnfilledWritePassIsWholeOnlyWhenItStoredEveryByteInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;  // into an image of 4 bytes after a start of 2
+        bool whole;
+    };
+    const std::vector<Case> kCases = {
+        {"every byte", [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::WriteU8(3); SaveBuffer::WriteU8(4); }, true},
+        {"one short", [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::WriteU8(3); }, false},
+        {"past the end", [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::WriteI16(0x0403); SaveBuffer::WriteU8(5); }, false},
+        {"a byte stepped over",
+         [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::position += 1; SaveBuffer::WriteU8(4); }, false},
+        {"a byte written twice, one never",
+         [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::position -= 1; SaveBuffer::WriteI16(0x0302);
+              SaveBuffer::position += 1; }, false},
+        {"position moved after the last store",
+         [] { SaveBuffer::WriteI32(0x04030201); SaveBuffer::position = 6; SaveBuffer::position = 2; }, false},
+        {"nothing", [] {}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The kept memory holds bytes of an earlier image.
+        SaveBuffer::StartWritePass(16);
+        std::fill(SaveBuffer::data.begin(), SaveBuffer::data.end(), uint8_t{0xA5});
+        SaveBuffer::Release();
+
+        SaveBuffer::StartWholeWritePass(6, 2);
+        ASSERT_EQ(SaveBuffer::data.size(), 6u);
+        EXPECT_EQ(SaveBuffer::data[0], 0);
+        EXPECT_EQ(SaveBuffer::data[1], 0);
+        EXPECT_EQ(SaveBuffer::position, 2);
+        c.write();
+        EXPECT_EQ(SaveBuffer::WroteWholeImage(), c.whole);
+        if (c.whole) EXPECT_EQ(SaveBuffer::data, (std::vector<uint8_t>{0, 0, 1, 2, 3, 4}));
+        SaveBuffer::Release();
+    }
+    // A size pass never counts as a whole image.
+    SaveBuffer::StartSizePass();
+    EXPECT_FALSE(SaveBuffer::WroteWholeImage());
+}
+
 }  // namespace

@@ -591,6 +591,49 @@ TEST_F(KeptSaveBuffersTest, ASaveAfterALargerOneHasTheBytesOfOneWrittenFirst) {
     EXPECT_TRUE(errors_.errors().empty());
 }
 
+// The save buffer is not zero-filled before a save or a load and the file image is never
+// zeroed: whatever bytes an earlier operation left in them, a save writes the same file and
+// reads back the same.
+TEST_F(KeptSaveBuffersTest, WhatTheKeptBuffersHeldNeverChangesASave) {
+    FillRunningGame();
+    SaveSnapshot snapshot;
+    snapshot.CopyFromLiveGame();
+    const std::vector<uint8_t> clean = Image(snapshot, 7);
+    ASSERT_FALSE(clean.empty());
+    // Enough for the body and for its largest LZ4 block, with the envelope.
+    SaveBuffer::StartSizePass();
+    WriteSaveBody(snapshot);
+    const size_t garbageBytes = 2 * (static_cast<size_t>(SaveBuffer::position) + 4096);
+    SaveBuffer::Release();
+    for (const uint8_t garbage : {uint8_t{0xFF}, uint8_t{0xA5}, uint8_t{0x19}}) {
+        SCOPED_TRACE(static_cast<int>(garbage));
+        // Bytes that differ from one another: a run of equal bytes could cancel out in the
+        // checksum's XOR.
+        std::string bytes(garbageBytes, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(garbage ^ (i * 37 % 251));
+        const auto fillKeptBuffers = [&] {
+            SaveBuffer::StartWritePass(garbageBytes);
+            std::copy(bytes.begin(), bytes.end(), SaveBuffer::data.begin());
+            SaveBuffer::Release();
+            folder_.Put("garbage.bin", bytes);
+            ASSERT_TRUE(ReadSaveFileImage(folder_ / "garbage.bin").has_value());
+            ReleaseSaveFileImage();
+        };
+        fillKeptBuffers();
+        EXPECT_EQ(Image(snapshot, 7), clean);
+
+        ASSERT_TRUE(SaveGame(1, "Save/SaveData"));
+        SaveSlots = SaveCache{};
+        fillKeptBuffers();
+        ASSERT_TRUE(LoadGame(1, false, false, "Save/SaveData"));
+        SaveSnapshot& loaded = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(1)));
+        EXPECT_EQ(loaded.variables.GetVariable(2000005, &loaded.variableDb), 42);
+        EXPECT_EQ(loaded.variables.GetStringVariable(3000004, &loaded.variableDb), "ことば");
+        EXPECT_EQ(loaded.hero.direction, 6);
+    }
+    EXPECT_TRUE(errors_.errors().empty());
+}
+
 TEST_F(KeptSaveBuffersTest, ALoadAfterALargerLoadReadsOnlyItsOwnBytes) {
     FillRunningGame();
     ASSERT_TRUE(SaveGame(1, "Save/SaveData"));  // small
