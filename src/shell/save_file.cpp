@@ -70,31 +70,29 @@ int32_t GetI32(std::span<const uint8_t> image, size_t at) {
                                 (static_cast<uint32_t>(image[at + 3]) << 24));
 }
 
-// The XOR of all bytes, 32 at a time into four words that do not wait on one another: the bytes
-// of the words XOR together to the same value.
+// The XOR of all bytes: 64 at a time into four 16-byte vectors that do not wait on one another
+// (the bytes of the vectors XOR together to the same value), then the rest one by one.
 uint8_t XorOfBytes(std::span<const uint8_t> range) {
-    uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    using Vector = uint64_t __attribute__((vector_size(16)));
+    Vector v0{}, v1{}, v2{}, v3{};
+    const uint8_t* p = range.data();
     size_t i = 0;
-    for (; i + 32 <= range.size(); i += 32) {
-        uint64_t v0, v1, v2, v3;
-        std::memcpy(&v0, range.data() + i, 8);
-        std::memcpy(&v1, range.data() + i + 8, 8);
-        std::memcpy(&v2, range.data() + i + 16, 8);
-        std::memcpy(&v3, range.data() + i + 24, 8);
-        w0 ^= v0;
-        w1 ^= v1;
-        w2 ^= v2;
-        w3 ^= v3;
+    for (; i + 64 <= range.size(); i += 64) {
+        Vector w0, w1, w2, w3;
+        std::memcpy(&w0, p + i, 16);
+        std::memcpy(&w1, p + i + 16, 16);
+        std::memcpy(&w2, p + i + 32, 16);
+        std::memcpy(&w3, p + i + 48, 16);
+        v0 ^= w0;
+        v1 ^= w1;
+        v2 ^= w2;
+        v3 ^= w3;
     }
-    uint64_t wide = w0 ^ w1 ^ w2 ^ w3;
-    for (; i + 8 <= range.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, range.data() + i, 8);
-        wide ^= word;
-    }
+    const Vector v = v0 ^ v1 ^ v2 ^ v3;
+    const uint64_t wide = v[0] ^ v[1];
     uint8_t x = 0;
     for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<uint8_t>(wide >> shift);
-    for (; i < range.size(); ++i) x ^= range[i];
+    for (; i < range.size(); ++i) x ^= p[i];
     return x;
 }
 

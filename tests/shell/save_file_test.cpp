@@ -96,6 +96,30 @@ TEST_F(SaveTest, TheEnvelopeSeenFromOutside) {
     EXPECT_EQ(SaveChecksumOf(range, file[9]), file[4] << 8 | file[7]);
 }
 
+// The checksum depends on the key and on the XOR of the bytes only, whatever the length and
+// the alignment of the range (the XOR runs many bytes at a time, then the rest one by one).
+TEST(SaveChecksum, DependsOnTheXorOfTheBytesAtAnyLength) {
+    std::vector<uint8_t> bytes(5000);
+    uint32_t x = 11;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    for (size_t from : {size_t{0}, size_t{5}}) {
+        for (size_t length : {size_t{0}, size_t{1}, size_t{8}, size_t{63}, size_t{64}, size_t{65}, size_t{127},
+                              size_t{128}, size_t{1000}, size_t{4995}}) {
+            const std::span<const uint8_t> range = std::span(bytes).subspan(from, length);
+            uint8_t folded = 0;
+            for (uint8_t b : range) folded ^= b;
+            for (uint8_t key : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{200}}) {
+                const uint8_t one[1] = {folded};
+                EXPECT_EQ(SaveChecksumOf(range, key), SaveChecksumOf(one, key))
+                    << from << " " << length << " " << static_cast<int>(key);
+            }
+        }
+    }
+}
+
 TEST_F(SaveTest, SeedsAreNeverAllZero) {
     SaveSnapshot snapshot;
     for (uint32_t tick = 0; tick < 3000; ++tick) {
