@@ -55,6 +55,9 @@ public:
     // Set when a write pass tried to store past the end of `data` (the passes disagreed, or the
     // image was sized too small); nothing was stored there. The save writer refuses such an image.
     static bool writeOverrun;
+    // Write pass: the XOR of every byte it has stored, taken while the bytes are at hand (the
+    // save's checksum needs no pass of its own over a whole image).
+    static uint8_t storedXor;
 
     // Size pass: clears `SaveReadError` and `writeOverrun`, `position` := startPosition,
     // `sizePass` := true. `data` is left alone (it may be empty).
@@ -120,6 +123,8 @@ private:
     static void SizeInKeptMemory(size_t bytes);
     static void StartWriting(int32_t startPosition);
     static void Store(const uint8_t* bytes, size_t count);
+    // The copy and XOR of a long store, part by part.
+    static void StoreLong(uint8_t* to, const uint8_t* bytes, size_t count);
     static bool Fits(int64_t width);
     static bool ReadStringBody(int32_t storedBytes, std::string& text, SaveText kind);
 
@@ -140,6 +145,9 @@ extern bool SaveStringsUtf8;
 // The version of the save body: 145 while writing; from the body while reading. Section readers
 // compare it with thresholds to know which fields an older save holds.
 extern int16_t SaveBodyVersion;
+
+// The XOR of all the bytes.
+uint8_t XorOfBytes(std::span<const uint8_t> bytes);
 
 // The largest memory the save buffer keeps between saves and loads (a 500 x 500 map's save
 // body is about 3 MB).

@@ -70,32 +70,6 @@ int32_t GetI32(std::span<const uint8_t> image, size_t at) {
                                 (static_cast<uint32_t>(image[at + 3]) << 24));
 }
 
-// The XOR of all bytes: 64 at a time into four 16-byte vectors that do not wait on one another
-// (the bytes of the vectors XOR together to the same value), then the rest one by one.
-uint8_t XorOfBytes(std::span<const uint8_t> range) {
-    using Vector = uint64_t __attribute__((vector_size(16)));
-    Vector v0{}, v1{}, v2{}, v3{};
-    const uint8_t* p = range.data();
-    size_t i = 0;
-    for (; i + 64 <= range.size(); i += 64) {
-        Vector w0, w1, w2, w3;
-        std::memcpy(&w0, p + i, 16);
-        std::memcpy(&w1, p + i + 16, 16);
-        std::memcpy(&w2, p + i + 32, 16);
-        std::memcpy(&w3, p + i + 48, 16);
-        v0 ^= w0;
-        v1 ^= w1;
-        v2 ^= w2;
-        v3 ^= w3;
-    }
-    const Vector v = v0 ^ v1 ^ v2 ^ v3;
-    const uint64_t wide = v[0] ^ v[1];
-    uint8_t x = 0;
-    for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<uint8_t>(wide >> shift);
-    for (; i < range.size(); ++i) x ^= p[i];
-    return x;
-}
-
 // Renames path + suffix (+ "x" while taken); the new name, or the intended one when the rename
 // failed for another reason (the report still names it).
 std::string RenameAside(std::string_view path, std::string_view suffix) {
@@ -149,7 +123,11 @@ std::string SaveCacheKey(std::string_view path) {
 std::optional<std::string> SaveHostPath(std::string_view path) { return kit::ResolveDataPath(path); }
 
 uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte) {
-    const uint8_t x = XorOfBytes(range);
+    return SaveChecksumFromXor(XorOfBytes(range), keyByte);
+}
+
+uint16_t SaveChecksumFromXor(uint8_t bytesXor, uint8_t keyByte) {
+    const uint8_t x = bytesXor;
     const SaveChecksumConstants& c = CurrentProtectionConstants().saveChecksum;
     const uint32_t k = keyByte;
     uint32_t mixed = 0;
@@ -221,8 +199,10 @@ std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, u
     std::array<uint8_t, kSaveHeaderBytes> header{};
     for (uint8_t& b : header) b = static_cast<uint8_t>(PlatformRand() >> 8);
 
+    // The checksum's range is the body, which the pass stored whole, after the two size fields,
+    // which are zero: its XOR is that of the bytes stored.
     const uint8_t key = header[9];
-    const uint16_t checksum = SaveChecksum(key);
+    const uint16_t checksum = SaveChecksumFromXor(Buf::storedXor, key);
 
     // The block is made in place after the envelope, in the kept file image sized for the
     // largest block; the image is then cut to the block's end. Every byte left in it is written

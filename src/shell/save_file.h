@@ -71,6 +71,8 @@ std::optional<std::string> SaveHostPath(std::string_view path);
 // The keyed 16-bit checksum of a range (the uncompressed body from byte 20, the two size fields
 // counted as zero) with the key byte.
 uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte);
+// The same from the XOR of the range's bytes, all that it depends on of them.
+uint16_t SaveChecksumFromXor(uint8_t bytesXor, uint8_t keyByte);
 // The same over SaveBuffer bytes 20 to `position`.
 uint16_t SaveChecksum(uint8_t keyByte);
 
