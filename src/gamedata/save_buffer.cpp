@@ -93,11 +93,10 @@ void SaveBuffer::StartSizePass(int32_t startPosition) {
     sizePass = true;
 }
 
-void SaveBuffer::SizeInKeptMemory(size_t bytes) {
+void SaveBuffer::TakeKeptMemory() {
     // Of the two blocks the larger is used and the other freed.
     if (data.capacity() < kept_.capacity()) data.swap(kept_);
     std::vector<uint8_t>().swap(kept_);
-    data.resize(bytes);
 }
 
 void SaveBuffer::StartWriting(int32_t startPosition) {
@@ -111,13 +110,14 @@ void SaveBuffer::StartWriting(int32_t startPosition) {
 }
 
 void SaveBuffer::StartWritePass(size_t capacityBytes, int32_t startPosition) {
-    SizeInKeptMemory(capacityBytes);
-    std::fill(data.begin(), data.end(), uint8_t{0});
+    TakeKeptMemory();
+    data.assign(capacityBytes, 0);
     StartWriting(startPosition);
 }
 
 void SaveBuffer::StartWholeWritePass(size_t capacityBytes, int32_t startPosition) {
-    SizeInKeptMemory(capacityBytes);
+    TakeKeptMemory();
+    data.resize(capacityBytes);
     const size_t zeroed = std::min(data.size(), static_cast<size_t>(std::max(startPosition, 0)));
     std::fill_n(data.begin(), zeroed, uint8_t{0});
     StartWriting(startPosition);
@@ -138,7 +138,8 @@ void SaveBuffer::AssignForReading(std::vector<uint8_t> bytes) {
 
 std::span<uint8_t> SaveBuffer::StartReadingInPlace(size_t bytes) {
     bytes = std::min<size_t>(bytes, INT32_MAX);
-    SizeInKeptMemory(bytes);
+    TakeKeptMemory();
+    data.resize(bytes);
     size = static_cast<int32_t>(bytes);
     position = 0;
     lastItemSize = 0;

@@ -118,9 +118,9 @@ public:
     static bool ReadString8(std::string& text, SaveText kind = SaveText::kConverted);
 
 private:
-    // `data` := `bytes` bytes in the kept memory: the bytes it held stay up to the new size, and
-    // only bytes past its old size are zeroed (by the vector).
-    static void SizeInKeptMemory(size_t bytes);
+    // `data` takes the kept memory with the bytes it held (sized anew by a resize, only the bytes
+    // past its old size are zeroed, by the vector).
+    static void TakeKeptMemory();
     static void StartWriting(int32_t startPosition);
     static void Store(const uint8_t* bytes, size_t count);
     // The copy and XOR of a long store, part by part.
