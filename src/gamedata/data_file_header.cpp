@@ -6,6 +6,10 @@
 #include <cstring>
 #include <random>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "archive/aes_ctr.h"
 #include "archive/key_generator.h"
 #include "archive/protection_constants.h"
@@ -86,11 +90,34 @@ uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at) {
 }  // namespace
 
 uint8_t ByteSumOf(std::span<const uint8_t> bytes) {
+    unsigned sum = 0;
+    size_t done = 0;
+#if defined(__SSE2__)
+    // 64 bytes at a time: PSADBW against zero adds each run of eight bytes into a 64-bit lane;
+    // four sums that do not wait on one another.
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        const uint8_t* p = bytes.data();
+        for (; done + 64 <= bytes.size(); done += 64) {
+            const auto at = [&](size_t offset) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done + offset));
+            };
+            s0 = _mm_add_epi64(s0, _mm_sad_epu8(at(0), zero));
+            s1 = _mm_add_epi64(s1, _mm_sad_epu8(at(16), zero));
+            s2 = _mm_add_epi64(s2, _mm_sad_epu8(at(32), zero));
+            s3 = _mm_add_epi64(s3, _mm_sad_epu8(at(48), zero));
+        }
+        const __m128i total = _mm_add_epi64(_mm_add_epi64(s0, s1), _mm_add_epi64(s2, s3));
+        sum = static_cast<unsigned>(_mm_cvtsi128_si32(total)) +
+              static_cast<unsigned>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total)));
+    }
+#endif
     // Eight bytes at a time: each word's bytes added pairwise into four 16-bit lanes, which are
     // folded into the total every 128 words, before a lane can carry into the next.
     constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    bytes = bytes.subspan(done);
     const size_t words = bytes.size() / 8;
-    unsigned sum = 0;
     size_t w = 0;
     while (w < words) {
         const size_t stop = std::min(words, w + 128);

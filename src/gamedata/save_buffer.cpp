@@ -12,6 +12,10 @@ int32_t SaveBuffer::size = 0;
 bool SaveBuffer::sizePass = false;
 int32_t SaveBuffer::lastItemSize = 0;
 bool SaveBuffer::writeOverrun = false;
+uint8_t SaveBuffer::storedXor = 0;
+std::vector<uint8_t> SaveBuffer::kept_;
+int64_t SaveBuffer::storedEnd_ = 0;
+bool SaveBuffer::storedInOrder_ = true;
 
 uint8_t SaveReadError = 0;
 bool SaveStringsUtf8 = true;
@@ -22,6 +26,8 @@ namespace {
 constexpr size_t kMaxString16Bytes = 32766;       // prefix 32767 = INT16_MAX
 constexpr size_t kMaxString32Bytes = 0x7FFFFFFE;  // prefix INT32_MAX
 constexpr size_t kMaxString8Bytes = 254;          // prefix 255
+// A store this long is copied in parts of this size, each XORed while it is in the nearest cache.
+constexpr size_t kStorePartBytes = 16 * 1024;
 
 std::string_view CutTo(std::string_view text, size_t maxBytes) {
     return text.size() > maxBytes ? text.substr(0, maxBytes) : text;
@@ -34,7 +40,51 @@ const std::string& LegacyLocale() {
     return LocaleNames[index];
 }
 
+// The XOR of a few bytes: eight at a time, then one by one (for a number, whose width is known
+// where this is inlined, only the second loop is left).
+[[gnu::always_inline]] inline uint8_t XorOfShort(const uint8_t* bytes, size_t count) {
+    uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    auto x = static_cast<uint8_t>(wide);
+    for (; i < count; ++i) x ^= bytes[i];
+    return x;
+}
+
 }  // namespace
+
+uint8_t XorOfBytes(std::span<const uint8_t> bytes) {
+    // 64 bytes at a time into four 16-byte vectors that do not wait on one another (the bytes of
+    // the vectors XOR together to the same value), then the rest one by one.
+    using Vector = uint64_t __attribute__((vector_size(16)));
+    Vector v0{}, v1{}, v2{}, v3{};
+    const uint8_t* p = bytes.data();
+    size_t i = 0;
+    for (; i + 64 <= bytes.size(); i += 64) {
+        Vector w0, w1, w2, w3;
+        std::memcpy(&w0, p + i, 16);
+        std::memcpy(&w1, p + i + 16, 16);
+        std::memcpy(&w2, p + i + 32, 16);
+        std::memcpy(&w3, p + i + 48, 16);
+        v0 ^= w0;
+        v1 ^= w1;
+        v2 ^= w2;
+        v3 ^= w3;
+    }
+    const Vector v = v0 ^ v1 ^ v2 ^ v3;
+    const uint64_t wide = v[0] ^ v[1];
+    uint8_t x = 0;
+    for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<uint8_t>(wide >> shift);
+    for (; i < bytes.size(); ++i) x ^= p[i];
+    return x;
+}
 
 void SaveBuffer::StartSizePass(int32_t startPosition) {
     SaveReadError = 0;
@@ -43,12 +93,39 @@ void SaveBuffer::StartSizePass(int32_t startPosition) {
     sizePass = true;
 }
 
-void SaveBuffer::StartWritePass(size_t capacityBytes, int32_t startPosition) {
-    data.assign(capacityBytes, 0);
+void SaveBuffer::TakeKeptMemory() {
+    // Of the two blocks the larger is used and the other freed.
+    if (data.capacity() < kept_.capacity()) data.swap(kept_);
+    std::vector<uint8_t>().swap(kept_);
+}
+
+void SaveBuffer::StartWriting(int32_t startPosition) {
     SaveReadError = 0;
     writeOverrun = false;
     position = startPosition;
     sizePass = false;
+    storedEnd_ = startPosition;
+    storedInOrder_ = true;
+    storedXor = 0;
+}
+
+void SaveBuffer::StartWritePass(size_t capacityBytes, int32_t startPosition) {
+    TakeKeptMemory();
+    data.assign(capacityBytes, 0);
+    StartWriting(startPosition);
+}
+
+void SaveBuffer::StartWholeWritePass(size_t capacityBytes, int32_t startPosition) {
+    TakeKeptMemory();
+    data.resize(capacityBytes);
+    const size_t zeroed = std::min(data.size(), static_cast<size_t>(std::max(startPosition, 0)));
+    std::fill_n(data.begin(), zeroed, uint8_t{0});
+    StartWriting(startPosition);
+}
+
+bool SaveBuffer::WroteWholeImage() {
+    return !sizePass && !writeOverrun && storedInOrder_ && storedEnd_ == static_cast<int64_t>(data.size()) &&
+           position == storedEnd_;
 }
 
 void SaveBuffer::AssignForReading(std::vector<uint8_t> bytes) {
@@ -61,7 +138,8 @@ void SaveBuffer::AssignForReading(std::vector<uint8_t> bytes) {
 
 std::span<uint8_t> SaveBuffer::StartReadingInPlace(size_t bytes) {
     bytes = std::min<size_t>(bytes, INT32_MAX);
-    data.assign(bytes, 0);
+    TakeKeptMemory();
+    data.resize(bytes);
     size = static_cast<int32_t>(bytes);
     position = 0;
     lastItemSize = 0;
@@ -70,10 +148,15 @@ std::span<uint8_t> SaveBuffer::StartReadingInPlace(size_t bytes) {
 }
 
 void SaveBuffer::Release() {
+    // The larger block is kept with its bytes (sizing it again for an image of the same size
+    // writes nothing); the other is freed.
     if (data.capacity() > kKeptSaveBufferBytes) {
         std::vector<uint8_t>().swap(data);
+    } else if (data.capacity() >= kept_.capacity()) {
+        kept_.swap(data);
+        std::vector<uint8_t>().swap(data);
     } else {
-        data.clear();
+        std::vector<uint8_t>().swap(data);
     }
     position = 0;
     size = 0;
@@ -81,14 +164,31 @@ void SaveBuffer::Release() {
     sizePass = false;
 }
 
+void SaveBuffer::StoreLong(uint8_t* to, const uint8_t* bytes, size_t count) {
+    for (size_t done = 0; done < count; done += kStorePartBytes) {
+        const size_t part = std::min(kStorePartBytes, count - done);
+        std::memcpy(to + done, bytes + done, part);
+        storedXor ^= XorOfBytes(std::span(to + done, part));
+    }
+}
+
 // Writes check the image's end although a correct writer never reaches it: a section whose two
-// passes disagree must not write outside the buffer.
-void SaveBuffer::Store(const uint8_t* bytes, size_t count) {
+// passes disagree must not write outside the buffer. Inlined into each write primitive, where
+// the width of a number is known.
+[[gnu::always_inline]] inline void SaveBuffer::Store(const uint8_t* bytes, size_t count) {
     if (!sizePass) {
         if (position < 0 || static_cast<uint64_t>(position) + count > data.size()) {
             writeOverrun = true;
-        } else if (count > 0) {
-            std::memcpy(data.data() + position, bytes, count);
+        } else {
+            if (position != storedEnd_) storedInOrder_ = false;
+            storedEnd_ = static_cast<int64_t>(position) + static_cast<int64_t>(count);
+            uint8_t* to = data.data() + position;
+            if (count < 64) {
+                if (count > 0) std::memcpy(to, bytes, count);
+                storedXor ^= XorOfShort(bytes, count);
+            } else {
+                StoreLong(to, bytes, count);
+            }
         }
     }
     position = static_cast<int32_t>(static_cast<int64_t>(position) + static_cast<int64_t>(count));

@@ -4,9 +4,10 @@
 // save image.
 //
 // Writing runs the same section writers twice: a size pass (StartSizePass), in which the write
-// primitives only advance `position`, and a write pass (StartWritePass) into a zero-filled image
-// allocated from the counted size. A writer must never let what it writes depend on `sizePass`,
-// so that both passes end at the same `position`.
+// primitives only advance `position`, and a write pass into an image allocated from the counted
+// size: zero-filled (StartWritePass), or left unfilled for a pass that stores every byte of it
+// (StartWholeWritePass, checked with WroteWholeImage). A writer must never let what it writes
+// depend on `sizePass`, so that both passes end at the same `position`.
 //
 // Reading works on a whole save body (AssignForReading). Every read primitive first checks that
 // its bytes lie before `size`; when they do not, it sets `SaveReadError`, leaves `position`
@@ -20,11 +21,13 @@
 // There is exactly one save buffer: a record of static members. Main thread only; saves and
 // loads never overlap.
 //
-// Memory kept: `data` keeps its memory from one save or load to the next, so that a save does
-// not pay for fresh zeroed pages each time (the allocator hands a block this large back to the
-// system when it is freed). What is held is the largest image of this run, at most
-// kKeptSaveBufferBytes; a larger one is freed at the end of its operation. Every pass and
-// every read sizes `data` anew and fills it, so no byte of an earlier save is ever read.
+// Memory kept: the memory of `data` is kept from one save or load to the next, with the bytes it
+// last held, so that a save pays neither for fresh pages (the allocator hands a block this large
+// back to the system when it is freed) nor for zeroing bytes that it writes anyway. What is held
+// is the largest image of this run, at most kKeptSaveBufferBytes; a larger one is freed at the
+// end of its operation. Every pass and every read sizes `data` anew, and a reader is only ever
+// given bytes that its own operation stored, so no byte of an earlier save is ever read or
+// written out.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,6 +55,9 @@ public:
     // Set when a write pass tried to store past the end of `data` (the passes disagreed, or the
     // image was sized too small); nothing was stored there. The save writer refuses such an image.
     static bool writeOverrun;
+    // Write pass: the XOR of every byte it has stored, taken while the bytes are at hand (the
+    // save's checksum needs no pass of its own over a whole image).
+    static uint8_t storedXor;
 
     // Size pass: clears `SaveReadError` and `writeOverrun`, `position` := startPosition,
     // `sizePass` := true. `data` is left alone (it may be empty).
@@ -59,13 +65,24 @@ public:
     // Write pass: `data` := `capacityBytes` zero bytes, clears `SaveReadError` and
     // `writeOverrun`, `position` := startPosition, `sizePass` := false.
     static void StartWritePass(size_t capacityBytes, int32_t startPosition = 0);
+    // Write pass for a writer that stores every byte of its image: as StartWritePass, but only
+    // bytes [0, startPosition) are zeroed; the others hold whatever the kept memory held until
+    // the pass stores them. Its image may be used only when WroteWholeImage() says so.
+    static void StartWholeWritePass(size_t capacityBytes, int32_t startPosition);
+    // After a write pass: whether it stored every byte of `data` from its start position on, in
+    // order and exactly once (each store beginning where the one before ended, none past the
+    // end), and `position` stands at the end of `data`.
+    static bool WroteWholeImage();
     // Takes a save image for reading: `size` := its length, `position` := 0.
     static void AssignForReading(std::vector<uint8_t> bytes);
     // Readies `data` for an image of `bytes` bytes that the caller writes in place (at most
-    // INT32_MAX): `bytes` zero bytes in the kept memory, `size` := bytes, `position` := 0.
+    // INT32_MAX): `bytes` bytes in the kept memory, not zeroed, `size` := bytes, `position` := 0.
+    // The caller writes every byte before anything is read, or cuts `data` and `size` to the
+    // bytes it wrote.
     static std::span<uint8_t> StartReadingInPlace(size_t bytes);
-    // Ends a save or load: `data` emptied (its memory kept up to kKeptSaveBufferBytes);
-    // `position`, `size` and `lastItemSize` := 0, `sizePass` := false.
+    // Ends a save or load: `data` emptied (its memory, with its bytes, kept up to
+    // kKeptSaveBufferBytes for the next operation); `position`, `size` and `lastItemSize` := 0,
+    // `sizePass` := false.
     static void Release();
 
     static void WriteU8(uint8_t value);
@@ -101,9 +118,22 @@ public:
     static bool ReadString8(std::string& text, SaveText kind = SaveText::kConverted);
 
 private:
+    // `data` takes the kept memory with the bytes it held (sized anew by a resize, only the bytes
+    // past its old size are zeroed, by the vector).
+    static void TakeKeptMemory();
+    static void StartWriting(int32_t startPosition);
     static void Store(const uint8_t* bytes, size_t count);
+    // The copy and XOR of a long store, part by part.
+    static void StoreLong(uint8_t* to, const uint8_t* bytes, size_t count);
     static bool Fits(int64_t width);
     static bool ReadStringBody(int32_t storedBytes, std::string& text, SaveText kind);
+
+    // The memory of the last image, with its bytes, between operations (`data` is then empty).
+    static std::vector<uint8_t> kept_;
+    // Write pass: where the bytes stored in order from the start position end, and whether every
+    // store so far began there.
+    static int64_t storedEnd_;
+    static bool storedInOrder_;
 };
 
 // Set to 1 by any read primitive that would pass `size`; cleared by the writer before each pass
@@ -115,6 +145,9 @@ extern bool SaveStringsUtf8;
 // The version of the save body: 145 while writing; from the body while reading. Section readers
 // compare it with thresholds to know which fields an older save holds.
 extern int16_t SaveBodyVersion;
+
+// The XOR of all the bytes.
+uint8_t XorOfBytes(std::span<const uint8_t> bytes);
 
 // The largest memory the save buffer keeps between saves and loads (a 500 x 500 map's save
 // body is about 3 MB).

@@ -123,17 +123,11 @@ std::string SaveCacheKey(std::string_view path) {
 std::optional<std::string> SaveHostPath(std::string_view path) { return kit::ResolveDataPath(path); }
 
 uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte) {
-    // The XOR of all bytes, eight at a time: the bytes of a word XOR together to the same value.
-    uint64_t wide = 0;
-    size_t i = 0;
-    for (; i + 8 <= range.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, range.data() + i, 8);
-        wide ^= word;
-    }
-    uint8_t x = 0;
-    for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<uint8_t>(wide >> shift);
-    for (; i < range.size(); ++i) x ^= range[i];
+    return SaveChecksumFromXor(XorOfBytes(range), keyByte);
+}
+
+uint16_t SaveChecksumFromXor(uint8_t bytesXor, uint8_t keyByte) {
+    const uint8_t x = bytesXor;
     const SaveChecksumConstants& c = CurrentProtectionConstants().saveChecksum;
     const uint32_t k = keyByte;
     uint32_t mixed = 0;
@@ -186,10 +180,11 @@ std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, u
         return std::nullopt;
     }
     const size_t bound = static_cast<size_t>(LZ4_compressBound(static_cast<int>(bodyBytes)));
-    Buf::StartWritePass(kSaveBodyOffset + static_cast<size_t>(bodyBytes), kSaveHeaderBytes);
-    Buf::position = kSaveBodyOffset;
+    // The image is not zero-filled first: the envelope's bytes before the body are zeroed (the
+    // checksum counts the two size fields as zero) and the pass must store every byte after them.
+    Buf::StartWholeWritePass(kSaveBodyOffset + static_cast<size_t>(bodyBytes), kSaveBodyOffset);
     WriteSaveBody(snapshot);
-    if (Buf::writeOverrun || int64_t{Buf::position} - kSaveBodyOffset != bodyBytes) {
+    if (!Buf::WroteWholeImage() || int64_t{Buf::position} - kSaveBodyOffset != bodyBytes) {
         Buf::Release();
         return std::nullopt;
     }
@@ -204,8 +199,10 @@ std::optional<std::span<const uint8_t>> BuildSaveImage(SaveSnapshot& snapshot, u
     std::array<uint8_t, kSaveHeaderBytes> header{};
     for (uint8_t& b : header) b = static_cast<uint8_t>(PlatformRand() >> 8);
 
+    // The checksum's range is the body, which the pass stored whole, after the two size fields,
+    // which are zero: its XOR is that of the bytes stored.
     const uint8_t key = header[9];
-    const uint16_t checksum = SaveChecksum(key);
+    const uint16_t checksum = SaveChecksumFromXor(Buf::storedXor, key);
 
     // The block is made in place after the envelope, in the kept file image sized for the
     // largest block; the image is then cut to the block's end. Every byte left in it is written
@@ -311,19 +308,22 @@ SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName) {
             open.result = SaveOpenResult::kDamaged;
             return open;
         }
-        // The body is decoded into the save buffer after a copy of the header; the two size
-        // fields read as zero, as the checksum counts them.
+        // The body is decoded into the save buffer (not zeroed first) after a copy of the header;
+        // the two size fields read as zero, as the checksum counts them.
         const std::span<uint8_t> body = Buf::StartReadingInPlace(kSaveBodyOffset + static_cast<size_t>(bodySize));
         std::copy_n(file.begin(), kSaveHeaderBytes, body.begin());
+        std::fill(body.begin() + kSaveHeaderBytes, body.begin() + kSaveBodyOffset, uint8_t{0});
         const int decoded = bodySize == 0 ? 0
                                           : LZ4_decompress_safe(reinterpret_cast<const char*>(file.data() + kSaveBodyOffset),
                                                                 reinterpret_cast<char*>(body.data() + kSaveBodyOffset),
                                                                 blockSize, bodySize);
         if (decoded < 0 || (bodySize > 0 && blockSize == 0)) {
+            Buf::StartReadingInPlace(0);
             open.result = SaveOpenResult::kDamaged;
             return open;
         }
-        // A block that decodes to fewer bytes than stated ends the body there.
+        // A block that decodes to fewer bytes than stated ends the body there: only the decoded
+        // bytes can be read.
         Buf::data.resize(kSaveBodyOffset + static_cast<size_t>(decoded));
         Buf::size = kSaveBodyOffset + decoded;
         Buf::position = kSaveBodyOffset;

@@ -71,6 +71,8 @@ std::optional<std::string> SaveHostPath(std::string_view path);
 // The keyed 16-bit checksum of a range (the uncompressed body from byte 20, the two size fields
 // counted as zero) with the key byte.
 uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte);
+// The same from the XOR of the range's bytes, all that it depends on of them.
+uint16_t SaveChecksumFromXor(uint8_t bytesXor, uint8_t keyByte);
 // The same over SaveBuffer bytes 20 to `position`.
 uint16_t SaveChecksum(uint8_t keyByte);
 
@@ -119,7 +121,7 @@ struct SaveOpen {
 };
 // Unscrambles a file image in place, puts its body into the save buffer and reads it up to the
 // body's version (which goes into SaveBodyVersion); sets SaveStringsUtf8. The buffer keeps the
-// body whatever the result; the caller releases it.
+// body whatever the result (nothing of a block that fails to decode); the caller releases it.
 SaveOpen OpenSaveImage(std::span<uint8_t> file, std::string_view fileName);
 
 // After the sections: whether the rest of the body holds (read error, slack, end marker) and

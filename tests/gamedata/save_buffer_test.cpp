@@ -177,4 +177,83 @@ TEST_F(SaveBufferTest, AWritePassThatOutrunsItsImageStoresNothingOutside) {
     EXPECT_EQ(SaveBuffer::data, (std::vector<uint8_t>{1, 0, 0}));
 }
 
+// A write pass into unfilled memory: the bytes before its start are zero whatever the kept
+// memory held, and its image counts as whole only when every byte after them was stored once,
+// in order.
+TEST_F(SaveBufferTest, AnUnfilledWritePassIsWholeOnlyWhenItStoredEveryByteInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;  // into an image of 4 bytes after a start of 2
+        bool whole;
+    };
+    const std::vector<Case> kCases = {
+        {"every byte", [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::WriteU8(3); SaveBuffer::WriteU8(4); }, true},
+        {"one short", [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::WriteU8(3); }, false},
+        {"past the end", [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::WriteI16(0x0403); SaveBuffer::WriteU8(5); }, false},
+        {"a byte stepped over",
+         [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::position += 1; SaveBuffer::WriteU8(4); }, false},
+        {"a byte written twice, one never",
+         [] { SaveBuffer::WriteI16(0x0201); SaveBuffer::position -= 1; SaveBuffer::WriteI16(0x0302);
+              SaveBuffer::position += 1; }, false},
+        {"position moved after the last store",
+         [] { SaveBuffer::WriteI32(0x04030201); SaveBuffer::position = 6; SaveBuffer::position = 2; }, false},
+        {"nothing", [] {}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The kept memory holds bytes of an earlier image.
+        SaveBuffer::StartWritePass(16);
+        std::fill(SaveBuffer::data.begin(), SaveBuffer::data.end(), uint8_t{0xA5});
+        SaveBuffer::Release();
+
+        SaveBuffer::StartWholeWritePass(6, 2);
+        ASSERT_EQ(SaveBuffer::data.size(), 6u);
+        EXPECT_EQ(SaveBuffer::data[0], 0);
+        EXPECT_EQ(SaveBuffer::data[1], 0);
+        EXPECT_EQ(SaveBuffer::position, 2);
+        c.write();
+        EXPECT_EQ(SaveBuffer::WroteWholeImage(), c.whole);
+        if (c.whole) {
+            EXPECT_EQ(SaveBuffer::data, (std::vector<uint8_t>{0, 0, 1, 2, 3, 4}));
+            EXPECT_EQ(SaveBuffer::storedXor, 1 ^ 2 ^ 3 ^ 4);
+        }
+        SaveBuffer::Release();
+    }
+    // A size pass never counts as a whole image.
+    SaveBuffer::StartSizePass();
+    EXPECT_FALSE(SaveBuffer::WroteWholeImage());
+}
+
+// The XOR of the bytes a write pass stored, short stores and long ones (taken part by part)
+// alike, is the XOR of its image.
+TEST_F(SaveBufferTest, AWritePassKeepsTheXorOfWhatItStored) {
+    std::vector<uint8_t> block(100000);
+    uint32_t x = 3;
+    for (uint8_t& b : block) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    const auto writer = [&] {
+        SaveBuffer::WriteU8(0x5A);
+        SaveBuffer::WriteI32(0x12345678);
+        SaveBuffer::WriteString32("some text");
+        SaveBuffer::WriteBytes(std::span(block).first(64));
+        SaveBuffer::WriteBytes(block);
+        SaveBuffer::WriteBytes(std::span(block).subspan(7, 16385));
+        SaveBuffer::WriteI16(-3);
+    };
+    SaveBuffer::StartSizePass(3);
+    writer();
+    const auto counted = static_cast<size_t>(SaveBuffer::position);
+    SaveBuffer::StartWholeWritePass(counted, 3);
+    writer();
+    ASSERT_TRUE(SaveBuffer::WroteWholeImage());
+    EXPECT_EQ(SaveBuffer::storedXor, XorOfBytes(SaveBuffer::data));
+    for (size_t length : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}}) {
+        uint8_t folded = 0;
+        for (size_t i = 0; i < length; ++i) folded ^= block[5 + i];
+        EXPECT_EQ(XorOfBytes(std::span(block).subspan(5, length)), folded) << length;
+    }
+}
+
 }  // namespace

@@ -96,6 +96,30 @@ TEST_F(SaveTest, TheEnvelopeSeenFromOutside) {
     EXPECT_EQ(SaveChecksumOf(range, file[9]), file[4] << 8 | file[7]);
 }
 
+// The checksum depends on the key and on the XOR of the bytes only, whatever the length and
+// the alignment of the range (the XOR runs many bytes at a time, then the rest one by one).
+TEST(SaveChecksum, DependsOnTheXorOfTheBytesAtAnyLength) {
+    std::vector<uint8_t> bytes(5000);
+    uint32_t x = 11;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    for (size_t from : {size_t{0}, size_t{5}}) {
+        for (size_t length : {size_t{0}, size_t{1}, size_t{8}, size_t{63}, size_t{64}, size_t{65}, size_t{127},
+                              size_t{128}, size_t{1000}, size_t{4995}}) {
+            const std::span<const uint8_t> range = std::span(bytes).subspan(from, length);
+            uint8_t folded = 0;
+            for (uint8_t b : range) folded ^= b;
+            for (uint8_t key : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{200}}) {
+                const uint8_t one[1] = {folded};
+                EXPECT_EQ(SaveChecksumOf(range, key), SaveChecksumOf(one, key))
+                    << from << " " << length << " " << static_cast<int>(key);
+            }
+        }
+    }
+}
+
 TEST_F(SaveTest, SeedsAreNeverAllZero) {
     SaveSnapshot snapshot;
     for (uint32_t tick = 0; tick < 3000; ++tick) {
@@ -588,6 +612,49 @@ TEST_F(KeptSaveBuffersTest, ASaveAfterALargerOneHasTheBytesOfOneWrittenFirst) {
     SaveSnapshot& again = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(1)));
     EXPECT_EQ(again.variables.GetVariable(2000005, &again.variableDb), 43);
     EXPECT_EQ(again.variables.GetStringVariable(3000004, &again.variableDb), "ことば");
+    EXPECT_TRUE(errors_.errors().empty());
+}
+
+// The save buffer is not zero-filled before a save or a load and the file image is never
+// zeroed: whatever bytes an earlier operation left in them, a save writes the same file and
+// reads back the same.
+TEST_F(KeptSaveBuffersTest, WhatTheKeptBuffersHeldNeverChangesASave) {
+    FillRunningGame();
+    SaveSnapshot snapshot;
+    snapshot.CopyFromLiveGame();
+    const std::vector<uint8_t> clean = Image(snapshot, 7);
+    ASSERT_FALSE(clean.empty());
+    // Enough for the body and for its largest LZ4 block, with the envelope.
+    SaveBuffer::StartSizePass();
+    WriteSaveBody(snapshot);
+    const size_t garbageBytes = 2 * (static_cast<size_t>(SaveBuffer::position) + 4096);
+    SaveBuffer::Release();
+    for (const uint8_t garbage : {uint8_t{0xFF}, uint8_t{0xA5}, uint8_t{0x19}}) {
+        SCOPED_TRACE(static_cast<int>(garbage));
+        // Bytes that differ from one another: a run of equal bytes could cancel out in the
+        // checksum's XOR.
+        std::string bytes(garbageBytes, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(garbage ^ (i * 37 % 251));
+        const auto fillKeptBuffers = [&] {
+            SaveBuffer::StartWritePass(garbageBytes);
+            std::copy(bytes.begin(), bytes.end(), SaveBuffer::data.begin());
+            SaveBuffer::Release();
+            folder_.Put("garbage.bin", bytes);
+            ASSERT_TRUE(ReadSaveFileImage(folder_ / "garbage.bin").has_value());
+            ReleaseSaveFileImage();
+        };
+        fillKeptBuffers();
+        EXPECT_EQ(Image(snapshot, 7), clean);
+
+        ASSERT_TRUE(SaveGame(1, "Save/SaveData"));
+        SaveSlots = SaveCache{};
+        fillKeptBuffers();
+        ASSERT_TRUE(LoadGame(1, false, false, "Save/SaveData"));
+        SaveSnapshot& loaded = SaveSlots.SnapshotFor(SaveCacheKey(SavePath(1)));
+        EXPECT_EQ(loaded.variables.GetVariable(2000005, &loaded.variableDb), 42);
+        EXPECT_EQ(loaded.variables.GetStringVariable(3000004, &loaded.variableDb), "ことば");
+        EXPECT_EQ(loaded.hero.direction, 6);
+    }
     EXPECT_TRUE(errors_.errors().empty());
 }
 
