@@ -2,7 +2,8 @@
 // 200 turned pictures of 48 x 48 to 192 x 192 (fixed seed, bilinear sampling) at 640 x 480,
 // side by side in the same iterations with the renderer's own time for a like frame: the same
 // pictures drawn by DrawPictureLayer onto the cleared screen and their pixels made, timed
-// around the calls. Goal: the title's figure within 20 % of the renderer's.
+// around the calls. Goal: the title's figure within 20 % of the renderer's. (Each frame differs
+// a little from the one before, as a game's do.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,12 +86,21 @@ void BM_TitleDrawTimeOf200TurnedPictures(benchmark::State& state) {
     }
     Pictures.RebuildPictureSampleIndex();
 
+    // Every frame turns each picture by a tenth of a degree and back, so that no frame is the
+    // one drawn before it (which the renderer would find drawn and not draw again).
+    int turn = 0;
+    const auto nudge = [&turn] {
+        ++turn;
+        for (PictureSlot& s : Pictures.Items) s.Angle = s.StartAngle + (turn & 1);
+    };
     ruvo_test::IdleScene scene;
-    const auto frame = [&scene] {
+    const auto frame = [&scene, &nudge] {
+        nudge();
         scene.Pacing.DrawDue = 1;
         RunFrame(scene);
     };
-    const auto likeFrame = [] {
+    const auto likeFrame = [&nudge] {
+        nudge();
         kit::ClearDrawScreen();
         DrawPictureLayer(0);
         kit::render::FlushDraws();
