@@ -15,6 +15,7 @@
 #include "support/data_file_writer.h"
 #include "support/error_recorder.h"
 #include "support/fake_message_box.h"
+#include "support/noise_bytes.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -134,13 +135,8 @@ TEST_F(DataFileHeaderTest, MersennePadIsIndexedByTheAbsoluteOffset) {
 }
 
 TEST_F(DataFileHeaderTest, ByteSumOfAnyLength) {
-    std::vector<uint8_t> bytes(5000);
-    uint32_t x = 5;
-    for (uint8_t& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    std::vector<uint8_t> ones(5000, 0xFF);  // the largest sums the word lanes take
+    const std::vector<uint8_t> bytes = ruvo_test::NoiseBytes(5000, 5);
+    const std::vector<uint8_t> ones(5000, 0xFF);  // the largest sums the word lanes take
     for (const std::vector<uint8_t>* data : {&bytes, &ones}) {
         for (size_t from : {size_t{0}, size_t{3}}) {
             for (size_t length : {size_t{0}, size_t{7}, size_t{8}, size_t{1023}, size_t{1024}, size_t{1031}, size_t{4997}}) {

@@ -8,6 +8,7 @@
 
 #include "common/globals.h"
 #include "common/text.h"
+#include "support/noise_bytes.h"
 
 namespace {
 
@@ -227,12 +228,7 @@ TEST_F(SaveBufferTest, AnUnfilledWritePassIsWholeOnlyWhenItStoredEveryByteInOrde
 // The XOR of the bytes a write pass stored, short stores and long ones (taken part by part)
 // alike, is the XOR of its image.
 TEST_F(SaveBufferTest, AWritePassKeepsTheXorOfWhatItStored) {
-    std::vector<uint8_t> block(100000);
-    uint32_t x = 3;
-    for (uint8_t& b : block) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    const std::vector<uint8_t> block = ruvo_test::NoiseBytes(100000, 3);
     const auto writer = [&] {
         SaveBuffer::WriteU8(0x5A);
         SaveBuffer::WriteI32(0x12345678);

@@ -16,6 +16,7 @@
 #include "shell/save_fixture.h"
 #include "sound/sound_manager.h"
 #include "support/data_file_writer.h"
+#include "support/noise_bytes.h"
 #include "support/save_file_writer.h"
 
 namespace {
@@ -99,12 +100,7 @@ TEST_F(SaveTest, TheEnvelopeSeenFromOutside) {
 // The checksum depends on the key and on the XOR of the bytes only, whatever the length and
 // the alignment of the range (the XOR runs many bytes at a time, then the rest one by one).
 TEST(SaveChecksum, DependsOnTheXorOfTheBytesAtAnyLength) {
-    std::vector<uint8_t> bytes(5000);
-    uint32_t x = 11;
-    for (uint8_t& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    const std::vector<uint8_t> bytes = ruvo_test::NoiseBytes(5000, 11);
     for (size_t from : {size_t{0}, size_t{5}}) {
         for (size_t length : {size_t{0}, size_t{1}, size_t{8}, size_t{63}, size_t{64}, size_t{65}, size_t{127},
                               size_t{128}, size_t{1000}, size_t{4995}}) {

@@ -887,7 +887,8 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
     const int64_t one = int64_t{1} << 32;
     const uint32_t* r0 = pixels + static_cast<size_t>(ClampIndex(v, height)) * pitch;
     const uint32_t* r1 = pixels + static_cast<size_t>(ClampIndex(v + one, height)) * pitch;
-    const Lanes fy = Weights(Splat<Lanes>(static_cast<uint32_t>(v >> 24) & 0xFF));
+    const uint32_t wy = static_cast<uint32_t>(v >> 24) & 0xFF;
+    const Lanes fy = Weights(Splat<Lanes>(wy));
     const int64_t uLast = u + static_cast<int64_t>(count - 1) * du;
     const int first = ClampIndex(std::min(u, uLast), width);
     const int last = ClampIndex(std::max(u, uLast) + one, width);
@@ -899,7 +900,7 @@ __attribute__((target("avx2"))) void UprightBilinearAvx2(const uint32_t* pixels,
     for (; i + kWidth <= columns; i += kWidth) {
         Store(down + i, Lerp4Weighted(Load(r0 + first + i), Load(r1 + first + i), fy));
     }
-    for (; i < columns; ++i) down[i] = Lerp4(r0[first + i], r1[first + i], fy[0] & 0xFFFF);
+    for (; i < columns; ++i) down[i] = Lerp4(r0[first + i], r1[first + i], wy);
     down[columns] = down[columns - 1];
 
     // Where each pixel's taps lie in the blended row and its weight across are the same for
