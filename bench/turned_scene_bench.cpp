@@ -5,7 +5,8 @@
 // thread included) and the wall time, with the renderer on one thread (first argument 1) and on
 // its row-band threads (0). Goal: at most 6 ms of CPU a frame. The floor, timed in the same
 // iterations: a memcpy of one frame. With the second argument 1 the pictures are opaque
-// (their rims and corners filled), as photographs and backgrounds are.
+// (their rims and corners filled), as photographs and backgrounds are; with 2 they are tinted
+// (drawn with a brightness below 255), as a picture's colour change draws them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,6 +95,10 @@ void BM_TurnedPictureSceneCpu(benchmark::State& state) {
         s.ZoomY = s.StartZoomY = pick(100, 200);
         s.Angle = s.StartAngle = pick(1, 3599);
         s.Anchor = s.StartAnchor = 1;
+        if (state.range(1) == 2) {  // darkened towards blue, as in a fade or at dusk
+            s.ColourRed = s.StartColourRed = -60;
+            s.ColourGreen = s.StartColourGreen = -30;
+        }
         std::vector<uint32_t> sprite = SpritePixels(kSize, static_cast<uint32_t>(i));
         if (state.range(1) == 1) {
             for (uint32_t& p : sprite) p |= 0xFF000000u;
@@ -149,7 +154,9 @@ void BM_TurnedPictureSceneCpu(benchmark::State& state) {
     state.counters["memcpy_ms"] = f;
     state.counters["cpu_x_memcpy"] = f > 0 ? c / f : 0;
     state.SetLabel(std::string(state.range(0) == 1 ? "one render thread" : "render threads") +
-                   (state.range(1) == 1 ? ", opaque pictures" : ""));
+                   (state.range(1) == 1   ? ", opaque pictures"
+                    : state.range(1) == 2 ? ", tinted pictures"
+                                          : ""));
 
     for (const PictureSlot& s : pictures) kit::DeleteGraph(s.DivisionHandles[0]);
     CurrentRun = RunState{};
@@ -163,6 +170,7 @@ BENCHMARK(BM_TurnedPictureSceneCpu)
     ->Args({0, 0})
     ->Args({1, 1})
     ->Args({0, 1})
+    ->Args({1, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -30,8 +30,9 @@
 // and 255. The multiplications d x s / 255 and c x bright / 255 round to nearest. Pictures with
 // alpha drawn in modes 0 to 3 onto a screen without alpha, without brightness or mask, are
 // composed from their premultiplied colours (s x sa / 255, rounded; see BlendRowPremultiplied),
-// which may round one level apart from the straight form; pixels of alpha 0 and 255 at
-// parameter 255 stay exact.
+// and so are those drawn with bilinear sampling under a brightness, which then scales the
+// premultiplied colours; either may round one level apart from the straight form; pixels of
+// alpha 0 and 255 at parameter 255 stay exact.
 #include <cstdint>
 
 namespace kit::render {

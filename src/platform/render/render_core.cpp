@@ -44,29 +44,45 @@ uint32_t* PaintBuffer(int count) {
     return row.data();
 }
 
+bool IsTinted(const Paint& paint) {
+    return paint.brightRed != 255 || paint.brightGreen != 255 || paint.brightBlue != 255;
+}
+
+// The draw brightness's factors as Brighten takes them: red and blue, then green.
+uint32_t BrightRb(const Paint& paint) {
+    return (static_cast<uint32_t>(paint.brightRed) << 16) | static_cast<uint32_t>(paint.brightBlue);
+}
+uint32_t BrightG(const Paint& paint) {
+    return static_cast<uint32_t>(paint.brightGreen);
+}
+
+// `count` pixels of src with the draw brightness into dst (which may be src); alpha is kept.
+void BrightenRow(const Paint& paint, const uint32_t* src, uint32_t* dst, int count) {
+    using namespace lanes;
+    const uint32_t rb = BrightRb(paint);
+    const uint32_t g = BrightG(paint);
+    int i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        Store(dst + i, Brighten(Load(src + i), Splat<Lanes>(rb), Splat<Lanes>(g)));
+    }
+    for (; i < count; ++i) dst[i] = Brighten(src[i], rb, g);
+}
+
 // Writes prepared rows onto the target: brightness, then the mask, then the blend.
 class RowWriter {
 public:
     RowWriter(const Target& target, const Paint& paint)
         : target_(target),
           paint_(paint),
-          bright_(paint.brightRed != 255 || paint.brightGreen != 255 || paint.brightBlue != 255) {}
+          bright_(IsTinted(paint)) {}
 
     // Blends `count` pixels onto row y from column x; the span lies inside the clip.
     void Write(int x, int y, const uint32_t* src, int count, bool sourceOpaque) const {
         const uint32_t* s = src;
         uint32_t* buffer = nullptr;
         if (bright_) {
-            using namespace lanes;
             buffer = PaintBuffer(count);
-            const uint32_t rb = (static_cast<uint32_t>(paint_.brightRed) << 16) |
-                                static_cast<uint32_t>(paint_.brightBlue);
-            const uint32_t g = static_cast<uint32_t>(paint_.brightGreen);
-            int i = 0;
-            for (; i + kWidth <= count; i += kWidth) {
-                Store(buffer + i, Brighten(Load(s + i), Splat<Lanes>(rb), Splat<Lanes>(g)));
-            }
-            for (; i < count; ++i) buffer[i] = Brighten(s[i], rb, g);
+            BrightenRow(paint_, s, buffer, count);
             s = buffer;
         }
         if (target_.mask != nullptr && y < target_.maskHeight && x < target_.maskWidth) {
@@ -490,16 +506,19 @@ RUVO_LANES_INLINE lanes::Lanes BlendOpaqueSamples(lanes::Lanes d, lanes::Lanes s
 // pixels. (u, v) is the first sample's tap position (less half a pixel).
 //
 // With a blend mode (BlendMode >= 0) the samples go straight onto the screen pixels `out` in
-// that mode at the blend parameter `param`, and no row of samples is stored in between: those
-// of a source with alpha premultiplied, as BlendRowPremultiplied would put them, those of an
-// opaque source as BlendRow would.
+// that mode at the blend parameter `param`, with the draw brightness `brightRb` / `brightG`
+// (see BrightRb) where `tinted`, and no row of samples is stored in between: those of a source
+// with alpha premultiplied (and brightened so), as BlendRowPremultiplied would put them, those
+// of an opaque source as BlendRow would.
 template <int BlendMode>
 __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, int pitch,
                                                         int width, int height, int64_t u,
                                                         int64_t v, int64_t du, int64_t dv,
                                                         int count, bool opaque,
                                                         bool keepPremultiplied, uint32_t* out,
-                                                        int param = 255) {
+                                                        int param = 255, bool tinted = false,
+                                                        uint32_t brightRb = 0,
+                                                        uint32_t brightG = 0) {
     const uint32_t w = BlendMode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
     const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
     using namespace lanes;
@@ -539,20 +558,20 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
         __m256i upperA, lowerA, upperB, lowerB;
         LoadPairsAvx2(padded, at, at + 4, rowPitch, &upperA, &lowerA);
         LoadPairsAvx2(padded, at + 2, at + 6, rowPitch, &upperB, &lowerB);
-        if constexpr (BlendMode >= 0) {
-            // Transparent taps (premultiplied: every bit 0) leave the screen's colours as they
-            // are in these modes.
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(upperA, lowerA),
-                                                _mm256_or_si256(upperB, lowerB));
-            if (!opaque && count - done >= kWidth && _mm256_testz_si256(any, any)) {
-                if constexpr (BlendMode == kModeAdd || BlendMode == kModeSub) {
-                    // (Their sum still makes the screen pixels opaque.)
-                    Store(out + done, Load(out + done) | kAlpha);
-                }
-                u += 8 * du;
-                v += 8 * dv;
-                continue;
+        // Transparent taps (premultiplied: every bit 0) give transparent samples, which leave
+        // the screen's colours as they are in these modes.
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(upperA, lowerA),
+                                            _mm256_or_si256(upperB, lowerB));
+        if (!opaque && count - done >= kWidth && _mm256_testz_si256(any, any)) {
+            if constexpr (BlendMode < 0) {
+                Store(out + done, Lanes{});
+            } else if constexpr (BlendMode == kModeAdd || BlendMode == kModeSub) {
+                // (Their sum still makes the screen pixels opaque.)
+                Store(out + done, Load(out + done) | kAlpha);
             }
+            u += 8 * du;
+            v += 8 * dv;
+            continue;
         }
         // Blended down the rows, each pixel's pair by its own weight: (left, right) of pixels
         // 0, 1 | 4, 5, then of 2, 3 | 6, 7.
@@ -567,8 +586,9 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
         Lanes lefts, rights;
         SplitPairsAvx2(a, b, &lefts, &rights);
         const Lanes p = Lerp4(lefts, rights, fx);
-        const Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
+        Lanes result = opaque ? (p | kAlpha) : keepPremultiplied ? p : Unpremultiply(p);
         if constexpr (BlendMode >= 0) {
+            if (tinted) result = Brighten(result, Splat<Lanes>(brightRb), Splat<Lanes>(brightG));
             if (count - done >= kWidth && opaque) {
                 Store(out + done, BlendOpaqueSamples<BlendMode>(Load(out + done), result, w));
             } else if (count - done >= kWidth) {
@@ -1237,15 +1257,17 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
             PreRead(bilinearPixels, source.width, source.height, source.pitch);
         }
     }
-    const bool plainBlend = !target.hasAlpha && target.mask == nullptr &&
-                            BlendsPremultiplied(paint.mode) && paint.brightRed == 255 &&
-                            paint.brightGreen == 255 && paint.brightBlue == 255;
+    // (Bilinear samples of a source with alpha take the draw brightness as premultiplied
+    // colours, and are blended so.)
+    const bool plainBlend =
+        !target.hasAlpha && target.mask == nullptr && BlendsPremultiplied(paint.mode);
+    const bool tinted = IsTinted(paint);
     const bool blendPremultiplied = bilinear && !source.opaque && plainBlend;
     // Turned samples of a padded source are blended as they are sampled in these blends.
     [[maybe_unused]] const bool blendSampled = paddedTurned && plainBlend;
 #ifdef RUVO_RENDER_AVX2_GATHER
-    // Those sixteen at a time where the processor has AVX-512.
-    const bool avx512 = blendSampled && HasAvx512();
+    // Those sixteen at a time where the processor has AVX-512 (without brightness).
+    const bool avx512 = blendSampled && !tinted && HasAvx512();
 #endif
     const double spanLeft = std::max(std::floor(region.minX), static_cast<double>(target.clip.x));
     const double spanRight =
@@ -1321,7 +1343,8 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                             PaddedBilinearAvx2<decltype(blendMode)::value>(
                                 source.padded, source.paddedPitch, source.width, source.height,
                                 walk.u - half, walk.v - half, walk.du, walk.dv, count,
-                                source.opaque, blendPremultiplied, into, paint.param);
+                                source.opaque, blendPremultiplied, into, paint.param, tinted,
+                                BrightRb(paint), BrightG(paint));
                         };
                         if (blendSampled) {
                             // Blended as they are sampled.
@@ -1359,6 +1382,7 @@ void DrawMapped(const Target& target, const Paint& paint, const Source& source,
                         SampleNearest(source, walk, count, tile, out);
                     }
                     if (blendPremultiplied) {
+                        if (tinted) BrightenRow(paint, out, out, count);
                         BlendRowPremultiplied(
                             paint.mode, paint.param,
                             band.pixels + static_cast<size_t>(y) * band.pitch + x0, out, count);

@@ -268,15 +268,21 @@ RUVO_LANES_INLINE V Brighten(V p, V rbFactors, V gFactor) {
 // Premultiplied pixels back to straight alpha: each colour channel times 255 / alpha,
 // rounded, at most 255 (interpolation may leave a channel a step above its alpha); a pixel
 // of alpha 0 stays 0.
+// (The conversions go through signed lanes: every value here lies within 0..65,026, where they
+// give what unsigned ones would, and x86 has single instructions only for the signed ones.)
+using LanesI = int32_t __attribute__((vector_size(32)));
+
 // One channel (0..255 per lane) times k, rounded, at most 255.
 RUVO_LANES_INLINE Lanes ScaleChannel(Lanes c, LanesF k) {
-    const Lanes v = __builtin_convertvector(__builtin_convertvector(c, LanesF) * k + 0.5f, Lanes);
-    return Select(reinterpret_cast<Lanes>(v > 255u), Splat<Lanes>(255), v);
+    const LanesI v = __builtin_convertvector(
+        __builtin_convertvector(reinterpret_cast<LanesI>(c), LanesF) * k + 0.5f, LanesI);
+    return Select(reinterpret_cast<Lanes>(v > 255), Splat<Lanes>(255), reinterpret_cast<Lanes>(v));
 }
 
 RUVO_LANES_INLINE Lanes Unpremultiply(Lanes p) {
     const Lanes a = p >> 24;
-    const LanesF k = 255.0f / __builtin_convertvector(a | (MaskIfZero(a) & 1u), LanesF);
+    const LanesF k =
+        255.0f / __builtin_convertvector(reinterpret_cast<LanesI>(a | (MaskIfZero(a) & 1u)), LanesF);
     return (a << 24) | (ScaleChannel((p >> 16) & 0xFF, k) << 16) |
            (ScaleChannel((p >> 8) & 0xFF, k) << 8) | ScaleChannel(p & 0xFF, k);
 }

@@ -143,26 +143,42 @@ TEST_F(RenderBlendTest, ColourOnAnOpaqueScreenIsTheSameAcrossRowPaths) {
 }
 
 TEST_F(RenderBlendTest, BilinearDrawsBlendPremultipliedWithinOneLevel) {
-    // A stretched graph of one colour samples that colour everywhere; bilinear draws of a
-    // graph with alpha blend its premultiplied form, which rounds differently from the
-    // straight colours of a copied draw by at most one level per channel.
+    // A stretched or turned graph of one colour samples that colour everywhere; bilinear draws
+    // of a graph with alpha blend its premultiplied form (the draw brightness applied to it),
+    // which rounds differently from the straight colours of a copied draw by at most one level
+    // per channel.
     const uint32_t sources[] = {0x80C08040, 0x01FFFFFF, 0xFE102030, 0xFFC08040, 0x40FF00FF};
     const int modes[] = {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
                          kit::kBlendModeSub};
-    for (int param : {255, 170}) {
-        for (int mode : modes) {
-            for (uint32_t source : sources) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << std::hex
-                                                << source << std::dec << " param " << param);
-                const uint32_t single = Blend(0xFF204060, source, mode, param);
-                const int screen = Screen(37, 3, 0xFF204060);
-                const int graph = Solid(10, 3, source);
-                kit::SetDrawMode(kit::kDrawModeBilinear);
-                kit::DrawExtendGraph(0, 0, 37, 3, graph, 1);
-                kit::SetDrawMode(kit::kDrawModeNearest);
-                for (int x = 0; x < 37; ++x) {
-                    ASSERT_TRUE(Near(At(screen, x, 1), single)) << std::hex << At(screen, x, 1)
-                                                                << " " << single << " at " << x;
+    struct Bright {
+        int red, green, blue;
+    };
+    for (const Bright bright : {Bright{255, 255, 255}, Bright{200, 90, 255}, Bright{0, 128, 37}}) {
+        for (int param : {255, 170}) {
+            for (int mode : modes) {
+                for (uint32_t source : sources) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "mode " << mode << " source " << std::hex << source
+                                 << std::dec << " param " << param << " bright " << bright.red
+                                 << ", " << bright.green << ", " << bright.blue);
+                    kit::SetDrawBright(bright.red, bright.green, bright.blue);
+                    const uint32_t single = Blend(0xFF204060, source, mode, param);
+                    const int screen = Screen(37, 24, 0xFF204060);
+                    const int graph = Solid(10, 3, source);
+                    kit::SetDrawMode(kit::kDrawModeBilinear);
+                    kit::DrawExtendGraph(0, 0, 37, 3, graph, 1);
+                    kit::DrawRotaGraph(18, 14, 2.0, 0.7, graph, 1);
+                    kit::SetDrawMode(kit::kDrawModeNearest);
+                    kit::SetDrawBright(255, 255, 255);
+                    for (int x = 0; x < 37; ++x) {
+                        ASSERT_TRUE(Near(At(screen, x, 1), single))
+                            << std::hex << At(screen, x, 1) << " " << single << " at " << x;
+                    }
+                    // Inside the turned draw, away from its edges.
+                    for (int x = 16; x < 21; ++x) {
+                        ASSERT_TRUE(Near(At(screen, x, 14), single))
+                            << std::hex << At(screen, x, 14) << " " << single << " at " << x;
+                    }
                 }
             }
         }

@@ -181,8 +181,9 @@ TEST_F(RenderDrawTest, TurnedBilinearVectorLoopsGiveThePixelsOfThePlainOnes) {
     // pixel's taps from a padded copy, blended as sampled); the plain loops sample and blend
     // the same taps with the same arithmetic. Every blend the vector loops take, at full and
     // part weight, a picture with alpha and an opaque one, rows of every length (some cut by
-    // the screen's edges) over a screen of uneven colours and alphas. Loops the processor
-    // lacks fall back to the next narrower, so this holds on every machine.
+    // the screen's edges) over a screen of uneven colours and alphas, with and without a draw
+    // brightness. Loops the processor lacks fall back to the next narrower, so this holds on
+    // every machine.
     constexpr int kSize = 40;
     std::vector<uint32_t> sprite(kSize * kSize), opaque(kSize * kSize);
     for (int y = 0; y < kSize; ++y) {
@@ -209,39 +210,46 @@ TEST_F(RenderDrawTest, TurnedBilinearVectorLoopsGiveThePixelsOfThePlainOnes) {
     const Place places[] = {{48.0f, 40.0f, 1.0, 1.0, 0.3},   {47.3f, 41.6f, 1.7, 1.2, 2.2},
                             {10.0f, 12.0f, 1.5, 1.5, -0.9},  {90.0f, 70.0f, 2.0, 1.1, 4.0},
                             {48.0f, 40.0f, 0.6, 0.8, 1.1},   {30.5f, 60.25f, 1.3, -1.4, 0.05}};
+    bool tinted = false;
     const auto draw = [&](kit::render::VectorCode code, const std::vector<uint32_t>& onto,
                           int graph, int mode, int param, const Place& at) {
         kit::render::LimitVectorCode(code);
+        if (tinted) kit::SetDrawBright(200, 90, 255);
         const int screen = Screen(96, 80);
         Pixels(screen) = onto;
         kit::render::FindGraph(screen)->store->Touch();
         kit::SetDrawBlendMode(mode, param);
         kit::DrawRotaGraph3F(at.x, at.y, 20.0f, 20.0f, at.scaleX, at.scaleY, at.angle, graph, 1);
+        kit::SetDrawBright(255, 255, 255);
         std::vector<uint32_t> pixels = Pixels(screen);
         kit::DeleteGraph(screen);
         return pixels;
     };
     kit::SetDrawMode(kit::kDrawModeBilinear);
-    for (const int graph : graphs) {
-        for (const int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
-                               kit::kBlendModeSub}) {
-            for (const int param : {255, 140}) {
-                for (const Place& at : places) {
-                    SCOPED_TRACE(testing::Message() << "graph " << graph << " mode " << mode
-                                                    << " param " << param << " at " << at.x
-                                                    << ", " << at.y << " angle " << at.angle);
-                    using kit::render::VectorCode;
-                    const auto plain = draw(VectorCode::kPlain, under, graph, mode, param, at);
-                    const auto avx2 = draw(VectorCode::kAvx2, under, graph, mode, param, at);
-                    ASSERT_NE(plain, under);
-                    ASSERT_EQ(FirstDifference(draw(VectorCode::kAvx512, under, graph, mode, param, at), avx2), "");
-                    ASSERT_EQ(FirstDifference(draw(VectorCode::kAvx512, uneven, graph, mode, param, at),
-                                              draw(VectorCode::kAvx2, uneven, graph, mode, param, at)),
-                              "");
-                    for (size_t i = 0; i < plain.size(); ++i) {
-                        ASSERT_TRUE(Near(avx2[i], plain[i], 2))
-                            << std::hex << avx2[i] << " against " << plain[i] << std::dec
-                            << " at " << i % 96 << ", " << i / 96;
+    for (const bool tint : {false, true}) {
+        tinted = tint;
+        for (const int graph : graphs) {
+            for (const int mode : {kit::kBlendModeNoBlend, kit::kBlendModeAlpha, kit::kBlendModeAdd,
+                                   kit::kBlendModeSub}) {
+                for (const int param : {255, 140}) {
+                    for (const Place& at : places) {
+                        SCOPED_TRACE(testing::Message() << "graph " << graph << " mode " << mode
+                                                        << " param " << param << " at " << at.x
+                                                        << ", " << at.y << " angle " << at.angle
+                                                        << (tint ? " tinted" : ""));
+                        using kit::render::VectorCode;
+                        const auto plain = draw(VectorCode::kPlain, under, graph, mode, param, at);
+                        const auto avx2 = draw(VectorCode::kAvx2, under, graph, mode, param, at);
+                        ASSERT_NE(plain, under);
+                        ASSERT_EQ(FirstDifference(draw(VectorCode::kAvx512, under, graph, mode, param, at), avx2), "");
+                        ASSERT_EQ(FirstDifference(draw(VectorCode::kAvx512, uneven, graph, mode, param, at),
+                                                  draw(VectorCode::kAvx2, uneven, graph, mode, param, at)),
+                                  "");
+                        for (size_t i = 0; i < plain.size(); ++i) {
+                            ASSERT_TRUE(Near(avx2[i], plain[i], 2))
+                                << std::hex << avx2[i] << " against " << plain[i] << std::dec
+                                << " at " << i % 96 << ", " << i / 96;
+                        }
                     }
                 }
             }
