@@ -261,7 +261,8 @@ RUVO_LANES_INLINE V Brighten(V p, V rbFactors, V gFactor) {
         const uint32_t b = (p & 0xFF) * (rbFactors & 0xFFFF);
         rb = Div255Halves((r << 16) | b);
     }
-    const V g = Div255Halves(((p >> 8) & 0xFF) * gFactor) << 8;
+    // (The green product fits the low half: a 16-bit multiply, cheaper than a 32-bit one.)
+    const V g = Div255Halves(Mul16((p >> 8) & 0xFF, gFactor)) << 8;
     return (p & kAlpha) | rb | g;
 }
 
