@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,11 +84,13 @@ void WriteDatabase(const std::string& stem, int typeCount, int rowsPerType, bool
         for (int i = 0; i < kNumberItems + kStringItems; ++i) project.I32(i);
     }
     dat.Byte(0xC3);
-    std::vector<uint8_t> file = {0, 'R', 0, 0, 'U', 'V', static_cast<uint8_t>(utf8 ? 'U' : 0), 'O', 'M', 0};
+    const std::vector<uint8_t>& body = dat.Get();
     unsigned sum = 0;
-    for (uint8_t b : dat.Get()) sum += b;
-    file[2] = static_cast<uint8_t>(sum);
-    file.insert(file.end(), dat.Get().begin(), dat.Get().end());
+    for (uint8_t b : body) sum += b;
+    const uint8_t header[] = {0, 'R', static_cast<uint8_t>(sum), 0, 'U', 'V', static_cast<uint8_t>(utf8 ? 'U' : 0), 'O', 'M', 0};
+    std::vector<uint8_t> file(sizeof header + body.size());
+    std::copy(std::begin(header), std::end(header), file.begin());
+    std::copy(body.begin(), body.end(), file.begin() + sizeof header);
     Write(stem + ".dat", file);
     Write(stem + ".project", project.Get());
 }

@@ -19,6 +19,7 @@
 #include "map/game_map.h"
 #include "state/run_state.h"
 #include "state/system_state.h"
+#include "support/event_writer.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ void SetUpMap() {
 void BM_PaintMapChips500(benchmark::State& state) {
     SetUpMap();
     // Chip numbers 5 and 6 are autotiles 5 and 6.
-    const EventCommand paint5{.intArgs = {kCmdSetMapChips, 1, 0, 0, kMapSize, kMapSize, 5}};
-    const EventCommand paint6{.intArgs = {kCmdSetMapChips, 1, 0, 0, kMapSize, kMapSize, 6}};
+    const EventCommand paint5 = ruvo_test::MakeCommand(kCmdSetMapChips, {1, 0, 0, kMapSize, kMapSize, 5});
+    const EventCommand paint6 = ruvo_test::MakeCommand(kCmdSetMapChips, {1, 0, 0, kMapSize, kMapSize, 6});
     EventInterpreter interpreter;
     std::vector<std::vector<int32_t>>& layer = CurrentMap.Data.layers[0];
     Clock::duration paintTime{}, floorTime{};

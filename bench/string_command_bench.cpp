@@ -38,6 +38,7 @@
 #include "state/system_state.h"
 #include "state/variable_access.h"
 #include "state/variable_store.h"
+#include "support/event_writer.h"
 
 namespace {
 
@@ -100,14 +101,14 @@ void BM_StringReplace100K(benchmark::State& state) {
     std::string text;
     while (text.size() < 100000) text += "cat a ";
     const size_t count = text.size() / 6 * 2;
-    const EventCommand command{.intArgs = {kCmdStringOperation, kS1, 0x900}, .stringArgs = {"a", "aa"}};
+    const EventCommand command = ruvo_test::MakeCommand(kCmdStringOperation, {kS1, 0x900}, {"a", "aa"});
     RunOnText(state, text, command, text.size() + count);
 }
 BENCHMARK(BM_StringReplace100K)->Unit(benchmark::kMicrosecond);
 
 void BM_StringRemove100K(benchmark::State& state) {
     const std::string text = std::string(50000, 'a') + std::string(50000, 'b');
-    const EventCommand command{.intArgs = {kCmdStringOperation, kS1, 0x800}, .stringArgs = {"ab"}};
+    const EventCommand command = ruvo_test::MakeCommand(kCmdStringOperation, {kS1, 0x800}, {"ab"});
     RunOnText(state, text, command, 0);
 }
 BENCHMARK(BM_StringRemove100K)->Unit(benchmark::kMicrosecond);
@@ -131,7 +132,7 @@ void BM_ReadLegacyFile1M(benchmark::State& state) {
     while (bytes.size() < (1u << 20)) bytes += line;
     std::ofstream(std::string(folder) + "/legacy.txt", std::ios::binary) << bytes;
 
-    const EventCommand command{.intArgs = {kCmdStringOperation, kS1, 0x500, 0, 2}, .stringArgs = {"legacy.txt"}};
+    const EventCommand command = ruvo_test::MakeCommand(kCmdStringOperation, {kS1, 0x500, 0, 2}, {"legacy.txt"});
     EventInterpreter interpreter;
     interpreter.currentCommand = &command;
     Clock::duration work{}, floor{};
@@ -174,7 +175,7 @@ void BM_DrawStringInput(benchmark::State& state) {
     const std::string typed = "\xE5\x90\x8D\xE5\x89\x8D" "Alexander the Great!!";  // 20 characters
     const std::string composing = "\xE3\x81\x8B\xE3\x81\x8D\xE3\x81\x8F\xE3\x81\x91";
 
-    const EventCommand open{.intArgs = {kCmdStringOperation, kS1, 0x3, 100}};
+    const EventCommand open = ruvo_test::MakeCommand(kCmdStringOperation, {kS1, 0x3, 100});
     EventInterpreter interpreter;
     interpreter.currentCommand = &open;
     interpreter.CmdStringOperation();

@@ -76,8 +76,12 @@ TEST_F(PictureImagesTest, MissingFilesAreReportedAtEveryShowAndUnsafeNamesAreMis
             if (c.reported) {
                 EXPECT_EQ(errors_.errors()[0].line1, Tr(u"【ピクチャ表示】ファイル読み込みエラー"));
             }
-            if (delay == 0) EXPECT_EQ(slot.Erased, 1);
-            if (delay > 0 && c.reported) EXPECT_TRUE(slot.DelayedCommandArgs.empty());
+            if (delay == 0) {
+                EXPECT_EQ(slot.Erased, 1);
+            }
+            if (delay > 0 && c.reported) {
+                EXPECT_TRUE(slot.DelayedCommandArgs.empty());
+            }
         }
     }
     EXPECT_EQ(PictureImages.Size(), 0u);

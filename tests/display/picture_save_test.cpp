@@ -228,7 +228,9 @@ TEST_F(PictureSaveTest, CapturesAndNamelessImagesDoNotSurviveASave) {
         PictureSlot back;
         ASSERT_TRUE(ReadRecord(back, WriteRecord(*s), 145, true));
         EXPECT_EQ(back.Erased, s->Number <= 2 ? 1 : 0) << s->Number;
-        if (s->Number > 2) EXPECT_EQ(back.Hidden, 0) << s->Number;
+        if (s->Number > 2) {
+            EXPECT_EQ(back.Hidden, 0) << s->Number;
+        }
     }
 }
 

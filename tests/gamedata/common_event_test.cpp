@@ -373,7 +373,7 @@ TEST_F(CommonEventTest, CommonFilesInsertAndGrowTheList) {
 }
 
 TEST_F(CommonEventTest, CommonFilesRefuseWhatTheyCannotLoad) {
-    game_.Put("Data/zero.common", std::string(4, '\0') + std::string(40, '\1'));
+    game_.Put("Data/zero.common", std::string(4, '\0').append(40, '\1'));
     game_.Put("Data/good.common", Bytes(WriteCommonEventFile({MakeCommonEvent(0, "x")})));
     std::vector<uint8_t> huge = WriteCommonEventFile({MakeCommonEvent(0, "x")});
     huge[4] = 0xFF;

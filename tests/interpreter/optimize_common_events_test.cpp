@@ -186,8 +186,12 @@ TEST_F(OptimizeTest, PreparedBlocksSurviveCopiesGrowthAndASecondPass) {
         const EventCommand& prepared = CommonEvents[3].commands[i];
         blocks.emplace_back(prepared.jumpBlock.begin(), prepared.jumpBlock.end());
         EXPECT_EQ(copy[i].jumpBlock, prepared.jumpBlock) << i;
-        if (!prepared.jumpBlock.empty()) EXPECT_NE(copy[i].jumpBlock.data(), prepared.jumpBlock.data()) << i;
-        if (!prepared.operandRefs.empty()) EXPECT_NE(copy[i].operandRefs.data(), prepared.operandRefs.data()) << i;
+        if (!prepared.jumpBlock.empty()) {
+            EXPECT_NE(copy[i].jumpBlock.data(), prepared.jumpBlock.data()) << i;
+        }
+        if (!prepared.operandRefs.empty()) {
+            EXPECT_NE(copy[i].operandRefs.data(), prepared.operandRefs.data()) << i;
+        }
     }
     ASSERT_EQ(copy[2].intArgs[0], kCmdLoopCount);
     ASSERT_EQ(copy[4].intArgs[0], FastConditionNumberCode(2));

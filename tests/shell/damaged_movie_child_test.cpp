@@ -72,7 +72,7 @@ EventCommand ShowPicture(int32_t number, const std::string& name) {
 // The player's standard error goes to `errors`.
 pid_t StartPlayer(const std::string& folder, const std::string& errors) {
     return ruvo_test::StartChildTest("DamagedMovieChild.DISABLED_RunsThePlayer", errors,
-                                     {std::string(kGameVariable) + "=" + folder},
+                                     {std::string(kGameVariable).append("=").append(folder)},
                                      [](const std::string& name) { return name == kGameVariable; });
 }
 
@@ -81,7 +81,7 @@ using ruvo_test::WaitForExit;
 TEST(DamagedMovie, ThePictureCommandReportsWhatItCannotShowAndThePlayerPlaysOn) {
     ruvo_test::ScratchFolder game;
     ASSERT_TRUE(ruvo_test::WriteSampleGame(game.Path()));
-    const std::string crash = ReadFile(std::string(RUVO_SOURCE_DIR) + "/fuzz/corpus/movie_fuzz/swresample-crash.mpg");
+    const std::string crash = ReadFile(RUVO_SOURCE_DIR "/fuzz/corpus/movie_fuzz/swresample-crash.mpg");
     ASSERT_EQ(crash.size(), 10255u);
     game.Put("Data/Picture/damaged.mpg", crash);
     game.Put("Data/Picture/nothing.mpg", "no decoder takes this");

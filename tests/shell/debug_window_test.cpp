@@ -91,7 +91,8 @@ TEST_F(DebugWindowTest, OpensEmptyShowsTheLogsTailAndCloses) {
     EXPECT_EQ(DebugLogText, u"");  // a new window starts a new log
     EXPECT_EQ(DebugLogChanged, 1);
 
-    DebugLogText = std::u16string(2500, u'x') + u"最後\r\n";
+    DebugLogText.assign(2500, u'x');
+    DebugLogText += u"最後\r\n";
     RefreshDebugWindow();
     EXPECT_EQ(DebugLogChanged, 0);
     EXPECT_EQ(DebugWindowText(), DebugLogTail(DebugLogText));

@@ -75,7 +75,7 @@ TEST(HostileScriptChild, DISABLED_RunsThePlayer) {
 // The player's standard error goes to `errors`; no proxy of the environment is used.
 pid_t StartPlayer(const std::string& folder, const std::string& errors) {
     return ruvo_test::StartChildTest(
-        "HostileScriptChild.DISABLED_RunsThePlayer", errors, {std::string(kGameVariable) + "=" + folder},
+        "HostileScriptChild.DISABLED_RunsThePlayer", errors, {std::string(kGameVariable).append("=").append(folder)},
         [](const std::string& name) {
             return name == kGameVariable || name.find("proxy") != std::string::npos ||
                    name.find("PROXY") != std::string::npos;

@@ -42,7 +42,9 @@ TEST_F(SoundUpdateTest, CrossFadeFollowsTheFormulasThroughTheCurve) {
         EXPECT_EQ(updates, c.updates);
         EXPECT_EQ(counters.front(), 61);
         EXPECT_EQ(counters.back(), 0);
-        if (c.ticksPerFrame == 2) EXPECT_EQ(counters[counters.size() - 2], 1);
+        if (c.ticksPerFrame == 2) {
+            EXPECT_EQ(counters[counters.size() - 2], 1);
+        }
         EXPECT_EQ(kit::CheckSoundMem(oldHandle), -1);  // stopped and deleted in the last update
         EXPECT_EQ(SoundManager.RowHandle(0, 0), 0);
         EXPECT_NEAR(Mix().second, Level(250), 1e-4);

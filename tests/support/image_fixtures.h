@@ -61,7 +61,7 @@ inline bool ChannelsNear(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-inline std::string GoldenFolder() { return std::string(RUVO_SOURCE_DIR) + "/tests/golden/"; }
+inline std::string GoldenFolder() { return RUVO_SOURCE_DIR "/tests/golden/"; }
 
 // Compares the pixels `actual` with tests/golden/NAME.png (see above).
 inline ::testing::AssertionResult CompareGoldenImage(const kit::Image& actual, const std::string& name,

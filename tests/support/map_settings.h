@@ -17,11 +17,12 @@
 
 namespace ruvo_test {
 
-// One row of the map settings.
+// One row of the map settings. Every field but the file has a default, so a row names the file
+// and only the fields it sets.
 struct MapSettingsRow {
     std::string file;  // relative to the data folder
     int32_t music = -2, sound = -2, wrap = 0, background = -2;
-    std::string musicFile, soundFile, backgroundText;
+    std::string musicFile{}, soundFile{}, backgroundText{};
 };
 
 class MapFolder {

@@ -9,8 +9,8 @@ namespace ruvo_test {
 
 std::vector<uint8_t> OldFormatSaveFile(uint8_t formatVersion, std::span<const uint8_t> body,
                                        std::array<uint8_t, 3> seeds, uint8_t keyByte, bool utf8) {
-    std::vector<uint8_t> file(kSaveHeaderBytes, 0x11);
-    file.insert(file.end(), body.begin(), body.end());
+    std::vector<uint8_t> file(kSaveHeaderBytes + body.size(), 0x11);
+    std::copy(body.begin(), body.end(), file.begin() + kSaveHeaderBytes);
     file[8] = formatVersion;
     file[6] = utf8 ? 'U' : 0x22;
     uint8_t sum = 0;

@@ -69,7 +69,9 @@ TEST_F(MidiSynthTest, LengthAndPositionReadInMilliseconds) {
     std::memcpy(&lengthMs, info + 4, 4);
     EXPECT_EQ(lengthMs, 2000);  // four quarter notes at 120 beats a minute
     for (size_t i = 0; i < sizeof info; ++i) {
-        if (i < 4 || i >= 8) EXPECT_EQ(info[i], 0) << i;  // the rest is zero-filled
+        if (i < 4 || i >= 8) {
+            EXPECT_EQ(info[i], 0) << i;  // the rest is zero-filled
+        }
     }
 
     EXPECT_EQ(PositionMs(), 0);  // nothing plays: zero-filled

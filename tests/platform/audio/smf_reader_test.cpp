@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "support/smf_writer.h"
 
 namespace {
@@ -83,10 +86,12 @@ TEST(SmfReader, RefusesBrokenFiles) {
         return out;
     };
     const auto track = [](std::vector<uint8_t> body, int format = 0, int count = 1) {
-        std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0,
-                                    static_cast<uint8_t>(count), 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
-                                    static_cast<uint8_t>(body.size())};
-        out.insert(out.end(), body.begin(), body.end());
+        const uint8_t head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0,
+                                static_cast<uint8_t>(count), 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                static_cast<uint8_t>(body.size())};
+        std::vector<uint8_t> out(sizeof head + body.size());
+        std::copy(std::begin(head), std::end(head), out.begin());
+        std::copy(body.begin(), body.end(), out.begin() + sizeof head);
         return out;
     };
     struct Case {

@@ -107,7 +107,9 @@ TEST_F(SoundTest, RealFilesOfEveryCodecLoadWithTheirLengthAndRate) {
             SCOPED_TRACE(c.name + " type " + std::to_string(dataType));
             const int handle = Load(c.file, dataType);
             ASSERT_GT(handle, 0);
-            if (c.lengthMs >= 0) EXPECT_NEAR(kit::GetSoundTotalTime(handle), c.lengthMs, 17);  // one frame at 60 fps
+            if (c.lengthMs >= 0) {
+                EXPECT_NEAR(kit::GetSoundTotalTime(handle), c.lengthMs, 17);  // one frame at 60 fps
+            }
             EXPECT_GT(kit::GetSoundTotalTime(handle), 0);
             EXPECT_EQ(kit::GetFrequencySoundMem(handle), c.rate);
             EXPECT_EQ(kit::PlaySoundMem(handle, kit::kPlayTypeBack), 0);

@@ -71,7 +71,7 @@ TEST(MessageBox, WithoutADisplayTheRealBoxWritesToStderrAndAnswersItsDefault) {
 // installed with what playing needs, not only with the tests (which see the box on a virtual
 // display in the shell's stop-signal test).
 TEST(MessageBox, TheXCoreFontsOfTheBoxAreInstalledForPlaying) {
-    std::ifstream script(std::string(RUVO_SOURCE_DIR) + "/scripts/install-deps");
+    std::ifstream script(RUVO_SOURCE_DIR "/scripts/install-deps");
     ASSERT_TRUE(script.good());
     std::stringstream text;
     text << script.rdbuf();
