@@ -3,7 +3,7 @@
 // items, strings in UTF-8 or in CP932; then building the name indexes.
 //
 // The files are laid out here byte by byte in the plain form, as the test writers lay them out
-// (tests/support/database_writer.h); the benchmark binary does not link the test support.
+// (tests/support/database_writer.h).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

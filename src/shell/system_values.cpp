@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int32_t kLastSystemValue = 148;
 constexpr int32_t kNoValue = -1;
 // Game data from this version on counts the choice margins, and leaves the time the window was
 // inactive out of the play-time milliseconds.

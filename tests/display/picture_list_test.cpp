@@ -126,7 +126,7 @@ TEST_F(PictureListTest, TheDrawOrderFollowsLayersWhileTheyAreInUse) {
     EXPECT_EQ(PictureOrderDirty, 0);
 
     // A save without layers read over layered pictures: the next update drops the layer mode.
-    const std::vector<uint8_t> plain = [this] {
+    const std::vector<uint8_t> plain = [] {
         FillNumbered(3);
         return WriteSection();
     }();
