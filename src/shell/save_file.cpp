@@ -126,8 +126,7 @@ uint16_t SaveChecksumOf(std::span<const uint8_t> range, uint8_t keyByte) {
     return SaveChecksumFromXor(XorOfBytes(range), keyByte);
 }
 
-uint16_t SaveChecksumFromXor(uint8_t bytesXor, uint8_t keyByte) {
-    const uint8_t x = bytesXor;
+uint16_t SaveChecksumFromXor(uint8_t x, uint8_t keyByte) {
     const SaveChecksumConstants& c = CurrentProtectionConstants().saveChecksum;
     const uint32_t k = keyByte;
     uint32_t mixed = 0;

@@ -516,9 +516,8 @@ __attribute__((target("avx2"))) void PaddedBilinearAvx2(const uint32_t* padded, 
                                                         int64_t v, int64_t du, int64_t dv,
                                                         int count, bool opaque,
                                                         bool keepPremultiplied, uint32_t* out,
-                                                        int param = 255, bool tinted = false,
-                                                        uint32_t brightRb = 0,
-                                                        uint32_t brightG = 0) {
+                                                        int param, bool tinted, uint32_t brightRb,
+                                                        uint32_t brightG) {
     const uint32_t w = BlendMode == kModeNoBlend ? 256u : Weight256(static_cast<uint32_t>(param));
     const __m256i weights = _mm256_set1_epi32(static_cast<int>(w | (w << 16)));
     using namespace lanes;
@@ -1150,15 +1149,14 @@ void Blit(const Target& target, const Paint& paint, const Source& source, int64_
     const bool copy =
         source.opaque && target.mask == nullptr &&
         (paint.mode == kModeNoBlend || (paint.mode == kModeAlpha && paint.param == 255)) &&
-        paint.brightRed == 255 && paint.brightGreen == 255 && paint.brightBlue == 255;
+        !IsTinted(paint);
     const int64_t largeDraw = copy ? std::numeric_limits<int64_t>::max() : 64 * 1024;
     // Pixels with alpha are premultiplied anyway on the way: where the source has them so,
     // they are added with saturating byte arithmetic and nothing more, or composed over the
     // screen with half the multiplications.
     const bool premultipliedRows =
         source.premultiplied != nullptr && !source.opaque && !target.hasAlpha &&
-        target.mask == nullptr && BlendsPremultiplied(paint.mode) && paint.brightRed == 255 &&
-        paint.brightGreen == 255 && paint.brightBlue == 255;
+        target.mask == nullptr && BlendsPremultiplied(paint.mode) && !IsTinted(paint);
     InBands(target, static_cast<int>(y0), static_cast<int>(y1), x1 - x0, largeDraw,
             [&](const Target& band) {
         const RowWriter writer(band, paint);
@@ -1434,8 +1432,7 @@ void DrawCoverageBitmap(const Target& target, const Paint& paint, uint32_t rgb, 
     // Text: one colour through its coverage, straight onto the screen.
     const bool direct = !target.hasAlpha && target.mask == nullptr &&
                         (paint.mode == kModeNoBlend || paint.mode == kModeAlpha) &&
-                        paint.brightRed == 255 && paint.brightGreen == 255 &&
-                        paint.brightBlue == 255;
+                        !IsTinted(paint);
     uint32_t* out = SampleBuffer(count);
     for (int64_t row = y0; row < y1; ++row) {
         const uint8_t* cov =
