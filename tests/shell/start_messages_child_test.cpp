@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,13 +78,42 @@ struct Start {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+// A folder the unprivileged user can reach: the scratch folder is made for root alone.
+void OpenToEveryone(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+// A copy of the player that the unprivileged user can run: the build may lie under a folder
+// only root may enter (a checkout in /root). The player links no library of the build, so the
+// executable alone is enough.
+class PlayerCopy {
+public:
+    PlayerCopy() {
+        OpenToEveryone(folder_.Path());
+        std::error_code error;
+        std::filesystem::copy_file(RUVO_PLAYER_PATH, Path(), error);
+        EXPECT_FALSE(error) << error.message();
+        ::chmod(Path().c_str(), 0755);
+    }
+    std::string Path() const { return folder_ / "ruvo-player"; }
+    const std::string& Folder() const { return folder_.Path(); }
+
+private:
+    ruvo_test::ScratchFolder folder_;
+};
+
 // Runs the player and waits (within a generous bound, for a busy machine) for its end.
 PlayerRun RunPlayerProcess(const Start& start, const std::string& scratch) {
     const std::string outPath = scratch + "/player-stdout.txt";
     const std::string errPath = scratch + "/player-stderr.txt";
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::vector<std::string> argv = {RUVO_PLAYER_PATH};
+    const bool drop = start.unprivileged && RunningAsRoot();
+    std::optional<PlayerCopy> copy;
+    if (drop) copy.emplace();
+    std::vector<std::string> argv = {copy ? copy->Path() : std::string(RUVO_PLAYER_PATH)};
     argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -92,14 +122,19 @@ PlayerRun RunPlayerProcess(const Start& start, const std::string& scratch) {
     std::vector<char*> env;
     for (std::string& e : envCopy) env.push_back(e.data());
     env.push_back(nullptr);
-    const bool drop = start.unprivileged && RunningAsRoot();
+    // The unprivileged player starts in its copy's folder, which it can reach wherever the
+    // tests run from.
+    const std::string startFolder = copy ? copy->Folder() : std::string();
 
     PlayerRun run;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)) _exit(126);
+        if (drop && (::chdir(startFolder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 ||
+                     ::setuid(kNobody) != 0)) {
+            _exit(126);
+        }
         ::execve(args[0], args.data(), env.data());
         _exit(127);
     }
@@ -128,13 +163,6 @@ PlayerRun RunPlayerProcess(const Start& start, const std::string& scratch) {
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
     return run;
-}
-
-// A folder the unprivileged user can reach: the scratch folder is made for root alone.
-void OpenToEveryone(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
 }
 
 TEST(StartMessages, WithoutADisplayThePlayerRefusesBeforeWritingAnything) {
