@@ -270,8 +270,8 @@ TEST(StartMessages, TheStartAfterADamagedFileNamesItAndTheCopySetAside) {
     EXPECT_NE(log.find("Data/BasicData/CommonEvent.dat.broken"), std::string::npos) << log;
 }
 
-// A game installed where the user may not write: the player says where and what that costs,
-// and plays on.
+// A game installed where the user may not write: the player says once where and what that
+// costs, and plays on.
 TEST(StartMessages, AReadOnlyGameFolderIsNamedAndThePlayerPlaysOn) {
     ruvo_test::ScratchFolder scratch;
     OpenToEveryone(scratch.Path());
@@ -286,7 +286,8 @@ TEST(StartMessages, AReadOnlyGameFolderIsNamedAndThePlayerPlaysOn) {
     ::chmod(folder.c_str(), 0755);
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;  // stopped as closing the window would
-    EXPECT_NE(run.err.find("Cannot write Game.ini in the game folder " + folder + "/"), std::string::npos) << run.err;
+    // Said once, though start-up writes the file twice and the exit once more.
+    EXPECT_EQ(Count(run.err, "Cannot write Game.ini in the game folder " + folder + "/"), 1u) << run.err;
     EXPECT_NE(run.err.find("Settings, saves and screenshots cannot be kept in this folder."), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder + "/Game.ini"));
