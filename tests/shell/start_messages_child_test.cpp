@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,15 @@ size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
+}
+
+// The lines of the error log, which ends each with CR LF.
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    return lines;
 }
 
 // The environment of a user at an English terminal with a (stand-in) display and sound.
@@ -264,10 +274,14 @@ TEST(StartMessages, TheStartAfterADamagedFileNamesItAndTheCopySetAside) {
     const std::vector<std::string> told = {"Failed to read Common event deta.", "The file " + path + " is missing.",
                                            "set aside as " + path + ".broken", "Put the game's original file back"};
     for (const std::string& part : told) EXPECT_EQ(Count(second.err, part), 1u) << part << "\n" << second.err;
+    // The log names the files within the game folder, in whole sentences.
     const std::string log = ReadFile(game / "Game_ErrorLog.txt");
-    EXPECT_NE(log.find("Failed to read Common event deta."), std::string::npos) << log;
-    EXPECT_NE(log.find("Data/BasicData/CommonEvent.dat is missing."), std::string::npos) << log;
-    EXPECT_NE(log.find("Data/BasicData/CommonEvent.dat.broken"), std::string::npos) << log;
+    const std::vector<std::string> lines = LogLines(log);
+    const std::vector<std::string> logged = {
+        "Failed to read Common event deta.", "The file Data/BasicData/CommonEvent.dat is missing.",
+        "It was found damaged at an earlier start and set aside as Data/BasicData/CommonEvent.dat.broken.",
+        "Put the game's original file back as Data/BasicData/CommonEvent.dat to play on."};
+    for (const std::string& line : logged) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << log;
 }
 
 // A game installed where the user may not write: the player says once where and what that
