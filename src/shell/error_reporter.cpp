@@ -1,7 +1,6 @@
 #include "shell/error_reporter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -124,19 +123,20 @@ void HoldReport(const std::string& line1, const std::string& line2, const std::s
 std::string WithoutGameFolder(const std::string& line, const std::string& gameFolder) {
     if (gameFolder.empty()) return line;
     // A character that may stand inside a path: the folder found after one is not its start.
-    const auto inPath = [](unsigned char c) {
-        return std::isalnum(c) != 0 || c >= 0x80 || std::string_view("/._-~").find(static_cast<char>(c)) !=
-                                                          std::string_view::npos;
+    const auto inPath = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80 ||
+               std::string_view("/._-~").find(c) != std::string_view::npos;
     };
     const std::string upperLine = AsciiUpper(line);
     const std::string upperFolder = AsciiUpper(gameFolder);
     std::string out;
     size_t from = 0;
     for (size_t at = upperLine.find(upperFolder); at != std::string::npos; at = upperLine.find(upperFolder, at + 1)) {
-        if (at < from || (at > 0 && inPath(static_cast<unsigned char>(line[at - 1])))) continue;
-        // A line that is a path alone (a box's indented path line) loses its indent too.
-        const bool pathAlone = from == 0 && line.find_first_not_of(' ') == at;
-        if (!pathAlone) out.append(line, from, at - from);
+        if (at < from || (at > 0 && inPath(line[at - 1]))) continue;
+        // A box's indented path line loses its indent too.
+        const bool startsTheLine = from == 0 && line.find_first_not_of(' ') == at;
+        if (!startsTheLine) out.append(line, from, at - from);
         from = at + gameFolder.size();
     }
     out.append(line, from);

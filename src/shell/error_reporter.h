@@ -49,6 +49,6 @@ std::string StripGameFolder(const std::string& line, const std::string& gameFold
 // The line with the game folder left out where it starts a path (at the line's start, or after
 // a character that cannot be part of a path, such as a blank), compared without regard to ASCII
 // letter case: each path then reads relative to the game folder and the sentence around it stays
-// whole. A line that is such a path alone also loses the blanks before it. Unchanged with an
-// empty folder.
+// whole. A line that begins with such a path also loses the blanks before it. Unchanged with
+// an empty folder.
 std::string WithoutGameFolder(const std::string& line, const std::string& gameFolder);

@@ -227,7 +227,8 @@ TEST(WithoutGameFolder, LeavesOutTheFolderWhereItStartsAPath) {
     };
     const Case kCases[] = {
         {"The file /g/Data/a.dat is missing.", "/g/", "The file Data/a.dat is missing."},
-        {"set aside as /G/a.broken. Put it back as /g/a to play", "/g/", "set aside as a.broken. Put it back as a to play"},
+        {"set aside as /G/a.broken. Put it back as /g/a to play", "/g/",
+         "set aside as a.broken. Put it back as a to play"},
         {" /g/Data/", "/g/", "Data/"},          // a box's path line
         {"[ /g/B/ ]", "/g/", "[ B/ ]"},
         {"/g/x/g/y and /x/g/z", "/g/", "x/g/y and /x/g/z"},  // inside a path it stays

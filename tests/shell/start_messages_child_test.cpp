@@ -281,7 +281,9 @@ TEST(StartMessages, TheStartAfterADamagedFileNamesItAndTheCopySetAside) {
         "Failed to read Common event deta.", "The file Data/BasicData/CommonEvent.dat is missing.",
         "It was found damaged at an earlier start and set aside as Data/BasicData/CommonEvent.dat.broken.",
         "Put the game's original file back as Data/BasicData/CommonEvent.dat to play on."};
-    for (const std::string& line : logged) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << log;
+    for (const std::string& line : logged) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << log;
+    }
 }
 
 // A game installed where the user may not write: the player says once where and what that
