@@ -1,5 +1,5 @@
 #pragma once
-// The debug window of test play and the main window's hook.
+// The debug window (of test play, or asked for on the command line) and the main window's hook.
 //
 // The debug window shows the tail of the debug log (`DebugLogText`, common/globals.h): the
 // errors of the error reporter, the texts of the debug-text command and of the variable watch,

@@ -120,6 +120,29 @@ void HoldReport(const std::string& line1, const std::string& line2, const std::s
 
 }  // namespace
 
+std::string WithoutGameFolder(const std::string& line, const std::string& gameFolder) {
+    if (gameFolder.empty()) return line;
+    // A character that may stand inside a path: the folder found after one is not its start.
+    const auto inPath = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80 ||
+               std::string_view("/._-~").find(c) != std::string_view::npos;
+    };
+    const std::string upperLine = AsciiUpper(line);
+    const std::string upperFolder = AsciiUpper(gameFolder);
+    std::string out;
+    size_t from = 0;
+    for (size_t at = upperLine.find(upperFolder); at != std::string::npos; at = upperLine.find(upperFolder, at + 1)) {
+        if (at < from || (at > 0 && inPath(line[at - 1]))) continue;
+        // A box's indented path line loses its indent too.
+        const bool startsTheLine = from == 0 && line.find_first_not_of(' ') == at;
+        if (!startsTheLine) out.append(line, from, at - from);
+        from = at + gameFolder.size();
+    }
+    out.append(line, from);
+    return out;
+}
+
 std::string StripGameFolder(const std::string& line, const std::string& gameFolder) {
     if (gameFolder.empty()) return line;
     const size_t at = AsciiUpper(line).find(AsciiUpper(gameFolder));
@@ -232,7 +255,7 @@ void ReportRefusedStart() {
             if (end == std::string::npos) end = box.text.size();
             const std::string line = box.text.substr(start, end - start);
             // The blank lines that space the box's paragraphs are left out of the log.
-            if (!line.empty()) AppendErrorLog(StripGameFolder(line, GameFolder).c_str());
+            if (!line.empty()) AppendErrorLog(WithoutGameFolder(line, GameFolder).c_str());
             start = end + 1;
         }
         AppendErrorLog(std::string(kLogSeparator).c_str());

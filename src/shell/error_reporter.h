@@ -37,7 +37,7 @@ void DropHeldErrorReports();
 extern bool ErrorLogRenewed;
 // The failure notice of the entry point: a refused start also leaves its reason in the error
 // log. The log of the run before is deleted first when this start had not reached that step;
-// then each box echoed since the start (its lines without the game folder, and the separator)
+// then each box echoed since the start (its lines through WithoutGameFolder, and the separator)
 // is appended, and the held reports are shown (ShowHeldErrorReports).
 void ReportRefusedStart();
 
@@ -45,3 +45,10 @@ void ReportRefusedStart();
 // removed, compared without regard to ASCII letter case; unchanged without it (or with an
 // empty folder).
 std::string StripGameFolder(const std::string& line, const std::string& gameFolder);
+
+// The line with the game folder left out where it starts a path (at the line's start, or after
+// a character that cannot be part of a path, such as a blank), compared without regard to ASCII
+// letter case: each path then reads relative to the game folder and the sentence around it stays
+// whole. A line that begins with such a path also loses the blanks before it. Unchanged with
+// an empty folder.
+std::string WithoutGameFolder(const std::string& line, const std::string& gameFolder);

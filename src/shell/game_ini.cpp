@@ -64,6 +64,10 @@ std::string TextModeLineEnds(std::string_view text) {
     return out;
 }
 
+// The Game.ini whose failed write the user was told of ("" when none): a folder the user may
+// not write fails at both writes of start-up and again at shutdown, and one box says it all.
+std::string ToldUnwritablePath;
+
 }  // namespace
 
 std::string GameIniPath() { return GetExeFolder() + "Game.ini"; }
@@ -123,7 +127,10 @@ std::string FormatGameIniText(int start, int frameSkip) {
 bool WriteGameIni(int start, int frameSkip) {
     if (SoftModeFlag == -1) ReadGameIni(nullptr, &SoftModeFlag, nullptr, nullptr, nullptr);
     const std::string text = FormatGameIniText(start, frameSkip);
-    if (!kit::WriteWholeFile(GameIniPath(), text)) {
+    const std::string path = GameIniPath();
+    if (!kit::WriteWholeFile(path, text)) {
+        if (path == ToldUnwritablePath) return false;
+        ToldUnwritablePath = path;
         // Most often a game installed where the user may not write: the box says what that costs
         // and what helps.
         kit::ShowMessageBox(
@@ -132,6 +139,7 @@ bool WriteGameIni(int start, int frameSkip) {
             TranslateText(u"書き込みエラー"));
         return false;
     }
+    ToldUnwritablePath.clear();  // a later failure is news again
     return true;
 }
 

@@ -43,7 +43,8 @@ std::string FormatGameIniText(int start, int frameSkip);
 // `WriteGameIni`: writes the whole file with `start` and `frameSkip` as given and every other
 // value from its setting. An unset SoftModeFlag is first read from the old file. The file is
 // written to a temporary file and renamed over the old one, so a failed write never leaves it
-// half written. On failure shows the "cannot write" box and returns false.
+// half written. On failure shows the "cannot write" box and returns false; the box is not shown
+// again while the same file keeps failing (until a write of it succeeds).
 bool WriteGameIni(int start, int frameSkip);
 
 // Removes what an interrupted WriteGameIni left in the game folder: its temporary files

@@ -264,7 +264,9 @@ int HandleHotKeys(bool modal) {
     const InputState& input = CurrentInput;
 
     if (SelectedText_to_ClipBoard_F2 == 1 && input.F2Pressed != 0) CopyTopTextPictureToClipboard();
-    if (TestPlay != 0 && input.F3Pressed != 0) {
+    // The window asked for on the command line is the user's to close and open again, in test
+    // play or not.
+    if ((TestPlay != 0 || UseDebugWindow == 1) && input.F3Pressed != 0) {
         if (DebugWindowOpen != 0) {
             DestroyDebugWindow();
         } else {

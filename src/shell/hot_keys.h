@@ -3,7 +3,7 @@
 // (the main loop), and from the wait loops of the error box and the screenshot notice when F11
 // or F12 is held:
 //   F2   copy the topmost text picture's text (when Game.ini allows it)
-//   F3   test play: open or close the debug window
+//   F3   test play, or the debug window asked for on the command line: open or close it
 //   F4   window sizes 1x, 2x ... that fit the usable area, then a frameless maximised window,
 //        then 1x again; in full screen back to 1x
 //   F5   frame skip 0, 1, 2, 0 ...

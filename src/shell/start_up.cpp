@@ -364,7 +364,7 @@ std::string UsageText() {
         "  -basic NAME       a basic-data folder inside the data folder, tried before BasicData\n"
         "  -basic2 NAME      a second one, tried next\n"
         "  Test_Of_Main      test play: the author's tools and error reports\n"
-        "  Use_Debug_Window  test play: the debug window at start\n"
+        "  Use_Debug_Window  the debug window at start, when windowed; F3 closes and opens it\n"
         "  -h, --help        this text\n"
         "  --version         the player's version\n"
         "Other arguments are left to the game's scripts.\n"
@@ -613,7 +613,8 @@ int StartUpWindow() {
     ErrorLogRenewed = true;
     kit::SetUseHookWinProcReturnValue(0);
     UpdateWindowTitle(1);
-    if (UseDebugWindow == 1 && WindowModeFlag != 0) CreateDebugWindow();
+    // The debug window asked for at start opens at the first run's start, once the interface
+    // language is known.
     StartMidi();
     if (StopAsked()) return kStartUpStopped;
     // Data of version 210 and lower was made for the old volume curve.

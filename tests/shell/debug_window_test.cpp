@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "catalog/ui_language.h"
 #include "common/globals.h"
 #include "common/process_exit.h"
@@ -22,6 +23,7 @@
 #include "shell/error_reporter.h"
 #include "shell/game_ini.h"
 #include "shell/hot_keys.h"
+#include "shell/start_up.h"
 #include "state/input_state.h"
 #include "state/run_state.h"
 #include "support/error_recorder.h"
@@ -61,6 +63,7 @@ protected:
         DebugWindow_Width = -1;
         DebugWindow_Height = -1;
         TestPlay = 0;
+        UseDebugWindow = 0;
         UiLanguage = 1;
         GameFolder.clear();
     }
@@ -150,7 +153,9 @@ TEST_F(DebugWindowTest, ALogThatCannotBeWrittenIsNeitherOpenedNorAnnounced) {
     ASSERT_EQ(boxes.shown().size(), 1u);  // the "cannot write" box
 }
 
-TEST_F(DebugWindowTest, F3OpensAndClosesItInTestPlayOnly) {
+// F3 opens and closes the window in test play and whenever the window was asked for at start,
+// and does nothing else.
+TEST_F(DebugWindowTest, F3OpensAndClosesItInTestPlayOrWhenAskedForAtStart) {
     FakeInput input;
     kit::ScopedInputSource scopedInput(input);
     FakeClock clock(1'000'000'000);
@@ -162,14 +167,22 @@ TEST_F(DebugWindowTest, F3OpensAndClosesItInTestPlayOnly) {
         CurrentInput.UpdateInput();
         HandleHotKeys(false);
     };
-    CurrentInput.Reset();
-    pressF3();
-    EXPECT_EQ(DebugWindowOpen, 1);
-    pressF3();
-    EXPECT_EQ(DebugWindowOpen, 0);
-    TestPlay = 0;
-    pressF3();
-    EXPECT_EQ(DebugWindowOpen, 0);
+    struct Case {
+        uint8_t testPlay;
+        int useDebugWindow;
+        bool toggles;
+    };
+    constexpr Case kCases[] = {{1, 0, true}, {0, 1, true}, {1, 1, true}, {0, 0, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "test play " << int{c.testPlay} << ", asked for " << c.useDebugWindow);
+        TestPlay = c.testPlay;
+        UseDebugWindow = c.useDebugWindow;
+        CurrentInput.Reset();
+        pressF3();
+        EXPECT_EQ(DebugWindowOpen, c.toggles ? 1 : 0);
+        pressF3();
+        EXPECT_EQ(DebugWindowOpen, 0);
+    }
 }
 
 TEST_F(DebugWindowTest, MainWindowHookFollowsMaximiseAndRestore) {
@@ -233,6 +246,68 @@ TEST(DebugWindowDeathTest, TestPlayOfTheSampleGameOpensTheWindowLogsAndSaves) {
         const bool ok = Opened.size() == 1 && saved == "デバッグ: 1 行\r\n" &&
                         Opened[0] == game.Path() + "/DebugLog.txt";
         if (!ok) std::fprintf(stderr, "opened %zu, reads %d, saved [%s]\n", Opened.size(), input.reads, saved.c_str());
+        std::exit(ok ? 0 : 3);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// F3 until the window is open (or closed) as asked: the key is held at one read and let go at
+// the next, so each press is a new one.
+class F3Script final : public kit::InputSource {
+public:
+    bool WindowActive() override { return true; }
+    int PadCount() override { return 0; }
+    bool ReadPad(int, kit::JoypadReading&) override { return false; }
+    bool PadNames(int, std::string*, std::string*) override { return false; }
+    void MousePoint(int* gameX, int* gameY) override { *gameX = *gameY = 0; }
+    int MouseButtons() override { return 0; }
+    int TakeMouseWheel() override { return 0; }
+    void MoveMouse(int, int) override {}
+    void ReadKeys(std::span<uint8_t, 256> out) override {
+        std::fill(out.begin(), out.end(), 0);
+        constexpr int kMaxReads = 600;  // a bound for a script that never gets there
+        if (++reads > kMaxReads || step == kDone) {
+            kit::PostQuitEvent();
+            return;
+        }
+        if (step == kWaitForStart) {
+            if (DebugToolWindow() == 0) return;
+            title = kit::GetToolWindowTitle(DebugToolWindow());
+            step = kClose;
+        }
+        const bool reached = step == kClose ? DebugWindowOpen == 0 : DebugWindowOpen != 0;
+        if (reached) {
+            step = step == kClose ? kOpen : kDone;
+            return;
+        }
+        held = !held;
+        out[kit::kKeyF3] = held ? 1 : 0;
+    }
+    enum Step { kWaitForStart, kClose, kOpen, kDone };
+    Step step = kWaitForStart;
+    std::string title;
+    bool held = false;
+    int reads = 0;
+};
+
+// Asked for on the command line without test play, under an English locale: the window opens
+// at start in English, and F3 closes it and opens it again.
+TEST(DebugWindowDeathTest, AskedForAtStartItOpensInTheInterfaceLanguageAndF3TogglesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ruvo_test::ScratchFolder game;
+    ASSERT_TRUE(ruvo_test::WriteSampleGame(game.Path()));
+    const auto run = [&game] {
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        FakeMessageBox boxes;
+        kit::ScopedMessageBoxService service(boxes);
+        F3Script input;
+        kit::ScopedInputSource scopedInput(input);
+        SetProcessExitHook(&IgnoreExit);
+        RunPlayer({game.Path(), "Use_Debug_Window"});
+        UiLanguage = 1;
+        const bool ok = input.step == F3Script::kDone && TestPlay == 0 &&
+                        input.title == TranslateText(u"デバッグウィンドウ");
+        if (!ok) std::fprintf(stderr, "step %d, reads %d, title [%s]\n", input.step, input.reads, input.title.c_str());
         std::exit(ok ? 0 : 3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");

@@ -218,4 +218,28 @@ TEST(StripGameFolder, CutsUpToTheFirstOccurrenceOnly) {
     }
 }
 
+// The lines of a refused start's boxes keep their sentences in the error log.
+TEST(WithoutGameFolder, LeavesOutTheFolderWhereItStartsAPath) {
+    struct Case {
+        const char* line;
+        const char* folder;
+        const char* logged;
+    };
+    const Case kCases[] = {
+        {"The file /g/Data/a.dat is missing.", "/g/", "The file Data/a.dat is missing."},
+        {"set aside as /G/a.broken. Put it back as /g/a to play", "/g/",
+         "set aside as a.broken. Put it back as a to play"},
+        {" /g/Data/", "/g/", "Data/"},          // a box's path line
+        {"[ /g/B/ ]", "/g/", "[ B/ ]"},
+        {"/g/x/g/y and /x/g/z", "/g/", "x/g/y and /x/g/z"},  // inside a path it stays
+        {"The folder /g does not exist.", "/g/", "The folder /g does not exist."},
+        {"The file /Data/a.dat is missing.", "/", "The file Data/a.dat is missing."},
+        {"any line", "", "any line"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(WithoutGameFolder(c.line, c.folder), c.logged);
+    }
+}
+
 }  // namespace

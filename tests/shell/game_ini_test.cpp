@@ -178,10 +178,11 @@ TEST_F(GameIniTest, AnUnsetSoftModeIsTakenFromTheOldFile) {
     EXPECT_NE(folder_.Read("Game.ini").find("SoftModeFlag=1\r\n"), std::string::npos);
 }
 
-TEST_F(GameIniTest, AFailedWriteShowsItsBoxAndKeepsTheOldFile) {
+TEST_F(GameIniTest, AFailedWriteShowsItsBoxOnceAndKeepsTheOldFile) {
     folder_.MakeFolder("Game.ini/inside");  // a folder where the file should be
     SoftModeFlag = 0;
-    EXPECT_FALSE(WriteGameIni(0, 0));
+    EXPECT_FALSE(WriteGameIni(1, 0));
+    EXPECT_FALSE(WriteGameIni(0, 0));  // start-up writes twice, shutdown once more: one box
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].caption, "書き込みエラー");
     // The box names the game folder and says what cannot be kept there.

@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,15 @@ size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
+}
+
+// The lines of the error log, which ends each with CR LF.
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    return lines;
 }
 
 // The environment of a user at an English terminal with a (stand-in) display and sound.
@@ -77,13 +88,42 @@ struct Start {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+// A folder the unprivileged user can reach: the scratch folder is made for root alone.
+void OpenToEveryone(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+// A copy of the player that the unprivileged user can run: the build may lie under a folder
+// only root may enter (a checkout in /root). The player links no library of the build, so the
+// executable alone is enough.
+class PlayerCopy {
+public:
+    PlayerCopy() {
+        OpenToEveryone(folder_.Path());
+        std::error_code error;
+        std::filesystem::copy_file(RUVO_PLAYER_PATH, Path(), error);
+        EXPECT_FALSE(error) << error.message();
+        ::chmod(Path().c_str(), 0755);
+    }
+    std::string Path() const { return folder_ / "ruvo-player"; }
+    const std::string& Folder() const { return folder_.Path(); }
+
+private:
+    ruvo_test::ScratchFolder folder_;
+};
+
 // Runs the player and waits (within a generous bound, for a busy machine) for its end.
 PlayerRun RunPlayerProcess(const Start& start, const std::string& scratch) {
     const std::string outPath = scratch + "/player-stdout.txt";
     const std::string errPath = scratch + "/player-stderr.txt";
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::vector<std::string> argv = {RUVO_PLAYER_PATH};
+    const bool drop = start.unprivileged && RunningAsRoot();
+    std::optional<PlayerCopy> copy;
+    if (drop) copy.emplace();
+    std::vector<std::string> argv = {copy ? copy->Path() : std::string(RUVO_PLAYER_PATH)};
     argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -92,14 +132,19 @@ PlayerRun RunPlayerProcess(const Start& start, const std::string& scratch) {
     std::vector<char*> env;
     for (std::string& e : envCopy) env.push_back(e.data());
     env.push_back(nullptr);
-    const bool drop = start.unprivileged && RunningAsRoot();
+    // The unprivileged player starts in its copy's folder, which it can reach wherever the
+    // tests run from.
+    const std::string startFolder = copy ? copy->Folder() : std::string();
 
     PlayerRun run;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)) _exit(126);
+        if (drop && (::chdir(startFolder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 ||
+                     ::setuid(kNobody) != 0)) {
+            _exit(126);
+        }
         ::execve(args[0], args.data(), env.data());
         _exit(127);
     }
@@ -128,13 +173,6 @@ PlayerRun RunPlayerProcess(const Start& start, const std::string& scratch) {
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
     return run;
-}
-
-// A folder the unprivileged user can reach: the scratch folder is made for root alone.
-void OpenToEveryone(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
 }
 
 TEST(StartMessages, WithoutADisplayThePlayerRefusesBeforeWritingAnything) {
@@ -236,14 +274,20 @@ TEST(StartMessages, TheStartAfterADamagedFileNamesItAndTheCopySetAside) {
     const std::vector<std::string> told = {"Failed to read Common event deta.", "The file " + path + " is missing.",
                                            "set aside as " + path + ".broken", "Put the game's original file back"};
     for (const std::string& part : told) EXPECT_EQ(Count(second.err, part), 1u) << part << "\n" << second.err;
+    // The log names the files within the game folder, in whole sentences.
     const std::string log = ReadFile(game / "Game_ErrorLog.txt");
-    EXPECT_NE(log.find("Failed to read Common event deta."), std::string::npos) << log;
-    EXPECT_NE(log.find("Data/BasicData/CommonEvent.dat is missing."), std::string::npos) << log;
-    EXPECT_NE(log.find("Data/BasicData/CommonEvent.dat.broken"), std::string::npos) << log;
+    const std::vector<std::string> lines = LogLines(log);
+    const std::vector<std::string> logged = {
+        "Failed to read Common event deta.", "The file Data/BasicData/CommonEvent.dat is missing.",
+        "It was found damaged at an earlier start and set aside as Data/BasicData/CommonEvent.dat.broken.",
+        "Put the game's original file back as Data/BasicData/CommonEvent.dat to play on."};
+    for (const std::string& line : logged) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << log;
+    }
 }
 
-// A game installed where the user may not write: the player says where and what that costs,
-// and plays on.
+// A game installed where the user may not write: the player says once where and what that
+// costs, and plays on.
 TEST(StartMessages, AReadOnlyGameFolderIsNamedAndThePlayerPlaysOn) {
     ruvo_test::ScratchFolder scratch;
     OpenToEveryone(scratch.Path());
@@ -258,7 +302,8 @@ TEST(StartMessages, AReadOnlyGameFolderIsNamedAndThePlayerPlaysOn) {
     ::chmod(folder.c_str(), 0755);
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;  // stopped as closing the window would
-    EXPECT_NE(run.err.find("Cannot write Game.ini in the game folder " + folder + "/"), std::string::npos) << run.err;
+    // Said once, though start-up writes the file twice and the exit once more.
+    EXPECT_EQ(Count(run.err, "Cannot write Game.ini in the game folder " + folder + "/"), 1u) << run.err;
     EXPECT_NE(run.err.find("Settings, saves and screenshots cannot be kept in this folder."), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder + "/Game.ini"));

@@ -146,7 +146,8 @@ TEST_F(StartUpTest, HelpAndVersionAnswerBeforeAnythingStarts) {
     const Case kCases[] = {
         {"--help", {"Usage: ruvo-player [GAME_FOLDER]", "-basic2 NAME", "Use_Debug_Window", "SDL_VIDEODRIVER",
                     "XDG_DOCUMENTS_DIR", "Data.ruvo"}},
-        {"-h", {"Usage: ruvo-player [GAME_FOLDER]", "a C or POSIX locale keeps the game's"}},
+        {"-h", {"Usage: ruvo-player [GAME_FOLDER]", "a C or POSIX locale keeps the game's",
+                "Test_Of_Main      test play:", "Use_Debug_Window  the debug window at start, when windowed"}},
         {"--version", {"ruvo-player 3."}},
     };
     for (const Case& c : kCases) {

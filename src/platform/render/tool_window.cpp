@@ -140,6 +140,11 @@ std::string GetToolWindowText(int handle) {
     return window == nullptr ? std::string() : window->text;
 }
 
+std::string GetToolWindowTitle(int handle) {
+    const ToolWindow* window = Find(handle);
+    return window == nullptr ? std::string() : window->layout.title;
+}
+
 int GetToolWindowSize(int handle, int* width, int* height) {
     const ToolWindow* window = Find(handle);
     if (window == nullptr) return -1;

@@ -37,6 +37,8 @@ bool ToolWindowOpen(int handle);
 int SetToolWindowText(int handle, std::string_view text);
 // The text as last set; "" for an unknown handle.
 std::string GetToolWindowText(int handle);
+// The title it was opened with; "" for an unknown handle.
+std::string GetToolWindowTitle(int handle);
 // The client size; 0, or -1 (outputs untouched). Either pointer may be null.
 int GetToolWindowSize(int handle, int* width, int* height);
 
