@@ -120,7 +120,7 @@ bool StartRun(FrameScene& scene, bool firstRun) {
     if (CurrentGameInfo.Load(DataFolderName + BasicDataFolderName + "Game.dat", false) == 0) {
         CurrentGameInfo.Load("Game.dat", true);  // the fallback beside the data folder
     }
-    if (!SystemLanguageName.empty() && SystemLanguageName != "Japanese") UiLanguage = 1;
+    ApplyLocaleLanguage();
     // Made here, not in start-up, so that it speaks the interface language just settled.
     if (firstRun && UseDebugWindow == 1 && WindowModeFlag != 0) CreateDebugWindow();
 

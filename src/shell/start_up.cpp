@@ -412,6 +412,10 @@ std::string SystemLanguageFromLocale() {
     return language;
 }
 
+void ApplyLocaleLanguage() {
+    if (!SystemLanguageName.empty() && SystemLanguageName != "Japanese") UiLanguage = 1;
+}
+
 ScreenSettings ScreenSettingsFromGameInfo() {
     ScreenSettings screen;
     const int tileByte = CurrentGameInfo.SettingByte(GameInfo::kTileSizeByte);
@@ -522,6 +526,7 @@ int StartUpGameData(const CommandLineOptions& options) {
     }
     kit::SetGraphCreateDefaultB();
     SystemLanguageName = SystemLanguageFromLocale();
+    ApplyLocaleLanguage();  // the boxes start-up shows from here on speak the locale's language
     kit::SetAlwaysRunFlag(1);
     MidiEnabled = 1;
     for (int index : {15, 16}) {

@@ -50,6 +50,9 @@ std::string NoDisplayText();
 int UiLanguageFromLocale();
 // The English name of the locale's language ("Japanese", "English", ...); "" when none is set.
 std::string SystemLanguageFromLocale();
+// After Game.dat has set the game's interface language: English when SystemLanguageName names a
+// language other than Japanese.
+void ApplyLocaleLanguage();
 
 // The game folder's length in UTF-16 units from which start-up refuses to run.
 inline constexpr size_t kMaxGameFolderUnits = 210;

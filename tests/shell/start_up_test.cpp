@@ -485,10 +485,14 @@ TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndAMissingSoundFontOnlySwitche
         bool asked;
         const char* notice;  // the start of the box's text; null: no box
         int device;          // the device opened; 0: none
+        const char* locale = "ja_JP.UTF-8";
     };
     const Case cases[] = {
         {1, false, 0, 0, true, "General MIDI のサウンドフォントが見つかりませんでした。\r\nMIDI再生なしで起動します。", 0},
         {1, false, 0, 1, true, "No General MIDI soundfont could be found.\r\nStarting without MIDI playback.", 0},
+        // a Japanese game under an English locale: the box speaks the locale's language
+        {1, false, 0, 0, true, "No General MIDI soundfont could be found.\r\nStarting without MIDI playback.", 0,
+         "en_US.UTF-8"},
         {0, false, 0, 0, false, nullptr, 0},
         {2, true, 0, 0, false, nullptr, 0},
         {1, true, 0, 0, true, nullptr, -1},
@@ -496,7 +500,8 @@ TEST_F(StartUpTest, MidiIsStartedOnlyWhenAskedForAndAMissingSoundFontOnlySwitche
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.midiByte} << " " << c.fontThere << " " << int{c.deviceByte} << " "
-                                        << int{c.languageByte});
+                                        << int{c.languageByte} << " " << c.locale);
+        setenv("LC_ALL", c.locale, 1);
         kit::MidiSynthShutDown();  // as a fresh process finds it, whatever ran before
         kit::SetMidiSystemSoundFonts({c.fontThere ? soundFont : folder_ / "none.sf2"});
         ruvo_test::GameDatContent content = ruvo_test::DefaultGameDatContent();
