@@ -438,8 +438,6 @@ TEST_F(FrameLoopTest, FirstFrameOnAMissingMapQuitsWithoutDrawing) {
     EXPECT_EQ(scene_.drawCount, 0);
 }
 
-}  // namespace
-
 // The frame runs the main interpreter's auto-run common event and a parallel common event,
 // which starts again each time its list ends.
 TEST_F(FrameLoopTest, TheFrameRunsAutoRunAndParallelCommonEvents) {
@@ -470,3 +468,5 @@ TEST_F(FrameLoopTest, TheFrameRunsAutoRunAndParallelCommonEvents) {
     CommonEvents = commons;
     GameVariables = VariableStore{};
 }
+
+}  // namespace
