@@ -51,11 +51,14 @@ struct HttpTransfer::Impl {
     HttpTransfer* self = nullptr;
     const HttpRequest* request = nullptr;
     const ProgressHook* onProgress = nullptr;
+    const BodyHook* onBody = nullptr;
     CURL* easy = nullptr;
     std::string body;
+    int64_t received = 0;
     bool statusChecked = false;
     bool badStatus = false;
     bool tooLarge = false;
+    bool refused = false;  // the body hook said no
 
     // The status and the announced length, once the first piece of the body is there.
     bool CheckReplyHead() {
@@ -82,16 +85,22 @@ struct HttpTransfer::Impl {
         const size_t bytes = size * count;
         if (impl->self->cancelled_.load()) return 0;
         if (!impl->statusChecked && !impl->CheckReplyHead()) return 0;
-        const uint64_t room = static_cast<uint64_t>(impl->request->maxBodyBytes) - impl->body.size();
+        const uint64_t room = static_cast<uint64_t>(impl->request->maxBodyBytes - impl->received);
         if (bytes > room) {
             impl->tooLarge = true;
             return 0;
         }
-        impl->body.append(data, bytes);
-        impl->self->received_.store(static_cast<int64_t>(impl->body.size()));
-        if (impl->onProgress != nullptr && *impl->onProgress) {
-            (*impl->onProgress)(static_cast<int64_t>(impl->body.size()), impl->self->total_.load());
+        if (*impl->onBody) {
+            if (!(*impl->onBody)(std::string_view(data, bytes))) {
+                impl->refused = true;
+                return 0;
+            }
+        } else {
+            impl->body.append(data, bytes);
         }
+        impl->received += static_cast<int64_t>(bytes);
+        impl->self->received_.store(impl->received);
+        if (*impl->onProgress) (*impl->onProgress)(impl->received, impl->self->total_.load());
         return bytes;
     }
 
@@ -111,7 +120,7 @@ void HttpTransfer::Cancel() {
     if (wakeHandle_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(wakeHandle_));
 }
 
-HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onProgress) {
+HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onProgress, const BodyHook& onBody) {
     HttpResult result;
     if (cancelled_.load()) {
         result.outcome = HttpOutcome::kCancelled;
@@ -127,6 +136,7 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
     impl.self = this;
     impl.request = &request;
     impl.onProgress = &onProgress;
+    impl.onBody = &onBody;
     impl.easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (impl.easy == nullptr || multi == nullptr) {
@@ -225,6 +235,9 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
         result.outcome = HttpOutcome::kHttpError;
     } else if (impl.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.outcome = HttpOutcome::kTooLarge;
+    } else if (impl.refused) {
+        result.outcome = HttpOutcome::kFailed;
+        result.error = "the body's receiver refused a piece";
     } else if (!finished || code != CURLE_OK) {
         result.outcome = HttpOutcome::kFailed;
         result.error = curl_easy_strerror(code);
