@@ -6,7 +6,8 @@
 // host name are always verified against the system's CA store (or the CA file a test names);
 // a failure ends the transfer as kFailed. The reply body is collected in memory, or handed
 // piece by piece to the caller's body hook, up to a cap; a reply announcing or sending more
-// fails as kTooLarge, so no announced or missing length can make anything overflow.
+// fails as kTooLarge, so no announced or missing length can make anything overflow. A peer
+// that stops sending ends the transfer as kFailed once nothing came for the stall limit.
 //
 // Thread use: Run once per object, on one thread. Cancel, Received, Total, Status and
 // Cancelled from any thread, also while Run runs. Destroy the object only after Run returned
@@ -20,6 +21,10 @@
 #include <string_view>
 
 namespace kit {
+
+// The longest time a transfer waits without receiving a byte (of a reply's head or body; a
+// request body on its way counts too) before it ends as kFailed.
+inline constexpr int kHttpStallLimitMs = 60 * 1000;
 
 enum class HttpProxyMode {
     kSystem,  // the proxy of the environment (http_proxy, https_proxy, no_proxy)
@@ -45,6 +50,8 @@ struct HttpRequest {
     // Certificates to trust instead of the system's store (PEM file); empty for the system's.
     std::string caFile;
     int connectTimeoutSeconds = 60;
+    // Milliseconds without a byte, counted from the start, that end the transfer (kFailed).
+    int stallLimitMs = kHttpStallLimitMs;
     // Tests and fuzzing, which speak to no network: when not empty, every connection of the
     // transfer (the first and each redirect's, whatever host they name) goes to the server on
     // this Unix-domain socket in place of the URL's host; no name is looked up and no proxy is
@@ -55,8 +62,8 @@ struct HttpRequest {
 enum class HttpOutcome {
     kDone,        // status 200 (or any status without onlyStatus200); the body is complete
     kBadUrl,      // not a URL, or a scheme other than http or https
-    kFailed,      // name lookup, connection, TLS (certificate or host name), a broken reply,
-                  // or a body hook that refused a piece
+    kFailed,      // name lookup, connection, TLS (certificate or host name), a broken or
+                  // stalled reply, or a body hook that refused a piece
     kHttpError,   // a status other than 200 with onlyStatus200
     kTooLarge,    // the body would pass maxBodyBytes
     kCancelled,   // Cancel was called

@@ -2,15 +2,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <string>
 
 #include "platform/net/http_transfer.h"
 
 namespace kit {
 namespace {
 
-// A poll wakes at least this often, so a cancel that came between two polls is seen soon even
-// if the wake-up call were lost.
+// A poll wakes at least this often, so a cancel that came between two polls, or the end of the
+// stall limit, is seen soon even if the wake-up call were lost.
 constexpr int kPollMs = 200;
 constexpr long kMaxRedirects = 10;
 
@@ -48,6 +50,8 @@ bool IsHttpScheme(std::string_view url) {
 }  // namespace
 
 struct HttpTransfer::Impl {
+    using SteadyClock = std::chrono::steady_clock;
+
     HttpTransfer* self = nullptr;
     const HttpRequest* request = nullptr;
     const ProgressHook* onProgress = nullptr;
@@ -59,6 +63,13 @@ struct HttpTransfer::Impl {
     bool badStatus = false;
     bool tooLarge = false;
     bool refused = false;  // the body hook said no
+    // When a byte last came (or a piece of the request body went out).
+    SteadyClock::time_point lastByteAt = SteadyClock::now();
+    curl_off_t uploaded = 0;
+
+    bool Stalled() const {
+        return SteadyClock::now() - lastByteAt >= std::chrono::milliseconds(request->stallLimitMs);
+    }
 
     // The status and the announced length, once the first piece of the body is there.
     bool CheckReplyHead() {
@@ -83,6 +94,7 @@ struct HttpTransfer::Impl {
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* impl = static_cast<Impl*>(user);
         const size_t bytes = size * count;
+        impl->lastByteAt = SteadyClock::now();
         if (impl->self->cancelled_.load()) return 0;
         if (!impl->statusChecked && !impl->CheckReplyHead()) return 0;
         const uint64_t room = static_cast<uint64_t>(impl->request->maxBodyBytes - impl->received);
@@ -104,9 +116,21 @@ struct HttpTransfer::Impl {
         return bytes;
     }
 
-    // curl calls this regularly, also while it waits for the peer: the cancel point.
-    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Impl*>(user)->self->cancelled_.load() ? 1 : 0;
+    // Every line of a reply's head (also of a redirect's) is a sign of life.
+    static size_t Header(char*, size_t size, size_t count, void* user) {
+        static_cast<Impl*>(user)->lastByteAt = SteadyClock::now();
+        return size * count;
+    }
+
+    // curl calls this regularly, also while it waits for the peer: the cancel point. A request
+    // body on its way keeps the transfer alive, so a slow upload is no stall.
+    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
+        auto* impl = static_cast<Impl*>(user);
+        if (uploadedNow != impl->uploaded) {
+            impl->uploaded = uploadedNow;
+            impl->lastByteAt = SteadyClock::now();
+        }
+        return impl->self->cancelled_.load() ? 1 : 0;
     }
 };
 
@@ -162,6 +186,8 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &impl);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::Header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &impl);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &impl);
@@ -196,6 +222,7 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
     }
     CURLcode code = CURLE_OK;
     bool finished = false;
+    bool stalled = false;
     while (!finished) {
         int running = 0;
         const CURLMcode step = curl_multi_perform(multi, &running);
@@ -212,6 +239,10 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
         }
         if (finished || running == 0) break;
         if (cancelled_.load()) break;
+        if (impl.Stalled()) {
+            stalled = true;
+            break;
+        }
         curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     {
@@ -235,6 +266,9 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
         result.outcome = HttpOutcome::kHttpError;
     } else if (impl.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.outcome = HttpOutcome::kTooLarge;
+    } else if (stalled) {
+        result.outcome = HttpOutcome::kFailed;
+        result.error = "nothing received for " + std::to_string(request.stallLimitMs) + " ms";
     } else if (impl.refused) {
         result.outcome = HttpOutcome::kFailed;
         result.error = "the body's receiver refused a piece";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -210,6 +211,48 @@ TEST(HttpTransferTest, ABodyHookTakesEveryPieceAndCanEndAnAnswerWithoutEnd) {
     EXPECT_EQ(refused.outcome, kit::HttpOutcome::kFailed);
     EXPECT_EQ(refused.status, 200);
     EXPECT_EQ(endless.Received(), taken);
+}
+
+// A peer that stops sending, before its reply's head or within the body, ends the transfer
+// once nothing came for the stall limit: a failure, with the status when one came.
+TEST(HttpTransferTest, AReplyThatStallsFailsOnceNothingCameForTheLimit) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> heldToTheBound{false};
+    HttpTestServer server([&](const HttpTestRequest& request) {
+        if (request.target == "/silent") {
+            // No head until the test has its result (a bound for a transfer that would wait on).
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!release.load() && !heldToTheBound.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                heldToTheBound = std::chrono::steady_clock::now() > bound;
+            }
+        }
+        HttpTestReply reply = Reply(200, std::string(100000, 's'));
+        reply.stallAfterBytes = 1000;
+        return reply;
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseAtEnd{release};
+    struct Case {
+        std::string path;
+        int status;
+        int64_t received;
+    };
+    const Case kCases[] = {{"/silent", -1, 0}, {"/stalls", 200, 1000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        kit::HttpRequest request = Get(server.Url(c.path));
+        request.stallLimitMs = 300;
+        kit::HttpTransfer transfer;
+        const kit::HttpResult result = transfer.Run(request);
+        EXPECT_FALSE(heldToTheBound.load());
+        EXPECT_EQ(result.outcome, kit::HttpOutcome::kFailed);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(transfer.Received(), c.received);
+        EXPECT_TRUE(result.body.empty());
+    }
 }
 
 TEST(HttpTransferTest, CancelEndsAStalledTransferAtOnce) {
