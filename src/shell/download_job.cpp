@@ -105,9 +105,11 @@ struct DownloadWork {
     int startMs = 0;
     std::string shownUrl;  // credentials redacted
     std::string tempFailedText, interruptedText, failedText;
-    // Main thread only: how a text reply is handed to the game.
+    // Main thread only: how a text reply is handed to the game, and the event line that asked
+    // for it, which a refusal of the text names.
     bool convertFromLocale = false;
     std::array<int32_t, 3> textContext{};
+    std::string textLocation;
 
     // Shared while the worker runs.
     kit::HttpTransfer transfer;
@@ -384,7 +386,7 @@ void RefuseFolder() {
 void DeliverResult(const DownloadWork& work) {
     if (work.target <= 0) return;
     if (work.textTooLong != 0) {
-        ReportTextTooLong(work.textTooLong);
+        ReportTextTooLong(work.textTooLong, work.textLocation);
         return;
     }
     std::string text = work.text;
@@ -422,6 +424,8 @@ bool StartDownloadJob(const std::string& url, const std::string& folder, bool st
     job.request.onlyStatus200 = true;
     job.convertFromLocale = convertFromLocale;
     job.textContext = CurrentDownload.TextContext;
+    // The result arrives on a later frame, while another event may run.
+    if (target > 0) job.textLocation = EventLocationText();
 
     for (const std::string& host : RefusedDownloadHosts) {
         if (!host.empty() && url.find(host) != std::string::npos) {
@@ -486,7 +490,7 @@ void PollDownload() {
     if (work == nullptr || !work->ended.load(std::memory_order_acquire)) return;
     JoinWorker();
     if (work->status.load() != 1) {
-        if (work->textTooLong != 0) ReportTextTooLong(work->textTooLong);
+        if (work->textTooLong != 0) ReportTextTooLong(work->textTooLong, work->textLocation);
         SetError(work->errorText, work->errorDetail, std::string());
         return;
     }
