@@ -8,6 +8,7 @@
 // it was.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr size_t kMaxScriptTextBytes = size_t{64} * 1024 * 1024;
 
@@ -17,5 +18,7 @@ inline bool FitsScriptText(size_t a, size_t b = 0) {
 }
 
 // Reports a text of `bytes` bytes that the limit refuses (the first line names the size and the
-// limit, the third the event line).
+// limit, the third the event line: the running one, or `location` for a text that an event line
+// asked for earlier, such as a download's).
 void ReportTextTooLong(uint64_t bytes);
+void ReportTextTooLong(uint64_t bytes, const std::string& location);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -48,7 +49,7 @@ constexpr std::string_view kContentMarker = "<<CONTENT>>";
 constexpr std::string_view kContentEndMarker = "<<CONTENT_END>>";
 constexpr const char* kDefaultContentType = "application/x-www-form-urlencoded";
 constexpr int kZipTarget = -5;
-// The largest reply kept; the whole reply is held in memory before it is written.
+// The largest reply saved as a file; it is written to its temporary file as it arrives.
 constexpr int64_t kMaxDownloadBytes = 512ll * 1024 * 1024;
 // How many numbered names are tried after the temporary file's own name is taken.
 constexpr int kTempNameAttempts = 100;
@@ -58,6 +59,40 @@ constexpr const char* kPendingFolderName = "_NetDownloadData";
 // Not through the catalogue, as the player has it.
 constexpr const char* kCopyFailedText =
     "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。";
+
+// The text of a reply for a string variable, gathered as the body arrives: the bytes before the
+// first NUL, held while they fit a script's text and only counted past that.
+class ReplyText {
+public:
+    void Add(std::string_view piece) {
+        if (ended_) return;
+        const size_t nul = piece.find('\0');
+        if (nul != std::string_view::npos) {
+            piece = piece.substr(0, nul);
+            ended_ = true;
+        }
+        length_ += piece.size();
+        if (length_ > kMaxScriptTextBytes) {
+            std::string().swap(text_);
+            return;
+        }
+        if (length_ > text_.capacity()) {
+            // Capacities are powers of two up to the limit, itself one: the last growth copies
+            // at most half the limit, so a reply that never ends holds no more than the limit.
+            text_.reserve(std::min(kMaxScriptTextBytes, std::bit_ceil(std::max<size_t>(length_, 2 * text_.capacity()))));
+        }
+        text_.append(piece);
+    }
+    // The length of the text, also past the limit.
+    uint64_t Length() const { return length_; }
+    // The text itself, once the reply is whole; empty when it was longer than the limit.
+    std::string Take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    uint64_t length_ = 0;
+    bool ended_ = false;
+};
 
 // One download, from its start to the poll that takes its result.
 struct DownloadWork {
@@ -70,9 +105,11 @@ struct DownloadWork {
     int startMs = 0;
     std::string shownUrl;  // credentials redacted
     std::string tempFailedText, interruptedText, failedText;
-    // Main thread only: how a text reply is handed to the game.
+    // Main thread only: how a text reply is handed to the game, and the event line that asked
+    // for it, which a refusal of the text names.
     bool convertFromLocale = false;
     std::array<int32_t, 3> textContext{};
+    std::string textLocation;
 
     // Shared while the worker runs.
     kit::HttpTransfer transfer;
@@ -206,10 +243,23 @@ void RunDownload(DownloadWork& work) {
     kit::NewFile file;
     if (!work.stringOnly && !CreateTemporaryFile(work, file)) return;
 
-    kit::HttpResult reply = work.transfer.Run(
-        work.request, [&work](int64_t received, int64_t total) { UpdateProgress(work, received, total); });
+    // The body goes into the temporary file as it arrives; only a text target's text is held.
+    ReplyText text;
+    bool writeFailed = false;
+    const kit::HttpResult reply = work.transfer.Run(
+        work.request, [&work](int64_t received, int64_t total) { UpdateProgress(work, received, total); },
+        [&](std::string_view piece) {
+            if (work.target > 0) text.Add(piece);
+            if (!work.stringOnly && !file.Write(piece)) writeFailed = true;
+            return !writeFailed;
+        });
     if (work.stop.load() || reply.outcome == kit::HttpOutcome::kCancelled) {
         work.status.store(-1);
+        return;
+    }
+    const std::string destination = work.destFolder + work.fileName;
+    if (writeFailed) {
+        Fail(work, kCopyFailedText, destination);
         return;
     }
     switch (reply.outcome) {
@@ -237,22 +287,18 @@ void RunDownload(DownloadWork& work) {
             return;
     }
 
-    std::string& body = reply.body;
     if (work.target > 0) {
-        const size_t length = std::min(body.size(), body.find('\0'));
-        if (FitsScriptText(length)) {
-            work.text = body.substr(0, length);
+        if (FitsScriptText(text.Length())) {
+            work.text = text.Take();
         } else {
-            work.textTooLong = length;
+            work.textTooLong = text.Length();
         }
     }
     if (work.stringOnly) {
         work.status.store(1);
         return;
     }
-    const bool written = file.Write(body) && file.Finish();
-    body.clear();
-    body.shrink_to_fit();
+    const bool written = file.Finish();
     if (work.stop.load()) {
         work.status.store(-1);
         return;
@@ -269,7 +315,6 @@ void RunDownload(DownloadWork& work) {
         work.status.store(work.stop.load() ? -1 : 1);
         return;
     }
-    const std::string destination = work.destFolder + work.fileName;
     if (!written || !kit::RenameReplacingFile(work.tempPath, destination)) {
         Fail(work, kCopyFailedText, destination);
         return;
@@ -341,7 +386,7 @@ void RefuseFolder() {
 void DeliverResult(const DownloadWork& work) {
     if (work.target <= 0) return;
     if (work.textTooLong != 0) {
-        ReportTextTooLong(work.textTooLong);
+        ReportTextTooLong(work.textTooLong, work.textLocation);
         return;
     }
     std::string text = work.text;
@@ -379,6 +424,8 @@ bool StartDownloadJob(const std::string& url, const std::string& folder, bool st
     job.request.onlyStatus200 = true;
     job.convertFromLocale = convertFromLocale;
     job.textContext = CurrentDownload.TextContext;
+    // The result arrives on a later frame, while another event may run.
+    if (target > 0) job.textLocation = EventLocationText();
 
     for (const std::string& host : RefusedDownloadHosts) {
         if (!host.empty() && url.find(host) != std::string::npos) {
@@ -443,7 +490,7 @@ void PollDownload() {
     if (work == nullptr || !work->ended.load(std::memory_order_acquire)) return;
     JoinWorker();
     if (work->status.load() != 1) {
-        if (work->textTooLong != 0) ReportTextTooLong(work->textTooLong);
+        if (work->textTooLong != 0) ReportTextTooLong(work->textTooLong, work->textLocation);
         SetError(work->errorText, work->errorDetail, std::string());
         return;
     }

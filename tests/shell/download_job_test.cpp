@@ -6,11 +6,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "catalog/ui_language.h"
 #include "common/globals.h"
+#include "common/text_limit.h"
 #include "state/variable_access.h"
 #include "platform/files/game_folder.h"
 #include "shell/start_up.h"
@@ -38,6 +42,36 @@ constexpr int kShownTotal = 9000044;
 constexpr int kShownStatus = 9000048;
 constexpr int kShownReceived = 9000043;
 constexpr int kLastHttpStatus = 9000051;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing.
+int64_t MemoryKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// Sets the process's peak resident memory (VmHWM) back to what it holds now; false where the
+// kernel does not allow it.
+bool ResetMemoryPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
 
 HttpTestReply Reply(int status, std::string body, bool sendLength = true) {
     HttpTestReply reply;
@@ -450,6 +484,79 @@ TEST_F(DownloadJobTest, TemporaryNamesAreTriedABoundedNumberOfTimes) {
     EXPECT_EQ(errors_.errors()[0].line1, "ネット接続エラー：一時ファイルが作成できませんでした");
     EXPECT_EQ(errors_.errors()[0].line2, folder_ / "Data/dl/g.txt_tmp100");
     EXPECT_EQ(folder_.Read("Data/dl/g.txt_tmp"), "taken");
+}
+
+// The body goes into the temporary file as it arrives; an answer broken off leaves the old file
+// as it was and no temporary file.
+TEST_F(DownloadJobTest, AnAnswerBrokenOffIsReportedAndLeavesTheOldFile) {
+    auto server = std::make_unique<HttpTestServer>([](const HttpTestRequest&) {
+        HttpTestReply reply = Reply(200, std::string(100000, 'b'));
+        reply.stallAfterBytes = 1000;
+        return reply;
+    });
+    folder_.Put("Data/dl/data.bin", "an older file");
+    uint32_t id = 0;
+    ASSERT_TRUE(StartDownload(server->Url("/data.bin"), "Data/dl/", false, 0, &id, false, "", false));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetVariable(kShownReceived) < 1000 && std::chrono::steady_clock::now() < deadline) {
+        PollDownload();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(GetVariable(kShownReceived), 1000);
+    EXPECT_EQ(folder_.Read("Data/dl/data.bin_tmp"), std::string(1000, 'b'));
+    server.reset();  // the connection closes
+    RunToEnd(id);
+    EXPECT_EQ(GetVariable(kShownStatus), -1);
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    EXPECT_EQ(errors_.errors()[0].line1, "ファイル data.bin のダウンロードが途中中断されてしまいました");
+    EXPECT_EQ(folder_.CountEntries("Data/dl"), 1u);
+    EXPECT_EQ(folder_.Read("Data/dl/data.bin"), "an older file");
+}
+
+// An answer without end is written to its temporary file as it arrives, and a text is refused as
+// soon as it passes the limit of a script's text: the process's resident memory stays within
+// 100 MB of what it was before, for a file well past that size. The peak is the kernel's, reset
+// first, so what earlier tests in this process held does not count.
+TEST_F(DownloadJobTest, AnAnswerWithoutEndStaysOutOfMemory) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer keeps freed memory resident";
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestReply reply = Reply(200, std::string(64 * 1024, 'e'));
+        reply.endless = true;
+        return reply;
+    });
+    constexpr int64_t kBoundKb = 100'000'000 / 1024;
+    constexpr int32_t kFileBytes = 160 << 20;
+    struct Case {
+        bool stringOnly;
+        int target;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, kStringVariable5}}) {
+        SCOPED_TRACE(c.target);
+        errors_.Clear();
+        ASSERT_TRUE(ResetMemoryPeak()) << "no reset of the peak resident memory";
+        const int64_t beforeKb = MemoryKb("VmRSS");
+        uint32_t id = 0;
+        ASSERT_TRUE(StartDownload(server.Url("/endless.bin"), "Data/dl/", c.stringOnly, c.target, &id, false, "", false));
+        if (c.target == 0) {
+            // A file: until well past the bound, then the game's abort.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (GetVariable(kShownReceived) < kFileBytes && std::chrono::steady_clock::now() < deadline) {
+                PollDownload();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_GE(GetVariable(kShownReceived), kFileBytes);
+            EXPECT_GE(fs::file_size(folder_ / "Data/dl/endless.bin_tmp"), static_cast<uintmax_t>(kFileBytes));
+            AbortDownload();
+            EXPECT_EQ(folder_.CountEntries("Data/dl"), 0u);
+        } else {
+            RunToEnd(id);
+            EXPECT_EQ(GetStringVariable(kStringVariable5), "");
+            ASSERT_EQ(errors_.errors().size(), 1u);
+            EXPECT_NE(errors_.errors()[0].line1.find(std::to_string(kMaxScriptTextBytes)), std::string::npos);
+        }
+        const int64_t peakKb = MemoryKb("VmHWM");
+        EXPECT_LT(peakKb - beforeKb, kBoundKb) << "before " << beforeKb << " kB, peak " << peakKb << " kB";
+    }
 }
 
 TEST_F(DownloadJobTest, FilesLeftInThePendingFolderMoveInAtTheNextStart) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/catalog.h"
+#include "catalog/format_text.h"
 #include "common/globals.h"
 #include "common/text_limit.h"
 #include "gamedata/common_event.h"
@@ -161,6 +163,33 @@ TEST_F(HostileScriptDriveTest, APlainWaitEndsOnTimeWhileADownloadRuns) {
     EXPECT_EQ(held.framesCounted, 57);
     EXPECT_EQ(held.endFlag, 1);
     EXPECT_EQ(held.answer, "late");
+}
+
+TEST_F(HostileScriptDriveTest, ADownloadedTextPastTheLimitIsReportedAtTheLineThatAskedForIt) {
+    // An answer without end into string variable 5, memory only, without the wait bit: the
+    // refusal comes frames later, while the parallel event runs.
+    ruvo_test::HttpTestServer server([](const ruvo_test::HttpTestRequest&) {
+        ruvo_test::HttpTestReply reply;
+        reply.body = std::string(64 * 1024, 'e');
+        reply.endless = true;
+        return reply;
+    });
+    WriteScripts({MakeCommand(kCmdOpenUrl, {1, kString + 5, 0}, {server.Url("/endless.txt"), "", ""})});
+    scene_.onFrame = [&](int frame) {
+        clock_.AdvanceMs(17);
+        if (!errors_.errors().empty() || frame > 100000) {
+            CurrentRun.RunMode = -1;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    RunGame(scene_);
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    const std::string& location = errors_.errors()[0].line3;
+    // The opening event (common event 0), at line 1: its download command.
+    EXPECT_NE(location.find(FormatText(TranslateText(u"コモンEv %d "), 0)), std::string::npos) << location;
+    EXPECT_NE(location.find(FormatText(TranslateText(u"行 %d 】"), 1)), std::string::npos) << location;
+    EXPECT_GT(GetVariable(2000002), 1);  // frames went on meanwhile
 }
 
 }  // namespace

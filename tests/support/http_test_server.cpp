@@ -234,10 +234,15 @@ void HttpTestServer::Serve(int fd) {
     }
     const HttpTestReply reply = handler_(request);
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nConnection: close\r\n";
-    if (reply.sendLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    if (reply.sendLength && !reply.endless) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
     head += "\r\n";
     if (!connection.Write(head)) return;
+    if (reply.endless) {
+        while (!stop_.load() && !reply.body.empty() && connection.Write(reply.body)) {
+        }
+        return;
+    }
     if (reply.stallAfterBytes < 0) {
         connection.Write(reply.body);
         return;

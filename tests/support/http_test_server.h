@@ -30,6 +30,9 @@ struct HttpTestReply {
     // Stall after sending this many bytes of the body, until the client goes away or the
     // server stops (for aborts); -1 never.
     long stallAfterBytes = -1;
+    // The body sent again and again without end (and without a length), until the client goes
+    // away or the server stops.
+    bool endless = false;
 };
 
 class HttpTestServer {

@@ -4,9 +4,10 @@
 //
 // Only the http and https schemes are spoken, also on redirects. The peer's certificate and
 // host name are always verified against the system's CA store (or the CA file a test names);
-// a failure ends the transfer as kFailed. The reply body is collected in memory up to a cap;
-// a reply announcing or sending more fails as kTooLarge, so no announced or missing length
-// can make anything overflow.
+// a failure ends the transfer as kFailed. The reply body is collected in memory, or handed
+// piece by piece to the caller's body hook, up to a cap; a reply announcing or sending more
+// fails as kTooLarge, so no announced or missing length can make anything overflow. A peer
+// that stops sending ends the transfer as kFailed once nothing came for the stall limit.
 //
 // Thread use: Run once per object, on one thread. Cancel, Received, Total, Status and
 // Cancelled from any thread, also while Run runs. Destroy the object only after Run returned
@@ -20,6 +21,10 @@
 #include <string_view>
 
 namespace kit {
+
+// The longest time a transfer waits without receiving a byte (of a reply's head or body; a
+// request body on its way counts too) before it ends as kFailed.
+inline constexpr int kHttpStallLimitMs = 60 * 1000;
 
 enum class HttpProxyMode {
     kSystem,  // the proxy of the environment (http_proxy, https_proxy, no_proxy)
@@ -37,7 +42,7 @@ struct HttpRequest {
     std::string userAgent;
     HttpProxyMode proxyMode = HttpProxyMode::kSystem;
     std::string proxy;
-    // The largest reply body kept, in bytes.
+    // The largest reply body kept (or handed to the body hook), in bytes.
     int64_t maxBodyBytes = 64 * 1024 * 1024;
     // Only a reply with status 200 has its body collected; any other status ends the transfer
     // as kHttpError once the status is known.
@@ -45,6 +50,8 @@ struct HttpRequest {
     // Certificates to trust instead of the system's store (PEM file); empty for the system's.
     std::string caFile;
     int connectTimeoutSeconds = 60;
+    // Milliseconds without a byte, counted from the start, that end the transfer (kFailed).
+    int stallLimitMs = kHttpStallLimitMs;
     // Tests and fuzzing, which speak to no network: when not empty, every connection of the
     // transfer (the first and each redirect's, whatever host they name) goes to the server on
     // this Unix-domain socket in place of the URL's host; no name is looked up and no proxy is
@@ -55,7 +62,8 @@ struct HttpRequest {
 enum class HttpOutcome {
     kDone,        // status 200 (or any status without onlyStatus200); the body is complete
     kBadUrl,      // not a URL, or a scheme other than http or https
-    kFailed,      // name lookup, connection, TLS (certificate or host name), or a broken reply
+    kFailed,      // name lookup, connection, TLS (certificate or host name), a broken or
+                  // stalled reply, or a body hook that refused a piece
     kHttpError,   // a status other than 200 with onlyStatus200
     kTooLarge,    // the body would pass maxBodyBytes
     kCancelled,   // Cancel was called
@@ -64,7 +72,7 @@ enum class HttpOutcome {
 struct HttpResult {
     HttpOutcome outcome = HttpOutcome::kFailed;
     int status = -1;    // the final HTTP status; -1 when no reply came
-    std::string body;   // the reply body (kDone only)
+    std::string body;   // the reply body (kDone without a body hook only)
     std::string error;  // what failed, for a log; never holds the URL's credentials
 };
 
@@ -72,14 +80,18 @@ class HttpTransfer {
 public:
     // Progress after each piece of the body: bytes so far and the announced length (-1 none).
     using ProgressHook = std::function<void(int64_t receivedBytes, int64_t totalBytes)>;
+    // Takes each piece of the body, once the status and the announced length passed their
+    // checks and before the progress hook hears of it; false ends the transfer as kFailed.
+    using BodyHook = std::function<bool(std::string_view piece)>;
 
     HttpTransfer();
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-    // Runs the request to its end. onProgress, when given, is called on this thread.
-    HttpResult Run(const HttpRequest& request, const ProgressHook& onProgress = {});
+    // Runs the request to its end. The hooks, when given, are called on this thread; with
+    // onBody the body goes to it alone and HttpResult::body stays empty.
+    HttpResult Run(const HttpRequest& request, const ProgressHook& onProgress = {}, const BodyHook& onBody = {});
 
     // Ends a running transfer as soon as possible (and a later Run at once). Any thread.
     void Cancel();

@@ -2,15 +2,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <string>
 
 #include "platform/net/http_transfer.h"
 
 namespace kit {
 namespace {
 
-// A poll wakes at least this often, so a cancel that came between two polls is seen soon even
-// if the wake-up call were lost.
+// A poll wakes at least this often, so a cancel that came between two polls, or the end of the
+// stall limit, is seen soon even if the wake-up call were lost.
 constexpr int kPollMs = 200;
 constexpr long kMaxRedirects = 10;
 
@@ -48,14 +50,26 @@ bool IsHttpScheme(std::string_view url) {
 }  // namespace
 
 struct HttpTransfer::Impl {
+    using SteadyClock = std::chrono::steady_clock;
+
     HttpTransfer* self = nullptr;
     const HttpRequest* request = nullptr;
     const ProgressHook* onProgress = nullptr;
+    const BodyHook* onBody = nullptr;
     CURL* easy = nullptr;
     std::string body;
+    int64_t received = 0;
     bool statusChecked = false;
     bool badStatus = false;
     bool tooLarge = false;
+    bool refused = false;  // the body hook said no
+    // When a byte last came (or a piece of the request body went out).
+    SteadyClock::time_point lastByteAt = SteadyClock::now();
+    curl_off_t uploaded = 0;
+
+    bool Stalled() const {
+        return SteadyClock::now() - lastByteAt >= std::chrono::milliseconds(request->stallLimitMs);
+    }
 
     // The status and the announced length, once the first piece of the body is there.
     bool CheckReplyHead() {
@@ -80,24 +94,43 @@ struct HttpTransfer::Impl {
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* impl = static_cast<Impl*>(user);
         const size_t bytes = size * count;
+        impl->lastByteAt = SteadyClock::now();
         if (impl->self->cancelled_.load()) return 0;
         if (!impl->statusChecked && !impl->CheckReplyHead()) return 0;
-        const uint64_t room = static_cast<uint64_t>(impl->request->maxBodyBytes) - impl->body.size();
+        const uint64_t room = static_cast<uint64_t>(impl->request->maxBodyBytes - impl->received);
         if (bytes > room) {
             impl->tooLarge = true;
             return 0;
         }
-        impl->body.append(data, bytes);
-        impl->self->received_.store(static_cast<int64_t>(impl->body.size()));
-        if (impl->onProgress != nullptr && *impl->onProgress) {
-            (*impl->onProgress)(static_cast<int64_t>(impl->body.size()), impl->self->total_.load());
+        if (*impl->onBody) {
+            if (!(*impl->onBody)(std::string_view(data, bytes))) {
+                impl->refused = true;
+                return 0;
+            }
+        } else {
+            impl->body.append(data, bytes);
         }
+        impl->received += static_cast<int64_t>(bytes);
+        impl->self->received_.store(impl->received);
+        if (*impl->onProgress) (*impl->onProgress)(impl->received, impl->self->total_.load());
         return bytes;
     }
 
-    // curl calls this regularly, also while it waits for the peer: the cancel point.
-    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Impl*>(user)->self->cancelled_.load() ? 1 : 0;
+    // Every line of a reply's head (also of a redirect's) is a sign of life.
+    static size_t Header(char*, size_t size, size_t count, void* user) {
+        static_cast<Impl*>(user)->lastByteAt = SteadyClock::now();
+        return size * count;
+    }
+
+    // curl calls this regularly, also while it waits for the peer: the cancel point. A request
+    // body on its way keeps the transfer alive, so a slow upload is no stall.
+    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
+        auto* impl = static_cast<Impl*>(user);
+        if (uploadedNow != impl->uploaded) {
+            impl->uploaded = uploadedNow;
+            impl->lastByteAt = SteadyClock::now();
+        }
+        return impl->self->cancelled_.load() ? 1 : 0;
     }
 };
 
@@ -111,7 +144,7 @@ void HttpTransfer::Cancel() {
     if (wakeHandle_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(wakeHandle_));
 }
 
-HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onProgress) {
+HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onProgress, const BodyHook& onBody) {
     HttpResult result;
     if (cancelled_.load()) {
         result.outcome = HttpOutcome::kCancelled;
@@ -127,6 +160,7 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
     impl.self = this;
     impl.request = &request;
     impl.onProgress = &onProgress;
+    impl.onBody = &onBody;
     impl.easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (impl.easy == nullptr || multi == nullptr) {
@@ -152,6 +186,8 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &impl);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::Header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &impl);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &impl);
@@ -186,6 +222,7 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
     }
     CURLcode code = CURLE_OK;
     bool finished = false;
+    bool stalled = false;
     while (!finished) {
         int running = 0;
         const CURLMcode step = curl_multi_perform(multi, &running);
@@ -202,6 +239,10 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
         }
         if (finished || running == 0) break;
         if (cancelled_.load()) break;
+        if (impl.Stalled()) {
+            stalled = true;
+            break;
+        }
         curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     {
@@ -225,6 +266,12 @@ HttpResult HttpTransfer::Run(const HttpRequest& request, const ProgressHook& onP
         result.outcome = HttpOutcome::kHttpError;
     } else if (impl.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.outcome = HttpOutcome::kTooLarge;
+    } else if (stalled) {
+        result.outcome = HttpOutcome::kFailed;
+        result.error = "nothing received for " + std::to_string(request.stallLimitMs) + " ms";
+    } else if (impl.refused) {
+        result.outcome = HttpOutcome::kFailed;
+        result.error = "the body's receiver refused a piece";
     } else if (!finished || code != CURLE_OK) {
         result.outcome = HttpOutcome::kFailed;
         result.error = curl_easy_strerror(code);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -155,15 +156,102 @@ TEST(HttpTransferTest, TlsVerifiesTheCertificateAndTheHostName) {
 
 TEST(HttpTransferTest, ABodyPastTheCapFailsWhetherAnnouncedOrNot) {
     for (bool sendLength : {true, false}) {
-        SCOPED_TRACE(sendLength);
-        HttpTestServer server([&](const HttpTestRequest&) { return Reply(200, std::string(300000, 'q'), sendLength); });
-        kit::HttpRequest request = Get(server.Url("/big"));
-        request.maxBodyBytes = 100000;
+        for (bool hook : {false, true}) {
+            SCOPED_TRACE(std::to_string(sendLength) + " " + std::to_string(hook));
+            HttpTestServer server(
+                [&](const HttpTestRequest&) { return Reply(200, std::string(300000, 'q'), sendLength); });
+            kit::HttpRequest request = Get(server.Url("/big"));
+            request.maxBodyBytes = 100000;
+            kit::HttpTransfer transfer;
+            size_t handedOn = 0;
+            const kit::HttpResult result =
+                hook ? transfer.Run(request, {}, [&](std::string_view piece) { return (handedOn += piece.size(), true); })
+                     : transfer.Run(request);
+            EXPECT_EQ(result.outcome, kit::HttpOutcome::kTooLarge);
+            EXPECT_TRUE(result.body.empty());
+            EXPECT_LE(transfer.Received(), 100000);
+            EXPECT_LE(handedOn, 100000u);
+        }
+    }
+}
+
+// With a body hook the pieces go to it as they come, and the transfer keeps none of them.
+TEST(HttpTransferTest, ABodyHookTakesEveryPieceAndCanEndAnAnswerWithoutEnd) {
+    std::string body;
+    for (int i = 0; i < 100000; ++i) body.push_back(static_cast<char>(i * 11));
+    HttpTestServer server([&](const HttpTestRequest& request) {
+        HttpTestReply reply = Reply(200, request.target == "/endless" ? std::string(16384, 'e') : body);
+        reply.endless = request.target == "/endless";
+        return reply;
+    });
+    kit::HttpTransfer whole;
+    std::string handedOn;
+    int64_t progressSeen = 0;
+    const kit::HttpResult done = whole.Run(
+        Get(server.Url("/whole")), [&](int64_t received, int64_t) { progressSeen = received; },
+        [&](std::string_view piece) {
+            handedOn.append(piece);
+            // The progress tells of a piece once the hook has it.
+            EXPECT_EQ(progressSeen + static_cast<int64_t>(piece.size()), static_cast<int64_t>(handedOn.size()));
+            return true;
+        });
+    ASSERT_EQ(done.outcome, kit::HttpOutcome::kDone) << done.error;
+    EXPECT_EQ(handedOn, body);
+    EXPECT_TRUE(done.body.empty());
+    EXPECT_EQ(progressSeen, 100000);
+
+    // A hook that refuses a piece ends the transfer; the cap (64 MiB) would end it much later.
+    kit::HttpTransfer endless;
+    int64_t taken = 0;
+    const kit::HttpResult refused = endless.Run(Get(server.Url("/endless")), {}, [&](std::string_view piece) {
+        if (taken >= 1 << 20) return false;
+        taken += static_cast<int64_t>(piece.size());
+        return true;
+    });
+    EXPECT_EQ(refused.outcome, kit::HttpOutcome::kFailed);
+    EXPECT_EQ(refused.status, 200);
+    EXPECT_EQ(endless.Received(), taken);
+}
+
+// A peer that stops sending, before its reply's head or within the body, ends the transfer
+// once nothing came for the stall limit: a failure, with the status when one came.
+TEST(HttpTransferTest, AReplyThatStallsFailsOnceNothingCameForTheLimit) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> heldToTheBound{false};
+    HttpTestServer server([&](const HttpTestRequest& request) {
+        if (request.target == "/silent") {
+            // No head until the test has its result (a bound for a transfer that would wait on).
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!release.load() && !heldToTheBound.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                heldToTheBound = std::chrono::steady_clock::now() > bound;
+            }
+        }
+        HttpTestReply reply = Reply(200, std::string(100000, 's'));
+        reply.stallAfterBytes = 1000;
+        return reply;
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseAtEnd{release};
+    struct Case {
+        std::string path;
+        int status;
+        int64_t received;
+    };
+    const Case kCases[] = {{"/silent", -1, 0}, {"/stalls", 200, 1000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        kit::HttpRequest request = Get(server.Url(c.path));
+        request.stallLimitMs = 300;
         kit::HttpTransfer transfer;
         const kit::HttpResult result = transfer.Run(request);
-        EXPECT_EQ(result.outcome, kit::HttpOutcome::kTooLarge);
+        EXPECT_FALSE(heldToTheBound.load());
+        EXPECT_EQ(result.outcome, kit::HttpOutcome::kFailed);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(transfer.Received(), c.received);
         EXPECT_TRUE(result.body.empty());
-        EXPECT_LE(transfer.Received(), 100000);
     }
 }
 
