@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view kMyGamesMarker = "<<MYGAMES>>";
 constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
+constexpr std::string_view kUntitledFolderName = "Untitled Game";
 
 std::string UpperAscii(std::string text) {
     for (char& c : text) {
@@ -67,6 +68,25 @@ bool MoveFolderContent(const std::string& from, const std::string& to, const std
         }
     }
     return true;
+}
+
+// A name as one folder name: its separators dropped; empty when what is left is empty, "." or
+// "..", which would name "My Games" itself or the folder above it.
+std::string AsOneFolderName(std::string_view name) {
+    std::string folder = ReplaceAll(ReplaceAll(std::string(name), "\\", ""), "/", "");
+    return folder == "." || folder == ".." ? std::string() : folder;
+}
+
+// The game's own folder below "My Games": its title. A title that gives no folder name would
+// leave the game in "My Games" itself, beside every other game's folder, so the game folder's
+// own name stands in for it, and a fixed name when that gives none either (the root folder).
+std::string MyGamesFolderName(std::string_view title) {
+    std::string folder = AsOneFolderName(title);
+    if (!folder.empty()) return folder;
+    std::string gameFolder = kit::GameFolder();
+    while (!gameFolder.empty() && gameFolder.back() == '/') gameFolder.pop_back();
+    folder = AsOneFolderName(std::string_view(gameFolder).substr(gameFolder.rfind('/') + 1));
+    return folder.empty() ? std::string(kUntitledFolderName) : folder;
 }
 
 }  // namespace
@@ -129,11 +149,7 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameFo
         if (mode == 1) return GetExeFolder();
         return std::string();
     }
-    std::string full = WithTrailingSlash(documents) + "My Games/";
-    // The title names one folder: separators are dropped, and "." or ".." would name another
-    // folder than the game's own, so they add none.
-    const std::string title = ReplaceAll(ReplaceAll(gameFolderName, "\\", ""), "/", "");
-    if (!title.empty() && title != "." && title != "..") full += title + "/";
+    const std::string full = WithTrailingSlash(documents) + "My Games/" + MyGamesFolderName(gameFolderName) + "/";
     switch (mode) {
         case 0: return ReplaceAll(path, std::string(kMyGamesMarker), full);
         case 1: return full;

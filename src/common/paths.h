@@ -46,8 +46,11 @@ bool IsMovieFile(std::string_view fileName);
 
 // Resolves the "<<MYGAMES>>" marker at the start of a save path. With the marker (and a known
 // documents folder) "full" is <documents>/My Games/<gameFolderName>/, the game's title with its
-// separators removed (a title of "." or ".." adds no folder); mode 0 gives the path with the
-// marker replaced by full, 1 full itself, 2 the path without the marker, 4 "1", others "".
+// separators removed. A title that is then empty, "." or ".." names no folder of its own: the
+// game folder's name (its separators removed too) is used in its place, or "Untitled Game" when
+// that is unusable as well, so full is never "My Games" itself nor above it. Mode 0 gives the
+// path with the marker replaced by full, 1 full itself, 2 the path without the marker, 4 "1",
+// others "".
 // Without the marker: modes 0 and 2 give the path unchanged, 1 the game folder, others "".
 std::string ExpandMyGamesPath(const std::string& path, const std::string& gameFolderName, int mode);
 

@@ -37,10 +37,9 @@ void RemoveTemporariesIn(const std::string& folder) {
 void RemoveSaveTemporaries() {
     const std::string gameFolder = GetExeFolder();
     RemoveTemporariesIn(gameFolder + std::string(kSaveFolder));
-    // Without a title the marker names "My Games" itself, without a documents folder the game
-    // folder: neither is the game's own.
+    // Without a documents folder the marker names the game folder, whose "Save" folder is done.
     std::string myGames = ExpandMyGamesPath("<<MYGAMES>>", CurrentGameInfo.GameTitle(), 1);
-    if (myGames.empty() || myGames == gameFolder || myGames == ExpandMyGamesPath("<<MYGAMES>>", "", 1)) return;
+    if (myGames.empty() || myGames == gameFolder) return;
     if (myGames.back() != '/') myGames += '/';
     RemoveTemporariesIn(myGames);
 }

@@ -136,9 +136,18 @@ TEST_F(GameFolderTest, ExpandMyGamesPathPlacesSavesUnderTheDocumentsFolder) {
     EXPECT_EQ(ExpandMyGamesPath(marked, "My/Game", 2), "Save/SaveData");
     EXPECT_EQ(ExpandMyGamesPath(marked, "My/Game", 4), "1");
     EXPECT_EQ(ExpandMyGamesPath(marked, "My/Game", 3), "");
-    // A title that would name another folder adds none.
-    EXPECT_EQ(ExpandMyGamesPath(marked, "..", 1), game_ / "docs/My Games/");
-    EXPECT_EQ(ExpandMyGamesPath(marked, "/./", 1), game_ / "docs/My Games/");
+    // A title that names no folder of its own takes the game folder's name, never "My Games"
+    // itself or the folder above it; a game folder without a name, a fixed one.
+    const std::string gameFolderName = std::filesystem::path(game_.Path()).filename();
+    for (const char* title : {"..", ".", "", "/./", "\\..//"}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(ExpandMyGamesPath(marked, title, 1), game_ / "docs/My Games/" + gameFolderName + "/");
+        EXPECT_EQ(ExpandMyGamesPath(marked, title, 0), game_ / "docs/My Games/" + gameFolderName + "/Save/SaveData");
+    }
+    kit::SetGameFolder("/");
+    EXPECT_EQ(ExpandMyGamesPath(marked, "..", 1), game_ / "docs/My Games/Untitled Game/");
+    EXPECT_EQ(ExpandMyGamesPath(marked, "..a", 1), game_ / "docs/My Games/..a/");
+    kit::SetGameFolder(game_.Path());
     // Without the marker.
     EXPECT_EQ(ExpandMyGamesPath("Save/SaveData", "T", 0), "Save/SaveData");
     EXPECT_EQ(ExpandMyGamesPath("Save/SaveData", "T", 1), game_.Path() + "/");

@@ -250,6 +250,32 @@ TEST_F(StringCommandTest, MyGamesPathsStayInTheGamesFolderThere) {
     }
 }
 
+TEST_F(StringCommandTest, AGameTitledDotDotKeepsToAMyGamesFolderOfItsOwn) {
+    ScratchFolder documents;
+    const char* previous = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+    const std::string title = CurrentGameInfo.GameTitle();
+    CurrentGameInfo.GameTitle() = "..";
+    documents.Put("My Games/Other/secret.txt", "secret");
+    SetStringVariable(S1, "mine");
+    Run({S1, 0x600}, {"<<MYGAMES>>x.txt"});
+    const std::string read = Apply(0x500, "", "<<MYGAMES>>Other/secret.txt");
+    SetStringVariable(S1, "overwritten");
+    Run({S1, 0x600}, {"<<MYGAMES>>Other/secret.txt"});
+    CurrentGameInfo.GameTitle() = title;
+    if (previous != nullptr) {
+        ::setenv("XDG_DOCUMENTS_DIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    const std::string own = "My Games/" + std::filesystem::path(folder_.Path()).filename().string();
+    EXPECT_EQ(documents.Read(own + "/x.txt"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(documents / "My Games/x.txt"));
+    EXPECT_EQ(read, "<NoFile>");
+    EXPECT_EQ(documents.Read("My Games/Other/secret.txt"), "secret");
+}
+
 TEST_F(StringCommandTest, WritesOutsideTheGameFolderOrIntoBasicDataWriteNothing) {
     ScratchFolder outside;
     ASSERT_EQ(::symlink(outside.Path().c_str(), (folder_ / "link").c_str()), 0);
