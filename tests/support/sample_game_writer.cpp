@@ -352,8 +352,6 @@ EventCommand PictureCommand(int32_t word, std::vector<std::pair<size_t, int32_t>
 
 // The colour word of a picture at its own colours (red, green and blue at 100 percent).
 constexpr int32_t kNeutralColour = 0x646464;
-// The variable number of the system value that places the next-page cursor across the screen.
-constexpr int32_t kPauseCursorXValue = 9000005;
 
 // The message panel: the window frame drawn as a picture of 624 x 182 behind the message
 // window's four lines and its next-page cursor. Its number draws it before the message window.
@@ -534,17 +532,15 @@ bool WritePlayableSampleGame(const std::string& folder) {
                                      {8, 160}, {9, y}, {10, 100}, {13, kNeutralColour}},
                               word == 0 ? "Picture/Title.png" : "");
     };
-    // The opening runs by itself while V0 is 0: the next-page cursor placed at the screen's
-    // centre, the chime, the title sliding down from above the screen. When slot 1 holds a save
-    // (its V0 is 1) it offers to continue from it; else, or for a new game, the keys, the
-    // picture fading out, and where to go.
+    // The opening runs by itself while V0 is 0: the chime, the title sliding down from above the
+    // screen. When slot 1 holds a save (its V0 is 1) it offers to continue from it; else, or for
+    // a new game, the keys, the picture fading out, and where to go.
     CommonEvent opening = MakeCommonEvent(0, "Opening");
     opening.trigger = 0x21;
     opening.conditionVar = 2000000;
     opening.conditionValue = 0;
     opening.commands = {
         SetVariable(0, 1),
-        MakeCommand(kCmdVariableOperation, {kPauseCursorXValue, 320, 0, 0}),
         MakeCommand(kCmdSound, {0x2000020, 0, 0, 0, 100, 100, 0}, {"SE/Chime.wav"}),
         title(0, 1, 255, -96),
         title(1, 40, 255, 32),
