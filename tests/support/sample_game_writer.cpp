@@ -1,11 +1,13 @@
 #include "support/sample_game_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "gamedata/game_info.h"
@@ -52,6 +54,39 @@ DbTypeWithDefinition NumberType(std::string name, std::vector<std::string> itemN
     return made;
 }
 
+// The window images, one row each: data 0 the next-page cursor (item 1: the cells stacked down
+// the file, shown in turn), data 1 the choice window's frame, data 2 the choice cursor (item 1:
+// its animation frames).
+DbTypeWithDefinition WindowImagesType() {
+    DbTypeWithDefinition made = MakeDbType("Window images", {2, 1}, 0);
+    made.definition.ItemNames = {"File", "Cells"};
+    const struct {
+        const char* name;
+        const char* file;
+        int32_t cells;
+    } rows[] = {{"Next-page cursor", kSampleNextPageFile, 4},
+                {"Choice frame", kSampleWindowFrameFile, 1},
+                {"Choice cursor", kSampleChoiceCursorFile, 1}};
+    for (const auto& r : rows) {
+        DatabaseRow row;
+        row.Numbers = {r.cells};
+        row.Strings = {r.file};
+        made.type.rows.push_back(std::move(row));
+        made.definition.DataNames.push_back(r.name);
+    }
+    return made;
+}
+
+// The text colours (red, green, blue), one row per colour that \c[n] names. Row 0, the colour of
+// plain text, is white for the dark window panel; rows 10 to 12 are the string-input box's
+// text, back and line; row 13 is the ruby's.
+DbTypeWithDefinition TextColoursType() {
+    return NumberType("Text colours", {"Red", "Green", "Blue"},
+                      {{255, 255, 255}, {170, 170, 180}, {255, 220, 100}, {150, 235, 140}, {255, 185, 110},
+                       {235, 160, 235}, {130, 200, 255}, {255, 120, 120}, {220, 220, 130}, {190, 190, 255},
+                       {255, 255, 255}, {0, 0, 96}, {128, 128, 255}, {255, 255, 255}});
+}
+
 // The system database: type 0 lists the maps (string item 0: the map file, number item 4 and
 // string item 7: the background, a sky drifting slowly to the left), type 7 holds the
 // start position (map, x, y in tiles); the types between are empty.
@@ -93,8 +128,17 @@ std::vector<DbTypeWithDefinition> SystemDatabaseTypes(bool playable) {
     for (int t = 4; t < 7; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
     types.push_back(NumberType("Start position", {"Map", "X", "Y"}, {{0, 10, 7}}));
     if (playable) {
-        // Type 14 names the normal variables: ten of them.
-        for (int t = 8; t < 14; ++t) types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
+        // Type 10 names the message and choice windows' images, type 12 holds the text colours,
+        // type 14 names the normal variables: ten of them.
+        for (int t = 8; t < 14; ++t) {
+            if (t == 10) {
+                types.push_back(WindowImagesType());
+            } else if (t == 12) {
+                types.push_back(TextColoursType());
+            } else {
+                types.push_back(MakeDbType("Type " + std::to_string(t), {1}, 0));
+            }
+        }
         types.push_back(NumberType("Variables", {"Unused"}, std::vector<std::vector<int32_t>>(10, {0})));
         types.push_back(MakeDbType("Type 15", {1}, 0));
     }
@@ -103,9 +147,10 @@ std::vector<DbTypeWithDefinition> SystemDatabaseTypes(bool playable) {
 
 DbFiles SystemDatabaseFiles(bool playable = false) { return MakeDbFiles(SystemDatabaseTypes(playable)); }
 
-// A PNG of `width` x `height` whose pixel (x, y) is colour(x, y) (packed ARGB).
+// A PNG of `width` x `height` whose pixel (x, y) is colour(x, y) (packed ARGB). Without
+// `alpha` the file has no alpha channel, and the player keys its pure black pixels.
 template <class Colour>
-std::vector<std::byte> PaintedPng(int width, int height, Colour colour) {
+std::vector<std::byte> PaintedPng(int width, int height, Colour colour, bool alpha = false) {
     kit::Image image;
     image.width = width;
     image.height = height;
@@ -114,7 +159,7 @@ std::vector<std::byte> PaintedPng(int width, int height, Colour colour) {
         for (int x = 0; x < width; ++x) image.pixels[static_cast<size_t>(y) * width + x] = colour(x, y);
     }
     std::vector<std::byte> png;
-    kit::EncodePng(image.View(), png);
+    kit::EncodePng(image.View(), png, alpha);
     return png;
 }
 
@@ -213,6 +258,54 @@ std::vector<std::byte> TitleImage() {
     });
 }
 
+// How far the pixel (x, y) lies inside a box of w x h whose corners are rounded with radius r,
+// in pixels; negative outside.
+double DepthInRoundedBox(int x, int y, int w, int h, double r) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double dx = std::min(px, w - px), dy = std::min(py, h - py);
+    if (dx < r && dy < r) return r - std::hypot(r - dx, r - dy);
+    return std::min(dx, dy);
+}
+
+// The window frame, 3 x 3 cells of 16 pixels that are stretched to any size: a rounded light
+// border around a deep blue that lets a little of the map through. The message panel and the
+// choice window both use it.
+std::vector<std::byte> WindowFrameImage() {
+    return PaintedPng(48, 48, [](int x, int y) {
+        const double depth = DepthInRoundedBox(x, y, 48, 48, 7.0);
+        if (depth < 0.0) return kit::PackArgb(0, 0, 0, 0);
+        if (depth < 1.5) return kit::PackArgb(255, 16, 16, 40);
+        if (depth < 3.5) return kit::PackArgb(255, 225, 230, 250);
+        if (depth < 4.5) return kit::PackArgb(255, 16, 20, 56);
+        return kit::PackArgb(230, 24, 34, 96);
+    }, true);
+}
+
+// The choice cursor, 3 x 3 cells of 8 pixels stretched around the chosen line: a pale bar with
+// a bright edge, drawn under the line's text.
+std::vector<std::byte> ChoiceCursorImage() {
+    return PaintedPng(24, 24, [](int x, int y) {
+        const double depth = DepthInRoundedBox(x, y, 24, 24, 3.0);
+        if (depth < 0.0) return kit::PackArgb(0, 0, 0, 0);
+        if (depth < 1.5) return kit::PackArgb(255, 235, 240, 255);
+        return kit::PackArgb(120, 140, 170, 255);
+    }, true);
+}
+
+// The next-page cursor: four cells of 16 x 12 stacked down the file, a small gold arrow that
+// bobs one pixel at a time.
+std::vector<std::byte> NextPageImage() {
+    return PaintedPng(16, 48, [](int x, int y) {
+        constexpr int kDrop[] = {0, 1, 2, 1};
+        const int row = y % 12 - 2 - kDrop[y / 12];  // the arrow's rows 0..7, widest first
+        const double half = 8.0 - row;
+        const double off = std::abs(x + 0.5 - 8.0);
+        if (row < 0 || row > 7 || off >= half) return kit::PackArgb(0, 0, 0, 0);
+        if (off >= half - 1.0 || row == 0) return kit::PackArgb(255, 90, 60, 10);
+        return kit::PackArgb(255, 255, 225, 120);
+    }, true);
+}
+
 // A character sheet in the layout of HeroImage, in other colours: a villager or a sign post.
 std::vector<std::byte> PersonImage(uint32_t shirtR, uint32_t shirtG, uint32_t shirtB) {
     return PaintedPng(256, 192, [=](int x, int y) {
@@ -257,6 +350,32 @@ EventCommand PictureCommand(int32_t word, std::vector<std::pair<size_t, int32_t>
     return MakeCommand(kCmdPicture, args, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
 }
 
+// The colour word of a picture at its own colours (red, green and blue at 100 percent).
+constexpr int32_t kNeutralColour = 0x646464;
+
+// The message panel: the window frame drawn as a picture of 624 x 182 behind the message
+// window's four lines and its next-page cursor. Its number draws it before the message window.
+EventCommand ShowPanel(uint8_t indent = 0) {
+    EventCommand show = PictureCommand(0x30, {{2, kSamplePanelPicture}, {4, 624}, {5, 182}, {6, 1}, {7, 255}, {8, 8},
+                                              {9, 292}, {10, 100}, {13, kNeutralColour}},
+                                       kSampleWindowFrameFile);
+    show.indent = indent;
+    return show;
+}
+
+EventCommand HidePanel(uint8_t indent = 0) {
+    EventCommand hide = PictureCommand(2, {{2, kSamplePanelPicture}});
+    hide.indent = indent;
+    return hide;
+}
+
+// An event's commands with the panel shown before them and taken away after them.
+std::vector<EventCommand> Spoken(std::vector<EventCommand> commands) {
+    commands.insert(commands.begin(), ShowPanel());
+    commands.push_back(HidePanel());
+    return commands;
+}
+
 // One page of a map event with a character graphic, started by the confirm key.
 MapEvent Person(int32_t id, std::string name, int32_t x, int32_t y, std::string graphic,
                 std::vector<EventCommand> commands) {
@@ -272,6 +391,20 @@ MapEvent Person(int32_t id, std::string name, int32_t x, int32_t y, std::string 
     page.commands = std::move(commands);
     page.commandCount = static_cast<int32_t>(page.commands.size());
     return event;
+}
+
+// A door: stepping on it takes the hero to (x, y) of map `toMap` with a transition.
+MapEvent Door(int32_t id, int32_t x, int32_t y, int32_t toMap, int32_t toX, int32_t toY) {
+    MapEvent door;
+    door.id = id;
+    door.name = "Door";
+    door.x = x;
+    door.y = y;
+    door.pages[0].conditionFlags = 3;  // the hero's touch
+    door.pages[0].commands = {MakeCommand(kCmdSetTransition, {-1, 30}),
+                              MakeCommand(kCmdTransfer, {-1, toX, toY, toMap, 0x10}), MakeCommand(kEndMarker)};
+    door.pages[0].commandCount = static_cast<int32_t>(door.pages[0].commands.size());
+    return door;
 }
 
 }  // namespace
@@ -371,7 +504,12 @@ bool WritePlayableSampleGame(const std::string& folder) {
     const std::filesystem::path basic = data / "BasicData";
     bool ok = true;
     GameDatContent gameDat = DefaultGameDatContent("Sample Game");
-    gameDat.bytes[3] = 0;                           // no MIDI music
+    gameDat.bytes[3] = 0;                        // no MIDI music
+    gameDat.bytes[8] = 1;                        // whole-tile steps: a person faced is a person reached
+    // The hero's speeds by move speed 0 to 6, in quarter pixels a frame: at its own speed, 3,
+    // it walks a tile in 16 frames.
+    const int16_t heroSpeeds[] = {2, 4, 6, 8, 12, 16, 24};
+    std::copy(std::begin(heroSpeeds), std::end(heroSpeeds), gameDat.shorts.begin() + 1);
     gameDat.bytes[GameInfo::kLanguageByte] = 1;  // an English game: the player's own texts too
     ok &= PutFile(basic / "Game.dat", WriteGameDat(gameDat));
     WriteDatabaseFiles(basic.string(), "SysDataBase", SystemDatabaseFiles(true));
@@ -381,12 +519,22 @@ bool WritePlayableSampleGame(const std::string& folder) {
     for (const auto& [name, image] : {std::pair{"Picture/Title.png", TitleImage()},
                                       std::pair{"CharaChip/VillagerT.png", PersonImage(60, 170, 80)},
                                       std::pair{"CharaChip/LibrarianT.png", PersonImage(170, 60, 160)},
-                                      std::pair{"CharaChip/SignT.png", SignImage()}}) {
+                                      std::pair{"CharaChip/SignT.png", SignImage()},
+                                      std::pair{kSampleWindowFrameFile, WindowFrameImage()},
+                                      std::pair{kSampleChoiceCursorFile, ChoiceCursorImage()},
+                                      std::pair{kSampleNextPageFile, NextPageImage()}}) {
         ok &= !image.empty() && PutFile(data / name, image.data(), image.size());
     }
 
-    // The opening runs by itself while V0 is 0: the chime, the title picture sliding down from
-    // above the screen, the keys, and the picture fading out.
+    // The title banner (320 x 96, one cell, neutral colour) at the top centre of the screen.
+    const auto title = [](int32_t word, int32_t frames, int32_t opacity, int32_t y) {
+        return PictureCommand(word, {{2, kSampleTitlePicture}, {3, frames}, {4, 1}, {5, 1}, {6, 1}, {7, opacity},
+                                     {8, 160}, {9, y}, {10, 100}, {13, kNeutralColour}},
+                              word == 0 ? "Picture/Title.png" : "");
+    };
+    // The opening runs by itself while V0 is 0: the chime, the title sliding down from above the
+    // screen. When slot 1 holds a save (its V0 is 1) it offers to continue from it; else, or for
+    // a new game, the keys, the picture fading out, and where to go.
     CommonEvent opening = MakeCommonEvent(0, "Opening");
     opening.trigger = 0x21;
     opening.conditionVar = 2000000;
@@ -394,23 +542,41 @@ bool WritePlayableSampleGame(const std::string& folder) {
     opening.commands = {
         SetVariable(0, 1),
         MakeCommand(kCmdSound, {0x2000020, 0, 0, 0, 100, 100, 0}, {"SE/Chime.wav"}),
-        PictureCommand(0, {{2, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 255}, {8, 160}, {9, -96}, {10, 100}},
-                       "Picture/Title.png"),
-        PictureCommand(1, {{2, 1}, {3, 40}, {7, 255}, {8, 160}, {9, 60}, {10, 100}}),
+        title(0, 1, 255, -96),
+        title(1, 40, 255, 32),
         MakeCommand(kCmdWait, {40}),
+        MakeCommand(kCmdReadSaveValue, {2000003, 1, 2000000}),  // V3 := V0 of slot 1
+        MakeCommand(kCmdConditionNumber, {1, 2000003, 1, 2}),   // a save in slot 1
+        MakeCommand(kCmdConditionCase, {1}),
+        ShowPanel(1),
+        Message("Welcome back! The book in the library saved a game\n"
+                "in slot 1. Continue from it, or start anew?", 1),
+        MakeCommand(kCmdChoices, {2 | (1 << 4)}, {"Continue from the save", "New game"}, 1),
+        MakeCommand(kCmdChoiceCase, {2}, {}, 1),
+        HidePanel(2),
+        MakeCommand(kCmdPicture, {2, kSampleTitlePicture, 0, 0}, {}, 2),
+        MakeCommand(kCmdSaveLoad, {1, 1}, {}, 2),
+        MakeCommand(kCmdChoiceCase, {3}, {}, 1),
+        MakeCommand(kCmdBranchEnd, {}, {}, 1),
+        MakeCommand(kCmdBranchEnd),
+        ShowPanel(),
         Message("Welcome to the \\c[2]ruvo-player\\c[0] sample game!\n"
                 "Arrow keys walk, Enter, Space or Z confirm,\n"
                 "Escape or X cancel. F4 changes the window size,\n"
                 "F8 shows the information line."),
-        PictureCommand(1, {{2, 1}, {3, 30}, {7, 0}, {8, 160}, {9, 60}, {10, 100}}),
-        Message("Talk to the villager below you, read the sign,\n"
-                "and take the door in the south-west to the library."),
+        title(1, 30, 0, 32),
+        Message("Walk up to the villager below you and press Enter\n"
+                "to talk; read the sign the same way. The door in the\n"
+                "south-west leads to the library, where a book saves\n"
+                "the game."),
+        HidePanel(),
+        MakeCommand(kCmdPicture, {2, kSampleTitlePicture, 0, 0}),
         MakeCommand(kEndMarker)};
     ok &= PutFile(basic / "CommonEvent.dat",
                   WriteCommonEventDat({opening, MakeCommonEvent(1, "Greeting", 2)}));
 
     // The villager: a message with text codes, a choice, and a line that depends on the answer.
-    MapEvent villager = Person(1, "Villager", kSampleVillagerX, kSampleVillagerY, "CharaChip/VillagerT.png", {
+    MapEvent villager = Person(1, "Villager", kSampleVillagerX, kSampleVillagerY, "CharaChip/VillagerT.png", Spoken({
         AddToVariable(2, 1),
         Message("\\c[3]Villager\\c[0]: Hello, traveller! We have talked \\v[2] time(s).\n"
                 "What brings you here?"),
@@ -423,21 +589,11 @@ bool WritePlayableSampleGame(const std::string& folder) {
         Message("\\c[3]Villager\\c[0]: The library is through the door\n"
                 "to the south-west. The book there keeps your progress.", 1),
         MakeCommand(kCmdBranchEnd),
-    });
-    MapEvent sign = Person(2, "Sign", kSampleSignX, kSampleSignY, "CharaChip/SignT.png", {
+    }));
+    MapEvent sign = Person(2, "Sign", kSampleSignX, kSampleSignY, "CharaChip/SignT.png", Spoken({
         Message("\\c[4]- Sample Village -\\c[0]\nThe library is open day and night."),
-    });
-    // The door: stepping on it takes the hero to the library with a transition.
-    MapEvent door;
-    door.id = 3;
-    door.name = "Door";
-    door.x = kSampleDoorX;
-    door.y = kSampleDoorY;
-    door.pages[0].conditionFlags = 3;  // the hero's touch
-    door.pages[0].commands = {MakeCommand(kCmdSetTransition, {-1, 30}),
-                              MakeCommand(kCmdTransfer, {-1, kSampleHouseStartX, kSampleHouseStartY, 1, 0x10}),
-                              MakeCommand(kEndMarker)};
-    door.pages[0].commandCount = static_cast<int32_t>(door.pages[0].commands.size());
+    }));
+    MapEvent door = Door(3, kSampleDoorX, kSampleDoorY, 1, kSampleHouseStartX, kSampleHouseStartY);
 
     MapEvent party;  // as in the bare game: the hero's chip sheet
     party.id = 0;
@@ -461,18 +617,25 @@ bool WritePlayableSampleGame(const std::string& folder) {
     for (int x = 12; x < 16; ++x) village.layers[2][x][4] = 7;
     ok &= PutFile(data / "MapData" / "Sample.mps", WriteMapFile(village));
 
-    // The library: a book that saves the game in slot 1, and a librarian who says where the
-    // save went.
+    // The library: a book that saves the game in slot 1 (before its panel is shown, so that the
+    // save holds no panel), a librarian who says what the save is for, and the door back to the
+    // village.
     MapEvent book = Person(0, "Book", kSampleBookX, kSampleBookY, "CharaChip/SignT.png", {
         MakeCommand(kCmdSaveLoad, {0, 1}),
         MakeCommand(kCmdSound, {0x2000020, 0, 0, 0, 100, 120, 0}, {"SE/Chime.wav"}),
-        Message("The book records your journey.\n\\c[2]The game was saved in slot 1\\c[0] (Save/SaveData01.sav)."),
+        ShowPanel(),
+        Message("The book records your journey.\n"
+                "\\c[2]The game was saved in slot 1\\c[0] (Save/SaveData01.sav).\n"
+                "Press F12 to restart: the opening then offers\n"
+                "to continue from here."),
+        HidePanel(),
     });
-    MapEvent librarian = Person(1, "Librarian", kSampleBookX + 3, kSampleBookY + 1, "CharaChip/LibrarianT.png", {
-        Message("\\c[5]Librarian\\c[0]: Read the book on the desk to save your game.\n"
-                "Thank you for playing the sample game!"),
-    });
-    MapData house = MakeMap(12, 10, {book, librarian});
+    MapEvent librarian = Person(1, "Librarian", kSampleLibrarianX, kSampleLibrarianY, "CharaChip/LibrarianT.png",
+                                Spoken({Message("\\c[5]Librarian\\c[0]: Read the book on the desk to save your game.\n"
+                                                "The door at the bottom left leads back to the village.\n"
+                                                "Thank you for playing the sample game!")}));
+    MapEvent back = Door(2, kSampleHouseDoorX, kSampleHouseDoorY, 0, kSampleBackX, kSampleBackY);
+    MapData house = MakeMap(12, 10, {book, librarian, back});
     house.header.mapName = "Library";
     house.header.tileSetNumber = 0;
     for (int x = 0; x < 12; ++x) {
@@ -482,6 +645,7 @@ bool WritePlayableSampleGame(const std::string& folder) {
             house.layers[2][x][y] = MapData::kNoTile;
         }
     }
+    house.layers[0][kSampleHouseDoorX][kSampleHouseDoorY] = 12;  // a door mat
     ok &= PutFile(data / "MapData" / "House.mps", WriteMapFile(house));
     return ok;
 }
