@@ -23,7 +23,11 @@ bool HasLocaleConversion(uint32_t codePage) {
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1252;
 }
 
-std::string LocaleOf(uint32_t codePage) { return "." + std::to_string(codePage); }
+std::string LocaleOf(uint32_t codePage) {
+    std::string locale(1, '.');
+    locale += std::to_string(codePage);
+    return locale;
+}
 
 // Whether the character of `length` bytes at text[at] is the ASCII character c.
 bool IsAscii(std::string_view text, size_t at, size_t length, char c, uint32_t codePage) {

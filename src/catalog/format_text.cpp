@@ -135,9 +135,13 @@ std::string FormatTextArgs(std::string_view format, std::initializer_list<Format
             const int64_t p = cursor.NextInteger();
             conv.precision = p < 0 ? -1 : static_cast<int>(std::min<int64_t>(p, kMaxFieldWidth));
         }
-        std::string spec = "%" + conv.flags;
+        std::string spec(1, '%');
+        spec += conv.flags;
         if (conv.width >= 0) spec += std::to_string(conv.width);
-        if (conv.precision >= 0) spec += "." + std::to_string(conv.precision);
+        if (conv.precision >= 0) {
+            spec += '.';
+            spec += std::to_string(conv.precision);
+        }
 
         switch (conv.type) {
             case 's':

@@ -186,7 +186,7 @@ private:
     // The `length` bytes at the current position become `with`; nothing is inserted when the
     // text would pass the size limit.
     void Replace(size_t length, std::string_view with) {
-        tail_.resize(tail_.size() - std::min(length, tail_.size()));
+        tail_.erase(tail_.size() - std::min(length, tail_.size()));
         if (!FitsScriptText(head_->size() + tail_.size(), with.size())) {
             if (tooLongBytes_ == 0) tooLongBytes_ = uint64_t{head_->size()} + tail_.size() + with.size();
             return;

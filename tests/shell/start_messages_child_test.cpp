@@ -312,14 +312,29 @@ TEST(StartMessages, AReadOnlyGameFolderIsNamedAndThePlayerPlaysOn) {
 TEST(StartMessages, WithoutAnAudioDeviceOneLineSaysThatSoundIsOff) {
     ruvo_test::ScratchFolder game;
     ASSERT_TRUE(ruvo_test::WritePlayableSampleGame(game.Path()));
-    Start start;
-    start.arguments = {game.Path()};
-    start.environment = With(BaseEnvironment(), "SDL_AUDIODRIVER", "no-such-driver");
-    start.stopAfter = "no audio device";
-    const PlayerRun run = RunPlayerProcess(start, game.Path());
-    ASSERT_TRUE(run.exited) << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Count(run.err, "no audio device: sound is off\n"), 1u) << run.err;
+    // ALSA with a configuration that names no device fails as on a machine without a sound
+    // card, and its library would print its search to standard error.
+    const std::string noAlsaDevice = game.Path() + "/no-alsa-device.conf";
+    std::ofstream(noAlsaDevice).close();
+    const struct {
+        const char* driver;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"no-such-driver", {}},
+        {"alsa", {"ALSA_CONFIG_PATH=" + noAlsaDevice}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        Start start;
+        start.arguments = {game.Path()};
+        start.environment = With(BaseEnvironment(), "SDL_AUDIODRIVER", c.driver);
+        start.environment.insert(start.environment.end(), c.extra.begin(), c.extra.end());
+        start.stopAfter = "no audio device";
+        const PlayerRun run = RunPlayerProcess(start, game.Path());
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "no audio device: sound is off\n");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The SDL glue of the sound output: the device's callback only mixes.
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdarg>
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/mixer_source.h"
@@ -15,6 +18,37 @@ void Callback(void*, Uint8* stream, int bytes) {
     MixSoundBlock(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
 
+// ALSA's library prints every step of a failed device search to standard error (eight lines on
+// a machine without a sound card) before SDL reports the failure, which the player turns into
+// its own one line. While the device opens, ALSA's messages on this thread go nowhere: its
+// thread-local handler leaves other threads, and the messages after the open, as they were.
+// ALSA is reached through the copy SDL already loaded, so the player does not link it.
+using AlsaLocalHandler = void (*)(const char*, int, const char*, int, const char*, va_list);
+using AlsaSetLocalHandler = AlsaLocalHandler (*)(AlsaLocalHandler);
+
+void DropAlsaMessage(const char*, int, const char*, int, const char*, va_list) {}
+
+class QuietAlsaOnThisThread {
+public:
+    QuietAlsaOnThisThread() {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (alsa == nullptr) return;
+        setLocal_ = reinterpret_cast<AlsaSetLocalHandler>(dlsym(alsa, "snd_lib_error_set_local"));
+        // The handle is closed at once: SDL's own reference keeps the library loaded.
+        dlclose(alsa);
+        if (setLocal_ != nullptr) previous_ = setLocal_(&DropAlsaMessage);
+    }
+    ~QuietAlsaOnThisThread() {
+        if (setLocal_ != nullptr) setLocal_(previous_);
+    }
+    QuietAlsaOnThisThread(const QuietAlsaOnThisThread&) = delete;
+    QuietAlsaOnThisThread& operator=(const QuietAlsaOnThisThread&) = delete;
+
+private:
+    AlsaSetLocalHandler setLocal_ = nullptr;
+    AlsaLocalHandler previous_ = nullptr;
+};
+
 }  // namespace
 
 bool OpenSdlAudioDevice() {
@@ -28,7 +62,10 @@ bool OpenSdlAudioDevice() {
     want.callback = &Callback;
     SDL_AudioSpec have{};
     // SDL converts to whatever the card takes; the mixer always sees its own format.
-    Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietAlsaOnThisThread quiet;
+        Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (Device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

@@ -115,7 +115,10 @@ public:
         std::string partName;
         Descriptor file;
         for (int attempt = 0; attempt < kPartNameAttempts && !file.Valid(); ++attempt) {
-            partName = "." + fileName.substr(0, kMaxSegmentBytes - 24) + ".part" + std::to_string(attempt);
+            partName.assign(1, '.');
+            partName.append(fileName, 0, kMaxSegmentBytes - 24);
+            partName += ".part";
+            partName += std::to_string(attempt);
             file = Descriptor(::openat(parent, partName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         }
         if (!file.Valid()) {
