@@ -194,10 +194,9 @@ TEST_F(DebugWindowTest, MainWindowHookFollowsMaximiseAndRestore) {
     EXPECT_EQ(WindowMaximized, 0);
 }
 
-// Scripted keys for the whole player: one frame after the start, a line reaches the debug log
-// (as the debug-text command writes it) and the window's button is pressed; the notice that
-// follows is confirmed; once the log is opened, the window is closed.
-class PlayerInput final : public kit::InputSource {
+// The keyboard alone, scripted read by read for a whole player: an active window, no pad, a
+// still mouse.
+class ScriptedKeys : public kit::InputSource {
 public:
     bool WindowActive() override { return true; }
     int PadCount() override { return 0; }
@@ -207,6 +206,13 @@ public:
     int MouseButtons() override { return 0; }
     int TakeMouseWheel() override { return 0; }
     void MoveMouse(int, int) override {}
+};
+
+// Scripted keys for the whole player: one frame after the start, a line reaches the debug log
+// (as the debug-text command writes it) and the window's button is pressed; the notice that
+// follows is confirmed; once the log is opened, the window is closed.
+class PlayerInput final : public ScriptedKeys {
+public:
     void ReadKeys(std::span<uint8_t, 256> out) override {
         ++reads;
         if (reads == 5) {
@@ -253,16 +259,8 @@ TEST(DebugWindowDeathTest, TestPlayOfTheSampleGameOpensTheWindowLogsAndSaves) {
 
 // F3 until the window is open (or closed) as asked: the key is held at one read and let go at
 // the next, so each press is a new one.
-class F3Script final : public kit::InputSource {
+class F3Script final : public ScriptedKeys {
 public:
-    bool WindowActive() override { return true; }
-    int PadCount() override { return 0; }
-    bool ReadPad(int, kit::JoypadReading&) override { return false; }
-    bool PadNames(int, std::string*, std::string*) override { return false; }
-    void MousePoint(int* gameX, int* gameY) override { *gameX = *gameY = 0; }
-    int MouseButtons() override { return 0; }
-    int TakeMouseWheel() override { return 0; }
-    void MoveMouse(int, int) override {}
     void ReadKeys(std::span<uint8_t, 256> out) override {
         std::fill(out.begin(), out.end(), 0);
         constexpr int kMaxReads = 600;  // a bound for a script that never gets there

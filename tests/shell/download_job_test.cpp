@@ -29,6 +29,7 @@
 #include "support/scratch_folder.h"
 #include "support/zip_writer.h"
 #include "support/reset_world.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -42,18 +43,6 @@ constexpr int kShownTotal = 9000044;
 constexpr int kShownStatus = 9000048;
 constexpr int kShownReceived = 9000043;
 constexpr int kLastHttpStatus = 9000051;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing.
 int64_t MemoryKb(const std::string& field) {
@@ -518,7 +507,7 @@ TEST_F(DownloadJobTest, AnAnswerBrokenOffIsReportedAndLeavesTheOldFile) {
 // 100 MB of what it was before, for a file well past that size. The peak is the kernel's, reset
 // first, so what earlier tests in this process held does not count.
 TEST_F(DownloadJobTest, AnAnswerWithoutEndStaysOutOfMemory) {
-    if (kSanitized) GTEST_SKIP() << "a sanitizer keeps freed memory resident";
+    if (ruvo_test::kSanitizedBuild) GTEST_SKIP() << "a sanitizer keeps freed memory resident";
     HttpTestServer server([](const HttpTestRequest&) {
         HttpTestReply reply = Reply(200, std::string(64 * 1024, 'e'));
         reply.endless = true;

@@ -29,6 +29,7 @@
 #include "support/event_writer.h"
 #include "support/http_test_server.h"
 #include "support/sample_game_writer.h"
+#include "support/sanitizer_build.h"
 #include "support/scratch_folder.h"
 
 extern "C" char** environ;
@@ -45,18 +46,6 @@ void ExitAtOnce(int code) {
     _exit(code);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The player run by this test binary in a child process: started by the tests below with the
 // game folder in RUVO_HOSTILE_SCRIPT_GAME; skipped otherwise. Its address space is bounded
 // (where no sanitizer needs a large one), so that a script that grows without bound ends the
@@ -64,7 +53,7 @@ constexpr bool kSanitized = false;
 TEST(HostileScriptChild, DISABLED_RunsThePlayer) {
     const char* folder = std::getenv(kGameVariable);
     if (folder == nullptr) GTEST_SKIP() << "run by HostileScript tests only";
-    if (!kSanitized) {
+    if (!ruvo_test::kSanitizedBuild) {
         const rlimit bound{rlim_t{3} << 30, rlim_t{3} << 30};
         setrlimit(RLIMIT_AS, &bound);
     }
