@@ -26,7 +26,6 @@
 #include "platform/render/window.h"
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
-#include "shell/debug_window.h"
 #include "shell/error_reporter.h"
 #include "shell/frame_stats.h"
 #include "shell/game_ini.h"
@@ -121,8 +120,6 @@ bool StartRun(FrameScene& scene, bool firstRun) {
         CurrentGameInfo.Load("Game.dat", true);  // the fallback beside the data folder
     }
     ApplyLocaleLanguage();
-    // Made here, not in start-up, so that it speaks the interface language just settled.
-    if (firstRun && UseDebugWindow == 1 && WindowModeFlag != 0) CreateDebugWindow();
 
     SmoothDrawing = CurrentGameInfo.SettingByte(18);
     ShowLoadingScreen(30);

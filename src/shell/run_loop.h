@@ -32,8 +32,7 @@ extern int ShuttingDown;
 bool RunGame(FrameScene& scene);
 
 // One run start. firstRun: the run that follows start-up (the loading screen is already in,
-// the databases already loaded outside test play); it also opens the debug window that the
-// command line asked for, in a window. False when the run could not start
+// the databases already loaded outside test play). False when the run could not start
 // (CommonEvent.dat failed; ShutDown has run with exit status 1).
 bool StartRun(FrameScene& scene, bool firstRun);
 

@@ -618,8 +618,7 @@ int StartUpWindow() {
     ErrorLogRenewed = true;
     kit::SetUseHookWinProcReturnValue(0);
     UpdateWindowTitle(1);
-    // The debug window asked for at start opens at the first run's start, once the interface
-    // language is known.
+    if (UseDebugWindow == 1 && WindowModeFlag != 0) CreateDebugWindow();  // in the language settled above
     StartMidi();
     if (StopAsked()) return kStartUpStopped;
     // Data of version 210 and lower was made for the old volume curve.
